@@ -1,0 +1,1 @@
+# Files of src/app/l10n/, relative to src/app.

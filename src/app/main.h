@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace sorin {
+
+/// The entry point of the application logic. Configures the interface once (Material style, the
+/// state-container scope, the toolkit's own translations) and loads the root view `MyApp` into
+/// `engine`. Returns the root window, or nullptr when the root view could not be created.
+Q_DECL_EXPORT QQuickWindow *appMain(QQmlApplicationEngine &engine);
+
+} // namespace sorin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+namespace sorin {
+
+/// The platform's light or dark appearance. Implementations report changes while the program runs.
+class Appearance : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual bool isDark() const = 0;
+
+Q_SIGNALS:
+    void isDarkChanged();
+};
+
+/// An appearance set by hand: for tests and screenshots.
+class FixedAppearance final : public Appearance
+{
+    Q_OBJECT
+public:
+    explicit FixedAppearance(bool dark = false, QObject *parent = nullptr)
+        : Appearance(parent), m_dark(dark) {}
+    bool isDark() const override { return m_dark; }
+    void setDark(bool dark)
+    {
+        if (m_dark == dark)
+            return;
+        m_dark = dark;
+        Q_EMIT isDarkChanged();
+    }
+
+private:
+    bool m_dark;
+};
+
+} // namespace sorin

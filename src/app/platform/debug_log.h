@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace sorin {
+
+/// The debug log: one line of text at a time (the error text of a document that cannot be opened).
+class DebugLog : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void write(const QString &line) = 0;
+};
+
+} // namespace sorin

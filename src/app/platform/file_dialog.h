@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace sorin {
+
+/// What one attempt to choose a PDF file came to.
+struct FilePick
+{
+    enum Status {
+        Picked,        ///< a file was chosen; `path` may still be empty when the platform gave none
+        Cancelled,     ///< the user closed the dialog without choosing
+        PlatformError, ///< the platform's dialog service failed; `message` is its text
+        Error,         ///< any other failure (no dialog program, garbage output, ...); `message` says what
+    };
+    Status status = Cancelled;
+    QString path;
+    QString name;
+    QString message;
+};
+
+/// The platform's file-open dialog, restricted to PDF files, choosing one file.
+class FileDialog : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    using Done = std::function<void(const FilePick &)>;
+
+    /// Opens the dialog without blocking and calls `done` once, on the GUI thread, when it closes.
+    /// `done` is not called if `context` is destroyed first. Attempts may overlap.
+    virtual void pickPdf(QObject *context, Done done) = 0;
+};
+
+} // namespace sorin

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+namespace sorin {
+
+/// The runtime permission service of mobile platforms.
+class PermissionService : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    enum class Status { Granted, Denied, Restricted, Limited, PermanentlyDenied };
+    using Done = std::function<void(Status)>;
+
+    /// Asks for access to the media library; calls `done` once with the answer, unless `context`
+    /// is destroyed first.
+    virtual void requestMediaLibrary(QObject *context, Done done) = 0;
+};
+
+} // namespace sorin

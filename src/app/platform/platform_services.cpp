@@ -1,0 +1,80 @@
+#include "platform_services.h"
+
+#include "appearance.h"
+#include "debug_log.h"
+#include "file_dialog.h"
+#include "permission_service.h"
+#include "system_appearance.h"
+
+#include <QQmlEngine>
+
+namespace sorin {
+
+PlatformServices::PlatformServices(QObject *parent)
+    : QObject(parent), m_platform(RunningPlatform::current())
+{
+}
+
+PlatformServices *PlatformServices::of(QQmlEngine *engine)
+{
+    Q_ASSERT(engine);
+    if (auto *services = engine->findChild<PlatformServices *>(QString(), Qt::FindDirectChildrenOnly))
+        return services;
+    auto *services = new PlatformServices(engine);
+    services->setAppearance(createSystemAppearance());
+    return services;
+}
+
+PlatformServices *PlatformServices::create(QQmlEngine *engine, QJSEngine *)
+{
+    PlatformServices *services = of(engine);
+    QJSEngine::setObjectOwnership(services, QJSEngine::CppOwnership);
+    return services;
+}
+
+void PlatformServices::install(QQmlEngine *engine, PlatformServices *services)
+{
+    services->setParent(engine);
+}
+
+bool PlatformServices::isDark() const
+{
+    return m_appearance && m_appearance->isDark();
+}
+
+void PlatformServices::setAppearance(Appearance *appearance)
+{
+    delete m_appearance;
+    m_appearance = appearance;
+    if (appearance) {
+        appearance->setParent(this);
+        connect(appearance, &Appearance::isDarkChanged, this, &PlatformServices::isDarkChanged);
+    }
+    Q_EMIT isDarkChanged();
+}
+
+void PlatformServices::setFileDialog(FileDialog *dialog)
+{
+    delete m_fileDialog;
+    m_fileDialog = dialog;
+    if (dialog)
+        dialog->setParent(this);
+}
+
+void PlatformServices::setPermissionService(PermissionService *service)
+{
+    delete m_permissions;
+    m_permissions = service;
+    if (service)
+        service->setParent(this);
+}
+
+void PlatformServices::setDebugLog(DebugLog *log)
+{
+    delete m_debugLog;
+    m_debugLog = log;
+    if (log)
+        log->setParent(this);
+}
+
+} // namespace sorin

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "running_platform.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace sorin {
+
+class Appearance;
+class DebugLog;
+class FileDialog;
+class PermissionService;
+
+/// The platform services of one interface (one QML engine): running platform, appearance, file
+/// dialog, permission service and debug log. The real ones by default; tests and screenshot tools
+/// install fakes before they load the interface.
+class PlatformServices : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(sorin::RunningPlatform::Kind runningPlatform READ runningPlatform CONSTANT FINAL)
+    Q_PROPERTY(bool isMacOS READ isMacOS CONSTANT FINAL)
+    Q_PROPERTY(bool isDark READ isDark NOTIFY isDarkChanged FINAL)
+public:
+    /// The services of `engine`, created with the real implementations on first use.
+    static PlatformServices *of(QQmlEngine *engine);
+    static PlatformServices *create(QQmlEngine *engine, QJSEngine *);
+
+    /// Installs `services` as the services of `engine` (which takes ownership); call it before
+    /// anything has asked for them.
+    static void install(QQmlEngine *engine, PlatformServices *services);
+
+    explicit PlatformServices(QObject *parent = nullptr);
+
+    RunningPlatform::Kind runningPlatform() const { return m_platform; }
+    bool isMacOS() const { return m_platform == RunningPlatform::MacOS; }
+    bool isDark() const;
+
+    Appearance *appearance() const { return m_appearance; }
+    FileDialog *fileDialog() const { return m_fileDialog; }
+    PermissionService *permissionService() const { return m_permissions; }
+    DebugLog *debugLog() const { return m_debugLog; }
+
+    // Setters take ownership of what they are given.
+    void setRunningPlatform(RunningPlatform::Kind platform) { m_platform = platform; }
+    void setAppearance(Appearance *appearance);
+    void setFileDialog(FileDialog *dialog);
+    void setPermissionService(PermissionService *service);
+    void setDebugLog(DebugLog *log);
+
+Q_SIGNALS:
+    void isDarkChanged();
+
+private:
+    RunningPlatform::Kind m_platform;
+    Appearance *m_appearance = nullptr;
+    FileDialog *m_fileDialog = nullptr;
+    PermissionService *m_permissions = nullptr;
+    DebugLog *m_debugLog = nullptr;
+};
+
+} // namespace sorin

@@ -1,0 +1,10 @@
+# Files of src/app/platform/, relative to src/app.
+list(APPEND SORIN_APP_SOURCES
+    platform/appearance.h
+    platform/system_appearance.h platform/system_appearance.cpp
+    platform/running_platform.h platform/running_platform.cpp
+    platform/file_dialog.h
+    platform/permission_service.h
+    platform/debug_log.h
+    platform/platform_services.h platform/platform_services.cpp
+)

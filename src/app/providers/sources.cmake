@@ -1,0 +1,1 @@
+# Files of src/app/providers/, relative to src/app.

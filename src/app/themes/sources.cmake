@@ -1,0 +1,1 @@
+# Files of src/app/themes/, relative to src/app.

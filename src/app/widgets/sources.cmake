@@ -1,0 +1,1 @@
+# Files of src/app/widgets/, relative to src/app.

@@ -1,0 +1,34 @@
+// The host program: owns the process, the application object and the one main window, starts the
+// App library inside that window and registers the PDF rasteriser with the engine. It reads no
+// arguments of its own (Qt's own options, such as -platform, still reach Qt).
+#include "main.h"
+#include "pdf_rasteriser.h"
+
+#include <QApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+namespace {
+/// The window's frame at start: room for a two-page spread of A4 pages on a laptop screen.
+constexpr QSize kDefaultWindowSize{1280, 860};
+}
+
+int main(int argc, char *argv[])
+{
+    // The reader writes no files: no compiled-QML or shader caches on disk.
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
+    qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+
+    // A widgets application, so that macOS and Windows get their native open dialogs.
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    QQmlApplicationEngine engine;
+    sorin::registerPdfRasteriser(engine);
+    QQuickWindow *window = sorin::appMain(engine);
+    if (!window)
+        return EXIT_FAILURE;
+    window->resize(kDefaultWindowSize);
+    window->show();
+    return QApplication::exec();
+}
