@@ -1,10 +1,51 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Sorin
 
-// MyApp: the root view. Title, theme, strings and the navigator with the home screen at its bottom.
+// MyApp, the root view: title, themes, strings and the navigator, whose bottom page is the home
+// screen for the whole run. The reader screens are pushed above it and pop themselves.
 ApplicationWindow {
     id: root
     title: "Sorin"
     visible: false
+
+    Material.theme: Theme.materialDark ? Material.Dark : Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.accent
+    Material.foreground: Theme.onBackground
+    font: Theme.bodyMedium
+
+    readonly property alias navigator: navigator
+
+    /// Leaves the reader for the home screen and shows the open-failure dialog over it.
+    function showOpenFailure() {
+        navigator.pop(null)
+        openFailedDialog.open()
+    }
+
+    StackView {
+        id: navigator
+        objectName: "navigator"
+        anchors.fill: parent
+        initialItem: MyHomePage {
+            objectName: "homePage"
+            onOpenReader: (path, name, desktopLayout) =>
+                navigator.push(desktopLayout ? spreadReader : touchReader, { path: path, name: name })
+        }
+    }
+
+    Component {
+        id: touchReader
+        PdfView { onOpenFailed: root.showOpenFailure() }
+    }
+    Component {
+        id: spreadReader
+        PdfViewScreenMacOS { onOpenFailed: root.showOpenFailure() }
+    }
+
+    OpenFailedDialog {
+        id: openFailedDialog
+        objectName: "openFailedDialog"
+    }
 }

@@ -5,6 +5,9 @@
 #include "file_dialog.h"
 #include "permission_service.h"
 #include "system_appearance.h"
+#include "dialog_program_file_dialog.h"
+#include "native_file_dialog.h"
+#include "standard_services.h"
 
 #include <QQmlEngine>
 
@@ -22,6 +25,13 @@ PlatformServices *PlatformServices::of(QQmlEngine *engine)
         return services;
     auto *services = new PlatformServices(engine);
     services->setAppearance(createSystemAppearance());
+#if defined(Q_OS_LINUX) && !defined(Q_OS_ANDROID)
+    services->setFileDialog(new DialogProgramFileDialog);
+#else
+    services->setFileDialog(new NativeFileDialog);
+#endif
+    services->setPermissionService(new DocumentPickerPermissionService);
+    services->setDebugLog(new StandardDebugLog);
     return services;
 }
 

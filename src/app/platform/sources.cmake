@@ -8,3 +8,8 @@ list(APPEND SORIN_APP_SOURCES
     platform/debug_log.h
     platform/platform_services.h platform/platform_services.cpp
 )
+list(APPEND SORIN_APP_SOURCES
+    platform/dialog_program_file_dialog.h platform/dialog_program_file_dialog.cpp
+    platform/native_file_dialog.h platform/native_file_dialog.cpp
+    platform/standard_services.h platform/standard_services.cpp
+)

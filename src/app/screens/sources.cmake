@@ -1,1 +1,10 @@
 # Files of src/app/screens/, relative to src/app.
+list(APPEND SORIN_APP_SOURCES
+    screens/home_screen.h screens/home_screen.cpp
+)
+list(APPEND SORIN_APP_QML
+    screens/MyHomePage.qml
+    screens/ReaderTopBar.qml
+    screens/PdfView.qml
+    screens/PdfViewScreenMacOS.qml
+)

@@ -1,0 +1,125 @@
+#include "dialog_program_file_dialog.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace sorin {
+
+namespace {
+/// The exit status of all three programs when the user cancels.
+constexpr int kCancelledExitCode = 1;
+/// What a dialog program may print about itself before we stop reading it: far more than any path.
+constexpr qint64 kMaxOutputBytes = 64 * 1024;
+} // namespace
+
+const QStringList &DialogProgramFileDialog::programs()
+{
+    static const QStringList names{u"qarma"_s, u"kdialog"_s, u"zenity"_s};
+    return names;
+}
+
+QStringList DialogProgramFileDialog::argumentsFor(const QString &program)
+{
+    if (program == u"kdialog")
+        return {u"--getopenfilename"_s, u"."_s, u"PDF (*.pdf *.PDF)"_s};
+    // qarma speaks zenity's language.
+    return {u"--file-selection"_s, u"--file-filter=PDF | *.pdf *.PDF"_s};
+}
+
+FilePick DialogProgramFileDialog::interpret(int exitCode, const QByteArray &output,
+                                            const QByteArray &errors)
+{
+    FilePick pick;
+    QString text = QString::fromLocal8Bit(output);
+    if (exitCode == kCancelledExitCode && text.trimmed().isEmpty()) {
+        pick.status = FilePick::Cancelled;
+        return pick;
+    }
+    if (exitCode != 0) {
+        pick.status = FilePick::Error;
+        const QString reason = QString::fromLocal8Bit(errors).trimmed();
+        pick.message = reason.isEmpty()
+                ? u"The file dialog failed (exit status %1)."_s.arg(exitCode)
+                : u"The file dialog failed (exit status %1): %2"_s.arg(exitCode).arg(reason);
+        return pick;
+    }
+    // The path ends with one newline; anything else in it, spaces included, belongs to the path.
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (text.isEmpty()) {
+        pick.status = FilePick::Error;
+        pick.message = u"The file dialog returned no file."_s;
+        return pick;
+    }
+    if (text.contains(u'\n')) {
+        pick.status = FilePick::Error;
+        pick.message = u"The file dialog returned more than one file."_s;
+        return pick;
+    }
+    pick.status = FilePick::Picked;
+    pick.path = text;
+    pick.name = QFileInfo(text).fileName();
+    return pick;
+}
+
+void DialogProgramFileDialog::pickPdf(QObject *context, Done done)
+{
+    QString executable;
+    for (const QString &name : programs()) {
+        executable = QStandardPaths::findExecutable(name);
+        if (!executable.isEmpty())
+            break;
+    }
+    if (executable.isEmpty()) {
+        FilePick pick;
+        pick.status = FilePick::Error;
+        pick.message = u"No file dialog program was found. Install zenity, kdialog or qarma."_s;
+        done(pick);
+        return;
+    }
+
+    auto *process = new QProcess(this);
+    process->setProgram(executable);
+    process->setArguments(argumentsFor(QFileInfo(executable).fileName()));
+    process->setStandardInputFile(QProcess::nullDevice());
+    auto output = std::make_shared<QByteArray>();
+    auto finish = [process, done = std::move(done), context = QPointer<QObject>(context)](
+                          const FilePick &pick) {
+        process->disconnect();
+        process->deleteLater();
+        if (context)
+            done(pick);
+    };
+    connect(process, &QProcess::readyReadStandardOutput, process, [process, output] {
+        output->append(process->readAllStandardOutput());
+        if (output->size() > kMaxOutputBytes)
+            process->kill();
+    });
+    connect(process, &QProcess::finished, process,
+            [process, output, finish](int exitCode, QProcess::ExitStatus status) {
+                output->append(process->readAllStandardOutput());
+                if (status == QProcess::CrashExit || output->size() > kMaxOutputBytes) {
+                    FilePick pick;
+                    pick.status = FilePick::Error;
+                    pick.message = u"The file dialog stopped unexpectedly."_s;
+                    finish(pick);
+                    return;
+                }
+                finish(interpret(exitCode, *output, process->readAllStandardError()));
+            });
+    connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // crashes and the rest end in finished()
+        FilePick pick;
+        pick.status = FilePick::Error;
+        pick.message = u"The file dialog could not be started: %1"_s.arg(process->errorString());
+        finish(pick);
+    });
+    process->start();
+}
+
+} // namespace sorin

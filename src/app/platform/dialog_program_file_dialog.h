@@ -1,0 +1,28 @@
+#pragma once
+
+#include "file_dialog.h"
+
+#include <QStringList>
+
+namespace sorin {
+
+/// The Linux file dialog: the first desktop dialog program found on the search path among qarma,
+/// kdialog and zenity, run as a child process with an argument list (never through a shell),
+/// filtered to PDF files, choosing one file.
+class DialogProgramFileDialog final : public FileDialog
+{
+    Q_OBJECT
+public:
+    using FileDialog::FileDialog;
+
+    /// The dialog programs tried, in order of preference.
+    static const QStringList &programs();
+    /// The arguments that make `program` (a name from programs()) choose one PDF file.
+    static QStringList argumentsFor(const QString &program);
+    /// Reads what a dialog program printed and how it exited.
+    static FilePick interpret(int exitCode, const QByteArray &output, const QByteArray &errors);
+
+    void pickPdf(QObject *context, Done done) override;
+};
+
+} // namespace sorin

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "file_dialog.h"
+
+namespace sorin {
+
+/// The platform's own open dialog through Qt (macOS, Windows and the mobile document pickers),
+/// filtered to PDF files, choosing one file. Needs a QApplication.
+class NativeFileDialog final : public FileDialog
+{
+    Q_OBJECT
+public:
+    using FileDialog::FileDialog;
+    void pickPdf(QObject *context, Done done) override;
+};
+
+} // namespace sorin

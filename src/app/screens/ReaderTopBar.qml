@@ -1,0 +1,36 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Sorin
+
+// The reader screens' top bar: the file name and one close button.
+ToolBar {
+    id: bar
+    property string title
+    signal closeRequested()
+
+    Material.background: Theme.appBarBackground
+    Material.foreground: Theme.appBarForeground
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        Label {
+            objectName: "readerTitle"
+            Layout.fillWidth: true
+            text: bar.title
+            elide: Text.ElideMiddle
+            font: Theme.appBarTitleFont
+            color: Theme.appBarForeground
+        }
+        ToolButton {
+            objectName: "closeButton"
+            icon.source: "qrc:/qt/qml/Sorin/icons/close.svg"
+            icon.color: Theme.appBarForeground
+            Accessible.name: L10n.closePdf
+            ToolTip.visible: hovered
+            ToolTip.text: L10n.closePdf
+            onClicked: bar.closeRequested()
+        }
+    }
+}

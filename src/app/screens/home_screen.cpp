@@ -1,0 +1,133 @@
+#include "home_screen.h"
+
+#include "permission_service.h"
+#include "platform_services.h"
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QScreen>
+
+using namespace Qt::StringLiterals;
+
+namespace sorin {
+
+namespace {
+/// The message bar's text for an error that the platform's dialog service reported.
+const auto kPlatformErrorPrefix = u"Unsupported operation "_s;
+} // namespace
+
+MyHomePageState::MyHomePageState(QObject *parent) : QObject(parent)
+{
+    // On phones the system bars sit over the top of the window; desktops have none.
+    if (!RunningPlatform::isDesktop(RunningPlatform::current())) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            m_topSafeInset = screen->availableGeometry().top() - screen->geometry().top();
+    }
+}
+
+void MyHomePageState::setWidth(qreal width)
+{
+    if (width == m_width)
+        return;
+    m_width = width;
+    Q_EMIT layoutChanged();
+}
+
+void MyHomePageState::setHeight(qreal height)
+{
+    if (height == m_height)
+        return;
+    m_height = height;
+    Q_EMIT layoutChanged();
+}
+
+void MyHomePageState::setTopSafeInset(qreal inset)
+{
+    if (inset == m_topSafeInset)
+        return;
+    m_topSafeInset = inset;
+    Q_EMIT layoutChanged();
+}
+
+qreal MyHomePageState::horizontalInset() const
+{
+    return portrait() ? kPortraitSideInset : 0;
+}
+
+qreal MyHomePageState::verticalInset() const
+{
+    if (portrait() || platform() == RunningPlatform::MacOS)
+        return kTallInset;
+    return m_topSafeInset + kSafeAreaGap;
+}
+
+qreal MyHomePageState::iconSize() const
+{
+    return portrait() ? kPortraitIconSize : kLandscapeIconSize;
+}
+
+PlatformServices *MyHomePageState::services() const
+{
+    QQmlEngine *engine = qmlEngine(this);
+    return engine ? PlatformServices::of(engine) : nullptr;
+}
+
+RunningPlatform::Kind MyHomePageState::platform() const
+{
+    const PlatformServices *s = services();
+    return s ? s->runningPlatform() : RunningPlatform::current();
+}
+
+void MyHomePageState::pickFiles()
+{
+    PlatformServices *s = services();
+    if (!s)
+        return;
+    const RunningPlatform::Kind kind = s->runningPlatform();
+    if (RunningPlatform::isDesktop(kind)) {
+        openDialog(kind);
+        return;
+    }
+    if (!s->permissionService())
+        return;
+    s->permissionService()->requestMediaLibrary(this, [this, kind](PermissionService::Status status) {
+        // Anything but a grant ends the attempt without a word.
+        if (status == PermissionService::Status::Granted)
+            openDialog(kind);
+    });
+}
+
+void MyHomePageState::openDialog(RunningPlatform::Kind platform)
+{
+    PlatformServices *s = services();
+    if (!s || !s->fileDialog()) {
+        logException(u"No file dialog is available on this platform."_s);
+        return;
+    }
+    s->fileDialog()->pickPdf(this, [this, platform](const FilePick &pick) { handlePick(pick, platform); });
+}
+
+void MyHomePageState::handlePick(const FilePick &pick, RunningPlatform::Kind platform)
+{
+    switch (pick.status) {
+    case FilePick::Picked:
+        if (!pick.path.isEmpty())
+            Q_EMIT openReader(pick.path, pick.name, platform == RunningPlatform::MacOS);
+        return;
+    case FilePick::Cancelled:
+        return;
+    case FilePick::PlatformError:
+        logException(kPlatformErrorPrefix + pick.message);
+        return;
+    case FilePick::Error:
+        logException(pick.message);
+        return;
+    }
+}
+
+void MyHomePageState::logException(const QString &text)
+{
+    Q_EMIT showMessage(text);
+}
+
+} // namespace sorin

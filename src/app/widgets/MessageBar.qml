@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// A transient message at the bottom of the screen. show() replaces whatever is showing.
+Popup {
+    id: bar
+    property int duration: 4000
+    property alias text: label.text
+
+    function show(message) {
+        close()
+        label.text = message
+        open()
+        timer.restart()
+    }
+
+    x: 0
+    y: parent ? parent.height - height : 0
+    width: parent ? parent.width : 0
+    padding: 16
+    closePolicy: Popup.NoAutoClose
+    modal: false
+    focus: false
+    Material.theme: Material.Dark
+    background: Rectangle { color: "#FF323232" }
+    contentItem: Label {
+        id: label
+        color: "white"
+        wrapMode: Text.Wrap
+    }
+    Timer {
+        id: timer
+        interval: bar.duration
+        onTriggered: bar.close()
+    }
+}

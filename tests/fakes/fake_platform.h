@@ -1,0 +1,61 @@
+#pragma once
+
+// Fakes of the platform services for tests: a file dialog and a permission service that answer
+// what the test says, and a debug log that keeps its lines.
+
+#include "debug_log.h"
+#include "file_dialog.h"
+#include "permission_service.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+namespace sorin::testing {
+
+class FakeFileDialog final : public FileDialog
+{
+    Q_OBJECT
+public:
+    using FileDialog::FileDialog;
+    FilePick answer;
+    int opened = 0;
+
+    void pickPdf(QObject *context, Done done) override
+    {
+        ++opened;
+        QTimer::singleShot(0, this, [guard = QPointer<QObject>(context), done, pick = answer] {
+            if (guard)
+                done(pick);
+        });
+    }
+};
+
+class FakePermissionService final : public PermissionService
+{
+    Q_OBJECT
+public:
+    using PermissionService::PermissionService;
+    Status answer = Status::Granted;
+    int asked = 0;
+
+    void requestMediaLibrary(QObject *context, Done done) override
+    {
+        ++asked;
+        QTimer::singleShot(0, this, [guard = QPointer<QObject>(context), done, status = answer] {
+            if (guard)
+                done(status);
+        });
+    }
+};
+
+class RecordingDebugLog final : public DebugLog
+{
+    Q_OBJECT
+public:
+    using DebugLog::DebugLog;
+    QStringList lines;
+    void write(const QString &line) override { lines.append(line); }
+};
+
+} // namespace sorin::testing
