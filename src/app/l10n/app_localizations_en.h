@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app_localizations.h"
+
+namespace sorin {
+
+/// The English texts.
+class AppLocalizationsEn final : public AppLocalizations
+{
+public:
+    QString closePdf() const override;
+    QString lastPage() const override;
+    QString page() const override;
+    QString firstPage() const override;
+    QString goToPage() const override;
+    QString cancel() const override;
+    QString go() const override;
+    QString invalidPageNumber() const override;
+    QString errorOpeningPdf() const override;
+    QString tapToChoosePdf() const override;
+};
+
+} // namespace sorin
