@@ -1,3 +1,11 @@
 # Files of src/app/widgets/, relative to src/app.
 list(APPEND SORIN_APP_QML widgets/MessageBar.qml)
 list(APPEND SORIN_APP_QML widgets/OpenFailedDialog.qml)
+list(APPEND SORIN_APP_SOURCES
+    widgets/page_fitting.h widgets/page_fitting.cpp
+    widgets/snapping_rule.h widgets/snapping_rule.cpp
+    widgets/navigation_rules.h widgets/navigation_rules.cpp
+    widgets/wheel_paging.h widgets/wheel_paging.cpp
+    widgets/spread_layout.h widgets/spread_layout.cpp
+    widgets/zoom_viewport_math.h widgets/zoom_viewport_math.cpp
+)

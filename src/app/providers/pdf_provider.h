@@ -1,0 +1,55 @@
+#pragma once
+
+#include "pdf_state.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace sorin {
+
+/// The read-only mirror of the reader state: its value is the record that pdfStateProvider holds.
+/// Each publication marks it stale and asks for a refresh on the next event-loop turn, which tells
+/// its watchers; a read in between is never stale.
+using PdfMirror = DerivedValue<PdfState>;
+extern const Provider<PdfMirror> pdfProvider;
+
+/// QML face of pdfProvider for one engine. All fields share one notify signal, emitted after each
+/// refresh, so a binding on any of them is re-evaluated after every publication of the record.
+class PdfProvider : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(qint64 currentPage READ currentPage NOTIFY recordChanged FINAL)
+    Q_PROPERTY(qint64 totalPages READ totalPages NOTIFY recordChanged FINAL)
+    Q_PROPERTY(bool isZooming READ isZooming NOTIFY recordChanged FINAL)
+    Q_PROPERTY(double scaledPageWidth READ scaledPageWidth NOTIFY recordChanged FINAL)
+    Q_PROPERTY(double horizontalPadding READ horizontalPadding NOTIFY recordChanged FINAL)
+public:
+    /// The face of `engine`, created on first use as a child of the engine's ProviderScope.
+    static PdfProvider *of(QQmlEngine *engine);
+    static PdfProvider *create(QQmlEngine *engine, QJSEngine *);
+
+    PdfProvider(PdfMirror &mirror, QObject *parent);
+
+    /// The current record (refreshed first if stale).
+    PdfStateRef record() const { return m_mirror.value(); }
+
+    qint64 currentPage() const { return record()->currentPage(); }
+    qint64 totalPages() const { return record()->totalPages(); }
+    bool isZooming() const { return record()->isZooming(); }
+    double scaledPageWidth() const { return record()->scaledPageWidth(); }
+    double horizontalPadding() const { return record()->horizontalPadding(); }
+
+Q_SIGNALS:
+    void recordChanged();
+
+private:
+    PdfMirror &m_mirror;
+    Subscription m_subscription;
+};
+
+} // namespace sorin

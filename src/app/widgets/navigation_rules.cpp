@@ -1,0 +1,59 @@
+#include "navigation_rules.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace sorin {
+
+bool showsSideLabels(double windowWidth)
+{
+    return windowWidth > kSideLabelMinWidth;
+}
+
+bool showsPageWord(double windowWidth)
+{
+    return windowWidth > kPageWordMinWidth;
+}
+
+QString pageIndicatorText(const QString &pageWord, double windowWidth, qint64 current, qint64 total)
+{
+    // min(current + 1, total), without overflowing at the largest page number.
+    const qint64 next = current < total ? current + 1 : total;
+    return (showsPageWord(windowWidth) ? pageWord : QString())
+        + u" %1 - %2 / %3"_s.arg(current).arg(next).arg(total);
+}
+
+QString filterPageDigits(const QString &text)
+{
+    QString digits;
+    digits.reserve(text.size());
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits.append(c);
+    }
+    return digits;
+}
+
+std::optional<qint64> parsePageNumber(const QString &text, qint64 total)
+{
+    if (text.isEmpty() || filterPageDigits(text).size() != text.size())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok, 10);
+    if (!ok || n <= 0 || n > total)
+        return std::nullopt;
+    return n;
+}
+
+double pageJumpOffset(double unit, qint64 n)
+{
+    return unit * double(n - 1);
+}
+
+double lastPageOffset(double unit, qint64 total)
+{
+    return std::max(0.0, pageJumpOffset(unit, total));
+}
+
+} // namespace sorin

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+class QTimer;
+
+namespace sorin {
+
+/// A scroll that ends closer than this to its snap position is not animated.
+inline constexpr double kSnapTolerance = 0.01;
+/// How long a new list ignores scroll ends at most if no frame has been drawn.
+inline constexpr int kSnapStartingMs = 10;
+
+/// The item a scroll ending at `offset` settles on: ceil((offset - unit/2) / unit), clamped to
+/// 0 .. count - 1, so an offset exactly half an item past a snap position belongs to the lower
+/// index. None when the list has no items or the offset is not a number.
+std::optional<qint64> snapIndex(double offset, double unit, qint64 count);
+
+/// `index` clamped to 0 .. count - 1; none when the list has no items.
+std::optional<qint64> clampItemIndex(qint64 index, qint64 count);
+
+/// The offset of item `index`'s snap position.
+double snapTarget(qint64 index, double unit);
+
+/// Whether a list at `offset` is far enough from `target` to animate there.
+bool needsSnapAnimation(double offset, double target);
+
+/// What a list does after a scroll end or a tap: report a newly focused item, animate to a target.
+struct SnapDecision
+{
+    std::optional<qint64> report;
+    std::optional<double> animateTo;
+    friend bool operator==(const SnapDecision &, const SnapDecision &) = default;
+};
+
+/// The snapping of one page list: keeps the last reported index and the starting flag (set at
+/// creation, cleared by the first drawn frame or after 10 ms, whichever comes first; scroll ends
+/// while it is set are ignored). The list calls scrollEnded() or itemTapped() and follows the
+/// focusReported and animationRequested signals, emitted in that order.
+class SnapController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double unit READ unit WRITE setUnit NOTIFY unitChanged FINAL)
+    Q_PROPERTY(qint64 count READ count WRITE setCount NOTIFY countChanged FINAL)
+    Q_PROPERTY(bool starting READ starting NOTIFY startingChanged FINAL)
+    /// -1 until an index has been reported.
+    Q_PROPERTY(qint64 lastReportedIndex READ lastReportedIndex NOTIFY lastReportedIndexChanged FINAL)
+public:
+    explicit SnapController(QObject *parent = nullptr);
+
+    double unit() const { return m_unit; }
+    void setUnit(double unit);
+    qint64 count() const { return m_count; }
+    void setCount(qint64 count);
+    bool starting() const { return m_starting; }
+    qint64 lastReportedIndex() const { return m_lastReported.value_or(-1); }
+
+    /// A scroll of the list itself ended at `offset`; updates the last reported index.
+    SnapDecision decideScrollEnd(double offset);
+    /// Item `index` was tapped: it is focused and animated to without the tolerance test.
+    SnapDecision decideItemTap(qint64 index);
+
+    /// decideScrollEnd(), followed by the signals it calls for.
+    Q_INVOKABLE void scrollEnded(double offset);
+    /// decideItemTap(), followed by the signals it calls for.
+    Q_INVOKABLE void itemTapped(qint64 index);
+    /// The list's first frame has been drawn: scroll ends count from now on.
+    Q_INVOKABLE void frameDrawn();
+
+Q_SIGNALS:
+    void unitChanged();
+    void countChanged();
+    void startingChanged();
+    void lastReportedIndexChanged();
+    /// The list settled on, or a tap focused, item `index`: report page index + 1.
+    void focusReported(qint64 index);
+    /// Animate the list to `offset` (500 ms, ease).
+    void animationRequested(double offset);
+
+private:
+    std::optional<qint64> takeReport(qint64 index);
+    void emitDecision(const SnapDecision &decision);
+
+    double m_unit = 0;
+    qint64 m_count = 0;
+    bool m_starting = true;
+    std::optional<qint64> m_lastReported;
+    QTimer *m_startTimer;
+};
+
+} // namespace sorin
