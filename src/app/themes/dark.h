@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app_theme.h"
+
+namespace sorin {
+
+/// The dark colour theme: Material's default dark theme with the program's charcoal colours. Its
+/// colour scheme still declares light brightness.
+AppTheme getDarkTheme();
+
+} // namespace sorin

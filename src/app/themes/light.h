@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app_theme.h"
+
+namespace sorin {
+
+/// The light colour theme: Material's default light theme with the program's slate-blue colours.
+AppTheme getLightTheme();
+
+} // namespace sorin
