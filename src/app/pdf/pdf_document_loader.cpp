@@ -1,0 +1,91 @@
+#include "pdf_document_loader.h"
+
+#include "pdf_rasteriser.h"
+#include "pdf_render_queue.h"
+
+using namespace Qt::StringLiterals;
+
+namespace sorin {
+
+PdfDocumentLoader::PdfDocumentLoader(QObject *parent) : QObject(parent) { }
+
+PdfDocumentLoader::~PdfDocumentLoader() = default;
+
+void PdfDocumentLoader::setPath(const QString &path)
+{
+    if (path == m_path && m_attempted)
+        return;
+    m_path = path;
+    Q_EMIT pathChanged();
+    if (!m_deferred)
+        open();
+}
+
+int PdfDocumentLoader::pageCount() const
+{
+    return m_status == Ready ? m_queue->pageCount() : 0;
+}
+
+void PdfDocumentLoader::setFocusPage(int pageNumber)
+{
+    if (pageNumber == m_focusPage)
+        return;
+    m_focusPage = pageNumber;
+    if (m_queue)
+        m_queue->setFocusPage(pageNumber);
+    Q_EMIT focusPageChanged();
+}
+
+void PdfDocumentLoader::classBegin()
+{
+    m_deferred = true;
+}
+
+void PdfDocumentLoader::componentComplete()
+{
+    m_deferred = false;
+    open();
+}
+
+void PdfDocumentLoader::open()
+{
+    // The old document closes (its queue stops and lets go of it) before the new one opens.
+    m_attempted = true;
+    delete m_queue;
+    m_queue = nullptr;
+    m_errorString.clear();
+    m_status = Loading;
+    if (m_path.isEmpty()) {
+        fail(u"No file was given"_s);
+        return;
+    }
+    m_queue = new PdfRenderQueue(m_path, PdfRasteriser::forObject(this), this);
+    m_queue->setFocusPage(m_focusPage);
+    connect(m_queue, &PdfRenderQueue::stateChanged, this, &PdfDocumentLoader::onQueueStateChanged);
+    Q_EMIT statusChanged();
+}
+
+void PdfDocumentLoader::onQueueStateChanged()
+{
+    switch (m_queue->state()) {
+    case PdfRenderQueue::State::Opening:
+        return;
+    case PdfRenderQueue::State::Open:
+        m_status = Ready;
+        Q_EMIT statusChanged();
+        return;
+    case PdfRenderQueue::State::Failed:
+        fail(m_queue->errorString());
+        return;
+    }
+}
+
+void PdfDocumentLoader::fail(const QString &message)
+{
+    m_status = Error;
+    m_errorString = message;
+    Q_EMIT statusChanged();
+    Q_EMIT failed(message);
+}
+
+} // namespace sorin

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorin {
+
+class PdfRenderQueue;
+
+/// Opens one PDF file off the GUI thread and keeps it open while the loader exists; the page
+/// views and textures of that document work through it.
+class PdfDocumentLoader : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    /// The file to open. Setting another path closes the open document and opens the new one.
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged FINAL)
+    /// Loading until the file has been opened (or found unusable), then Ready or Error.
+    Q_PROPERTY(sorin::PdfDocumentLoader::Status status READ status NOTIFY statusChanged FINAL)
+    /// The number of pages once Ready; 0 before, and after an Error.
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY statusChanged FINAL)
+    /// Why the file could not be opened (empty unless the status is Error).
+    Q_PROPERTY(QString errorString READ errorString NOTIFY statusChanged FINAL)
+    /// The page in view (1-based; 0 while none is): pages are rendered nearest to it first, its
+    /// neighbours ahead of time, and work far from it stops.
+    Q_PROPERTY(int focusPage READ focusPage WRITE setFocusPage NOTIFY focusPageChanged FINAL)
+public:
+    enum Status { Loading, Ready, Error };
+    Q_ENUM(Status)
+
+    explicit PdfDocumentLoader(QObject *parent = nullptr);
+    ~PdfDocumentLoader() override;
+
+    QString path() const { return m_path; }
+    void setPath(const QString &path);
+    Status status() const { return m_status; }
+    int pageCount() const;
+    QString errorString() const { return m_errorString; }
+    int focusPage() const { return m_focusPage; }
+    void setFocusPage(int pageNumber);
+
+    /// The queue of the document being opened, open or found unusable; null before a path is set
+    /// and when it is empty. A new one comes with every change of path.
+    PdfRenderQueue *renderQueue() const { return m_queue; }
+
+    void classBegin() override;
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void pathChanged();
+    void statusChanged();
+    void focusPageChanged();
+    /// The file cannot be opened; emitted once per path, with the reason.
+    void failed(const QString &message);
+
+private:
+    void open();
+    void onQueueStateChanged();
+    void fail(const QString &message);
+
+    QString m_path;
+    Status m_status = Loading;
+    QString m_errorString;
+    int m_focusPage = 0;
+    bool m_deferred = false; ///< between classBegin and componentComplete
+    bool m_attempted = false; ///< m_path has been opened (or found empty)
+    PdfRenderQueue *m_queue = nullptr;
+};
+
+} // namespace sorin

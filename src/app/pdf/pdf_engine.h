@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace sorin {
+
+/// A flag that stops one render early; set from any thread while the render runs on another.
+class PdfRenderCookie
+{
+public:
+    PdfRenderCookie();
+    ~PdfRenderCookie();
+    PdfRenderCookie(const PdfRenderCookie &) = delete;
+    PdfRenderCookie &operator=(const PdfRenderCookie &) = delete;
+
+    /// Asks the render that uses this cookie to stop as soon as it next looks; it cannot be undone.
+    void abort();
+    bool isAborted() const;
+
+private:
+    friend class PdfEngineDocument;
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+/// One PDF document opened by the rendering library, for use by one thread at a time.
+///
+/// This is the rasteriser's whole view of the rendering library: open, page count, page size in
+/// points and render. Every instance has its own library context (sharing one bounded resource
+/// store with all others), so two threads render in parallel when each has its own instance.
+/// Nothing here reads more than the pages asked for: a document that claims millions of pages
+/// costs no more to open than one that has ten.
+class PdfEngineDocument
+{
+public:
+    ~PdfEngineDocument();
+    PdfEngineDocument(const PdfEngineDocument &) = delete;
+    PdfEngineDocument &operator=(const PdfEngineDocument &) = delete;
+
+    /// Opens the PDF file at `path`. A file that is missing, unreadable, not a PDF, damaged beyond
+    /// repair or protected by a password gives null and sets `errorString`. A document without
+    /// pages opens.
+    static std::unique_ptr<PdfEngineDocument> open(const QString &path, QString *errorString);
+
+    int pageCount() const { return m_pageCount; }
+
+    /// The size in points of the page at 0-based `pageIndex` (its crop box, rotated, in user
+    /// units), or nothing when the page cannot be loaded or has no usable size.
+    std::optional<QSizeF> pageSize(int pageIndex, QString *errorString = nullptr);
+
+    /// Renders the page at `pageIndex` stretched to exactly `pixelSize`, on opaque white, with or
+    /// without antialiasing. Gives a null image when the page cannot be rendered, the bitmap cannot
+    /// be allocated, or `cookie` was aborted; `errorString` says which.
+    QImage render(int pageIndex, QSize pixelSize, bool antialias, PdfRenderCookie *cookie = nullptr,
+                  QString *errorString = nullptr);
+
+private:
+    struct Handles;
+    explicit PdfEngineDocument(Handles *handles, int pageCount);
+
+    Handles *m_handles;
+    int m_pageCount;
+};
+
+} // namespace sorin

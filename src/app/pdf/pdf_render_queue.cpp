@@ -1,0 +1,518 @@
+#include "pdf_render_queue.h"
+
+#include "pdf_engine.h"
+#include "pdf_rasteriser.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace sorin {
+
+namespace {
+
+// Each render thread works on its own copy of the document; this is how many copies a document
+// has at most.
+constexpr int kDocumentCopies = PdfRasteriser::kRenderThreads;
+
+// How close a view's pixel ratio must be to page height / page width to count as following the
+// page's shape (the strips compute it from sizes scaled by the same factor, which can differ in
+// the last bit).
+constexpr double kShapeTolerance = 1e-9;
+
+std::atomic<quint64> g_nextDocumentId{1};
+
+} // namespace
+
+// What the GUI thread and the render threads share, under one mutex. The render threads run
+// `drain`: each takes one copy of the document and serves work until there is none left.
+struct PdfRenderQueue::Shared
+{
+    struct RenderJob
+    {
+        bool running = false;
+        std::shared_ptr<PdfRenderCookie> cookie; ///< of the running render
+    };
+    enum class OpenState { NotStarted, Opening, Open, Failed };
+
+    std::mutex mutex;
+    const QString path;
+    PdfRenderQueue *receiver; ///< null once the queue is gone: results are dropped
+    bool closed = false;
+    bool suspended = false;
+    int focusPage = 0;
+    OpenState openState = OpenState::NotStarted;
+    int pageCount = 0;
+
+    std::array<std::unique_ptr<PdfEngineDocument>, kDocumentCopies> copies;
+    std::array<bool, kDocumentCopies> copyBusy{};
+    std::array<bool, kDocumentCopies> copyUnusable{};
+    int drains = 0; ///< threads running `drain` or about to
+    int running = 0; ///< pieces of work in progress
+
+    QSet<int> pendingSizes;
+    QHash<PdfRenderRequest, RenderJob> renders;
+    int rendersStarted = 0;
+
+    explicit Shared(const QString &path, PdfRenderQueue *receiver)
+        : path(path), receiver(receiver)
+    {
+    }
+
+    bool isRunnable(const PdfRenderRequest &request, const RenderJob &job) const
+    {
+        return !job.running && !PdfRenderOrder::isOutOfReach(request.pageNumber, focusPage);
+    }
+
+    // The render to start next, or renders.end().
+    QHash<PdfRenderRequest, RenderJob>::iterator nextRender()
+    {
+        auto best = renders.end();
+        qint64 bestRank = 0;
+        for (auto it = renders.begin(); it != renders.end(); ++it) {
+            if (!isRunnable(it.key(), it.value()))
+                continue;
+            const qint64 rank = PdfRenderOrder::rank(it.key().pageNumber, focusPage);
+            if (best == renders.end() || rank < bestRank) {
+                best = it;
+                bestRank = rank;
+            }
+        }
+        return best;
+    }
+
+    int nextSize() const
+    {
+        return *std::min_element(pendingSizes.cbegin(), pendingSizes.cend(), [this](int a, int b) {
+            return PdfRenderOrder::rank(a, focusPage) < PdfRenderOrder::rank(b, focusPage);
+        });
+    }
+
+    bool hasWaitingWork() const
+    {
+        if (!pendingSizes.isEmpty())
+            return true;
+        return std::any_of(renders.keyValueBegin(), renders.keyValueEnd(), [this](auto entry) {
+            return isRunnable(entry.first, entry.second);
+        });
+    }
+
+    // How many threads the work in hand can use.
+    int drainsWanted() const
+    {
+        if (closed)
+            return 0;
+        switch (openState) {
+        case OpenState::NotStarted:
+        case OpenState::Opening:
+            return 1;
+        case OpenState::Failed:
+            return 0;
+        case OpenState::Open:
+            break;
+        }
+        if (suspended)
+            return 0;
+        const int usable = int(std::count(copyUnusable.begin(), copyUnusable.end(), false));
+        qsizetype work = running + pendingSizes.size();
+        for (auto it = renders.cbegin(); it != renders.cend() && work < usable; ++it)
+            work += isRunnable(it.key(), it.value()) ? 1 : 0;
+        return int(std::min<qsizetype>(usable, work));
+    }
+
+    template<typename Function>
+    void post(Function function)
+    {
+        if (receiver)
+            QMetaObject::invokeMethod(receiver, std::move(function), Qt::QueuedConnection);
+    }
+};
+
+PdfRenderQueue::PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, QObject *parent)
+    : QObject(parent),
+      m_documentId(g_nextDocumentId++),
+      m_path(path),
+      m_rasteriser(rasteriser),
+      m_shared(std::make_shared<Shared>(path, this))
+{
+    if (rasteriser)
+        connect(rasteriser, &PdfRasteriser::closing, this, &PdfRenderQueue::shutDown);
+    pump();
+}
+
+PdfRenderQueue::~PdfRenderQueue()
+{
+    shutDown();
+    if (m_rasteriser) {
+        m_rasteriser->cache().removeDocument(m_documentId);
+        // The copies that no thread holds are dropped on a render thread too: the GUI thread
+        // never calls the rendering library.
+        m_rasteriser->threadPool()->start([shared = std::move(m_shared)] {
+            std::array<std::unique_ptr<PdfEngineDocument>, kDocumentCopies> idle;
+            std::lock_guard lock(shared->mutex);
+            for (int i = 0; i < kDocumentCopies; ++i) {
+                if (!shared->copyBusy[size_t(i)])
+                    idle[size_t(i)] = std::move(shared->copies[size_t(i)]);
+            }
+            // `idle` is destroyed after the lock is released (declared before it).
+        });
+    }
+}
+
+void PdfRenderQueue::shutDown()
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->receiver = nullptr;
+    m_shared->closed = true;
+    m_shared->pendingSizes.clear();
+    for (const auto &job : std::as_const(m_shared->renders)) {
+        if (job.cookie)
+            job.cookie->abort();
+    }
+    m_shared->renders.clear();
+}
+
+void PdfRenderQueue::drain(const std::shared_ptr<Shared> &shared)
+{
+    Shared &s = *shared;
+    std::unique_lock lock(s.mutex);
+    int copy = 0;
+    while (copy < kDocumentCopies && (s.copyBusy[size_t(copy)] || s.copyUnusable[size_t(copy)]))
+        ++copy;
+    if (copy == kDocumentCopies) {
+        --s.drains;
+        return;
+    }
+    s.copyBusy[size_t(copy)] = true;
+    std::unique_ptr<PdfEngineDocument> &document = s.copies[size_t(copy)];
+
+    while (!s.closed) {
+        if (s.openState == Shared::OpenState::NotStarted) {
+            // The first copy opens the document and tells the GUI what it found.
+            s.openState = Shared::OpenState::Opening;
+            ++s.running;
+            lock.unlock();
+            QString error;
+            auto opened = PdfEngineDocument::open(s.path, &error);
+            lock.lock();
+            --s.running;
+            if (opened) {
+                s.pageCount = opened->pageCount();
+                s.openState = Shared::OpenState::Open;
+                document = std::move(opened);
+                s.post([queue = s.receiver, count = s.pageCount] { queue->onOpened(count); });
+            } else {
+                s.openState = Shared::OpenState::Failed;
+                s.post([queue = s.receiver, error] { queue->onOpenFailed(error); });
+            }
+            continue;
+        }
+        if (s.openState != Shared::OpenState::Open || s.suspended || !s.hasWaitingWork())
+            break;
+
+        if (!document) {
+            // A further copy, opened when there is work for a second thread. If the file
+            // changed since the first copy was opened, this one is not used.
+            lock.unlock();
+            auto opened = PdfEngineDocument::open(s.path, nullptr);
+            lock.lock();
+            if (!opened || opened->pageCount() != s.pageCount) {
+                s.copyUnusable[size_t(copy)] = true;
+                break;
+            }
+            document = std::move(opened);
+            continue;
+        }
+
+        if (!s.pendingSizes.isEmpty()) {
+            const int page = s.nextSize();
+            s.pendingSizes.remove(page);
+            ++s.running;
+            lock.unlock();
+            const std::optional<QSizeF> size = document->pageSize(page - 1);
+            lock.lock();
+            --s.running;
+            s.post([queue = s.receiver, page, size] { queue->onPageSize(page, size); });
+            continue;
+        }
+
+        const auto next = s.nextRender();
+        if (next == s.renders.end())
+            break;
+        const PdfRenderRequest request = next.key();
+        const auto cookie = std::make_shared<PdfRenderCookie>();
+        next->running = true;
+        next->cookie = cookie;
+        ++s.rendersStarted;
+        ++s.running;
+        lock.unlock();
+        const QImage image = document->render(request.pageNumber - 1, request.pixelSize,
+                                              request.antialias, cookie.get());
+        lock.lock();
+        --s.running;
+        const auto job = s.renders.find(request);
+        if (job == s.renders.end() || job->cookie != cookie)
+            continue; // cancelled while it ran
+        if (cookie->isAborted()) {
+            // Stopped because the page went out of reach: it waits for the reader to return.
+            job->running = false;
+            job->cookie.reset();
+            continue;
+        }
+        s.renders.erase(job);
+        s.post([queue = s.receiver, request, image] { queue->onRendered(request, image); });
+    }
+
+    s.copyBusy[size_t(copy)] = false;
+    --s.drains;
+    std::unique_ptr<PdfEngineDocument> closing;
+    if (s.closed)
+        closing = std::move(document);
+    lock.unlock();
+    // `closing` drops the copy here, outside the lock.
+}
+
+void PdfRenderQueue::pump()
+{
+    if (!m_rasteriser)
+        return;
+    int toStart = 0;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        toStart = std::max(0, m_shared->drainsWanted() - m_shared->drains);
+        m_shared->drains += toStart;
+    }
+    for (int i = 0; i < toStart; ++i)
+        m_rasteriser->threadPool()->start([shared = m_shared] { drain(shared); });
+}
+
+void PdfRenderQueue::onOpened(int pageCount)
+{
+    m_state = State::Open;
+    m_pageCount = pageCount;
+    Q_EMIT stateChanged();
+    updatePrefetch();
+    pump();
+}
+
+void PdfRenderQueue::onOpenFailed(const QString &message)
+{
+    m_state = State::Failed;
+    m_errorString = message;
+    Q_EMIT stateChanged();
+}
+
+std::optional<QSizeF> PdfRenderQueue::pageSize(int pageNumber) const
+{
+    const auto it = m_sizes.constFind(pageNumber);
+    if (it == m_sizes.cend())
+        return std::nullopt;
+    return *it;
+}
+
+QSizeF PdfRenderQueue::provisionalPageSize(int pageNumber) const
+{
+    if (const auto size = pageSize(pageNumber))
+        return *size;
+    return m_lastSize.value_or(kDefaultPageSize);
+}
+
+void PdfRenderQueue::requestPageSize(int pageNumber)
+{
+    if (m_state != State::Open || pageNumber < 1 || pageNumber > m_pageCount
+        || m_sizes.contains(pageNumber) || m_unavailableSizes.contains(pageNumber)
+        || m_pendingSizes.contains(pageNumber))
+        return;
+    m_pendingSizes.insert(pageNumber);
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->pendingSizes.insert(pageNumber);
+    }
+    pump();
+}
+
+void PdfRenderQueue::onPageSize(int pageNumber, std::optional<QSizeF> size)
+{
+    m_pendingSizes.remove(pageNumber);
+    if (size) {
+        m_sizes.insert(pageNumber, *size);
+        m_lastSize = size;
+    } else {
+        m_unavailableSizes.insert(pageNumber);
+    }
+    Q_EMIT pageSizeLoaded(pageNumber);
+    if (std::abs(qint64(pageNumber) - m_focusPage) <= PdfRenderOrder::kPrefetchAhead)
+        updatePrefetch();
+}
+
+std::optional<PdfRenderRequest> PdfRenderQueue::makeRequest(int pageNumber, QSizeF pageSize,
+                                                            qreal pixelRatio, bool antialias)
+{
+    if (m_state != State::Open || pageNumber < 1 || pageNumber > m_pageCount)
+        return std::nullopt;
+    const QSize pixels = pdfBitmapSize(pageSize, pixelRatio);
+    if (pixels.isEmpty())
+        return std::nullopt;
+
+    const double shape = pageSize.height() / pageSize.width();
+    Profile profile;
+    profile.known = true;
+    profile.followsPageShape = std::abs(pixelRatio - shape) <= kShapeTolerance * shape;
+    profile.pixelRatio = pixelRatio;
+    profile.antialias = antialias;
+    const bool firstView = !m_profile.known;
+    m_profile = profile;
+    if (firstView)
+        updatePrefetch();
+    return PdfRenderRequest{pageNumber, pixels, antialias};
+}
+
+QImage PdfRenderQueue::cachedBitmap(const PdfRenderRequest &request) const
+{
+    return m_rasteriser ? m_rasteriser->cache().find(m_documentId, request) : QImage();
+}
+
+void PdfRenderQueue::request(const PdfRenderRequest &request, const QObject *requester)
+{
+    if (m_state != State::Open || m_failed.contains(request))
+        return;
+    auto &requesters = m_wanted[request];
+    const bool isNew = requesters.isEmpty();
+    requesters.insert(requester);
+    if (!isNew)
+        return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->renders.insert(request, {});
+    }
+    pump();
+}
+
+void PdfRenderQueue::release(const PdfRenderRequest &request, const QObject *requester)
+{
+    const auto it = m_wanted.find(request);
+    if (it == m_wanted.end())
+        return;
+    it->remove(requester);
+    if (it->isEmpty()) {
+        m_wanted.erase(it);
+        cancel(request);
+    }
+}
+
+void PdfRenderQueue::cancel(const PdfRenderRequest &request)
+{
+    std::lock_guard lock(m_shared->mutex);
+    const auto job = m_shared->renders.find(request);
+    if (job == m_shared->renders.end())
+        return;
+    if (job->cookie)
+        job->cookie->abort();
+    m_shared->renders.erase(job);
+}
+
+void PdfRenderQueue::onRendered(const PdfRenderRequest &request, const QImage &image)
+{
+    // A bitmap that finished just as its last requester let go is still kept: that page was in
+    // view a moment ago.
+    if (image.isNull())
+        m_failed.insert(request);
+    else if (m_rasteriser)
+        m_rasteriser->cache().insert(m_documentId, request, image);
+    m_prefetched.remove(request);
+    if (m_wanted.remove(request))
+        Q_EMIT pageRendered(request, image);
+}
+
+void PdfRenderQueue::setFocusPage(int pageNumber)
+{
+    pageNumber = std::max(0, pageNumber);
+    if (pageNumber == m_focusPage)
+        return;
+    m_focusPage = pageNumber;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->focusPage = pageNumber;
+        for (auto it = m_shared->renders.cbegin(); it != m_shared->renders.cend(); ++it) {
+            if (it->cookie && PdfRenderOrder::isOutOfReach(it.key().pageNumber, pageNumber))
+                it->cookie->abort();
+        }
+    }
+    updatePrefetch();
+    pump();
+}
+
+void PdfRenderQueue::updatePrefetch()
+{
+    QSet<PdfRenderRequest> keep;
+    if (m_state == State::Open && m_profile.known && m_focusPage > 0) {
+        const qint64 first = std::max<qint64>(1, qint64(m_focusPage) - PdfRenderOrder::kPrefetchBehind);
+        const qint64 last =
+                std::min<qint64>(m_pageCount, qint64(m_focusPage) + PdfRenderOrder::kPrefetchAhead);
+        for (qint64 page = first; page <= last; ++page) {
+            if (page == m_focusPage)
+                continue; // its own view asks for it
+            const auto size = pageSize(int(page));
+            if (!size) {
+                requestPageSize(int(page));
+                continue;
+            }
+            const qreal ratio = m_profile.followsPageShape ? size->height() / size->width()
+                                                           : m_profile.pixelRatio;
+            const QSize pixels = pdfBitmapSize(*size, ratio);
+            if (pixels.isEmpty())
+                continue;
+            const PdfRenderRequest wanted{int(page), pixels, m_profile.antialias};
+            keep.insert(wanted);
+            if (!m_prefetched.contains(wanted) && !m_failed.contains(wanted)
+                && !(m_rasteriser && m_rasteriser->cache().contains(m_documentId, wanted))) {
+                m_prefetched.insert(wanted);
+                request(wanted, this);
+            }
+        }
+    }
+    const QSet<PdfRenderRequest> stale = m_prefetched - keep;
+    for (const PdfRenderRequest &request : stale) {
+        m_prefetched.remove(request);
+        release(request, this);
+    }
+}
+
+void PdfRenderQueue::setSuspended(bool suspended)
+{
+    if (suspended == m_suspended)
+        return;
+    m_suspended = suspended;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->suspended = suspended;
+    }
+    pump();
+}
+
+QList<PdfRenderRequest> PdfRenderQueue::queuedRenders() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    QList<PdfRenderRequest> queued;
+    for (auto it = m_shared->renders.cbegin(); it != m_shared->renders.cend(); ++it) {
+        if (m_shared->isRunnable(it.key(), it.value()))
+            queued.append(it.key());
+    }
+    const int focus = m_shared->focusPage;
+    std::sort(queued.begin(), queued.end(), [focus](const auto &a, const auto &b) {
+        return PdfRenderOrder::rank(a.pageNumber, focus) < PdfRenderOrder::rank(b.pageNumber, focus);
+    });
+    return queued;
+}
+
+int PdfRenderQueue::rendersStarted() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->rendersStarted;
+}
+
+} // namespace sorin

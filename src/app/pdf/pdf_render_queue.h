@@ -1,0 +1,142 @@
+#pragma once
+
+#include "pdf_render_request.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace sorin {
+
+class PdfRasteriser;
+
+/// The render queue of one open document: opens it, reads page sizes and renders page bitmaps on
+/// the rasteriser's threads, each thread with its own copy of the document.
+///
+/// Lives on the GUI thread and never calls the rendering library there; results come back as
+/// signals. Work is served nearest to the page in view first (`setFocusPage`), identical bitmap
+/// requests are merged, a request nobody wants any more is cancelled (a running render is
+/// aborted), work for pages that scrolled out of reach waits until the reader comes back, and the
+/// neighbours of the page in view are rendered ahead. Finished bitmaps go into the rasteriser's
+/// page cache. Nothing is sized by the document's page count: per-page state is kept only for the
+/// pages that were asked for.
+class PdfRenderQueue : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Opening, Open, Failed };
+
+    /// The size a page is given before anything is known about the document (A4 in points).
+    static constexpr QSizeF kDefaultPageSize{595, 842};
+
+    /// Starts opening `path` on the rasteriser's threads.
+    PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, QObject *parent = nullptr);
+    /// Closes the document: all work stops, the threads drop their copies of it when they finish
+    /// what they are doing, and its bitmaps leave the cache. Does not wait for the threads.
+    ~PdfRenderQueue() override;
+
+    /// Unique for every queue made in this process; keys the page cache.
+    quint64 documentId() const { return m_documentId; }
+    QString path() const { return m_path; }
+    State state() const { return m_state; }
+    int pageCount() const { return m_pageCount; }
+    QString errorString() const { return m_errorString; }
+
+    /// The size of a page in points, once it has been read.
+    std::optional<QSizeF> pageSize(int pageNumber) const;
+    /// Whether the page's size could not be read (the page cannot be loaded or has no usable
+    /// size); it is not asked for again.
+    bool isPageSizeUnavailable(int pageNumber) const { return m_unavailableSizes.contains(pageNumber); }
+    /// The size to lay a page out at: its own once read, else the last size read in this
+    /// document, else kDefaultPageSize.
+    QSizeF provisionalPageSize(int pageNumber) const;
+    /// Reads the page's size unless it is known, unavailable, already asked for or not a page of
+    /// the open document; `pageSizeLoaded` follows.
+    void requestPageSize(int pageNumber);
+
+    /// The bitmap request for showing page `pageNumber` laid out at `pageSize` points with
+    /// `pixelRatio` pixels per point (see pdfBitmapSize), or nothing when there is nothing to
+    /// render: the document is not open, there is no such page, or the bitmap would be empty.
+    /// The queue remembers how views derive their bitmaps so that prefetching asks for the same.
+    std::optional<PdfRenderRequest> makeRequest(int pageNumber, QSizeF pageSize, qreal pixelRatio,
+                                                bool antialias);
+    /// The cached bitmap for `request`, or a null image.
+    QImage cachedBitmap(const PdfRenderRequest &request) const;
+    /// Whether rendering `request` failed; it is not tried again.
+    bool hasFailed(const PdfRenderRequest &request) const { return m_failed.contains(request); }
+    /// `requester` wants `request` rendered; `pageRendered` follows. Requests of several
+    /// requesters for the same bitmap are one piece of work.
+    void request(const PdfRenderRequest &request, const QObject *requester);
+    /// `requester` no longer wants `request`; the work is cancelled when nobody else does.
+    void release(const PdfRenderRequest &request, const QObject *requester);
+
+    /// The page in view (1-based; 0 for none yet), which orders and limits the work.
+    int focusPage() const { return m_focusPage; }
+    void setFocusPage(int pageNumber);
+
+    /// Holds all work that has not started (the document still opens). Lets a caller line up
+    /// several requests and look at their order before any runs.
+    void setSuspended(bool suspended);
+    /// The bitmap requests waiting to start, in the order they will start.
+    QList<PdfRenderRequest> queuedRenders() const;
+    /// How many renders have started since the document was opened (aborted ones included).
+    int rendersStarted() const;
+
+Q_SIGNALS:
+    /// The document opened (`state()` Open) or could not be opened (Failed, `errorString()`).
+    void stateChanged();
+    /// A page size requested with `requestPageSize` was read, or found unavailable.
+    void pageSizeLoaded(int pageNumber);
+    /// A requested bitmap is ready; a null `image` means the page could not be rendered.
+    void pageRendered(const sorin::PdfRenderRequest &request, const QImage &image);
+
+private:
+    struct Shared;
+    struct Profile
+    {
+        bool known = false;
+        bool followsPageShape = false; ///< ratio = page height / page width, as the strips do
+        qreal pixelRatio = 1;
+        bool antialias = true;
+    };
+
+    static void drain(const std::shared_ptr<Shared> &shared);
+    void onOpened(int pageCount);
+    void onOpenFailed(const QString &message);
+    void onPageSize(int pageNumber, std::optional<QSizeF> size);
+    void onRendered(const PdfRenderRequest &request, const QImage &image);
+    void cancel(const PdfRenderRequest &request);
+    void pump();
+    void updatePrefetch();
+    void shutDown();
+
+    const quint64 m_documentId;
+    const QString m_path;
+    QPointer<PdfRasteriser> m_rasteriser;
+    std::shared_ptr<Shared> m_shared;
+
+    State m_state = State::Opening;
+    int m_pageCount = 0;
+    QString m_errorString;
+    int m_focusPage = 0;
+    bool m_suspended = false;
+
+    QHash<int, QSizeF> m_sizes;
+    QSet<int> m_unavailableSizes;
+    QSet<int> m_pendingSizes;
+    std::optional<QSizeF> m_lastSize;
+
+    QHash<PdfRenderRequest, QSet<const QObject *>> m_wanted;
+    QSet<PdfRenderRequest> m_prefetched;
+    QSet<PdfRenderRequest> m_failed;
+    Profile m_profile;
+};
+
+} // namespace sorin

@@ -1,0 +1,64 @@
+#include "pdf_render_request.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorin {
+
+namespace {
+
+// A bitmap side that the scaled-down arithmetic lands a hair below a whole number (8191.9999...)
+// still counts as that whole number.
+constexpr double kRoundingSlack = 1e-6;
+
+} // namespace
+
+QSize pdfBitmapSize(QSizeF pageSize, qreal pixelRatio)
+{
+    const double width = pageSize.width() * pixelRatio;
+    const double height = pageSize.height() * pixelRatio;
+    // The checks also reject NaN: every comparison with it is false.
+    if (!(pageSize.width() > 0 && pageSize.height() > 0 && pixelRatio > 0))
+        return {};
+    if (!(std::isfinite(width) && std::isfinite(height)))
+        return {};
+
+    const double scale = std::min({1.0, kPdfMaxBitmapSide / width, kPdfMaxBitmapSide / height,
+                                   std::sqrt(double(kPdfMaxBitmapPixels)) / std::sqrt(width)
+                                           / std::sqrt(height)});
+    if (scale >= 1.0) {
+        // Within the limits: the exact rule, each side truncated.
+        if (width < 1 || height < 1)
+            return {};
+        return QSize(int(width), int(height));
+    }
+
+    qint64 w = std::min<qint64>(qint64(width * scale + kRoundingSlack), kPdfMaxBitmapSide);
+    qint64 h = std::min<qint64>(qint64(height * scale + kRoundingSlack), kPdfMaxBitmapSide);
+    while (w * h > kPdfMaxBitmapPixels) {
+        if (w >= h)
+            --w;
+        else
+            --h;
+    }
+    if (w < 1 || h < 1)
+        return {};
+    return QSize(int(w), int(h));
+}
+
+namespace PdfRenderOrder {
+
+qint64 rank(int page, int focusPage)
+{
+    const qint64 distance = std::abs(qint64(page) - focusPage);
+    return distance * 2 + (page < focusPage ? 1 : 0);
+}
+
+bool isOutOfReach(int page, int focusPage)
+{
+    return focusPage > 0 && std::abs(qint64(page) - focusPage) > kKeepDistance;
+}
+
+} // namespace PdfRenderOrder
+
+} // namespace sorin

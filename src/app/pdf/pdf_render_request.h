@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QMetaType>
+#include <QSize>
+#include <QSizeF>
+
+namespace sorin {
+
+/// One bitmap of one page: what a view asks the render queue for, and the key of the page cache.
+struct PdfRenderRequest
+{
+    int pageNumber = 0; ///< 1-based
+    QSize pixelSize;
+    bool antialias = true;
+
+    friend bool operator==(const PdfRenderRequest &, const PdfRenderRequest &) = default;
+};
+
+inline size_t qHash(const PdfRenderRequest &request, size_t seed = 0)
+{
+    return qHashMulti(seed, request.pageNumber, request.pixelSize.width(),
+                      request.pixelSize.height(), request.antialias);
+}
+
+/// Largest bitmap side in pixels: what every GPU the reader runs on takes as one texture.
+inline constexpr int kPdfMaxBitmapSide = 8192;
+/// Largest bitmap in pixels (8192 x 4096, 128 MB at four bytes a pixel), so that one odd page
+/// cannot take the memory of the whole page cache several times over.
+inline constexpr qint64 kPdfMaxBitmapPixels = qint64(32) << 20;
+
+/// The bitmap a page of `pageSize` points is rendered into at `pixelRatio` pixels per point:
+/// trunc(width x ratio) by trunc(height x ratio). A bitmap larger than kPdfMaxBitmapSide on a side
+/// or kPdfMaxBitmapPixels in all is scaled down to fit, keeping its aspect ratio. An empty size
+/// means there is nothing to render: a page size or ratio that is zero, negative, infinite or NaN,
+/// or a bitmap less than one pixel wide or high.
+QSize pdfBitmapSize(QSizeF pageSize, qreal pixelRatio);
+
+/// The order in which the render queue serves pages around the page in view.
+namespace PdfRenderOrder {
+
+/// Pages after the one in view rendered ahead, so that turning forwards shows no placeholder.
+inline constexpr int kPrefetchAhead = 3;
+/// Pages before the one in view rendered ahead, for turning back (a spread steps back by two).
+inline constexpr int kPrefetchBehind = 2;
+/// Work for pages further than this from the page in view is stopped until the reader comes back:
+/// they have scrolled out of reach of any view and of the prefetch window.
+inline constexpr int kKeepDistance = 6;
+
+/// Sort key of work for `page` when `focusPage` is in view (0: no page in view yet, so pages come
+/// in reading order): nearer pages first, and of two pages equally far, the one ahead in reading
+/// direction (the higher number) first.
+qint64 rank(int page, int focusPage);
+
+/// Whether work for `page` is stopped because the reader is at `focusPage`.
+bool isOutOfReach(int page, int focusPage);
+
+} // namespace PdfRenderOrder
+
+} // namespace sorin
+
+Q_DECLARE_METATYPE(sorin::PdfRenderRequest)

@@ -1,0 +1,257 @@
+// The rendering library behind our own interface: which files open, page sizes, and what a render
+// puts into the bitmap.
+
+#include "pdf_engine.h"
+#include "tst_pdf_fixtures.h"
+
+#include <QDir>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using sorin::PdfEngineDocument;
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+bool isDark(QRgb pixel)
+{
+    return qAlpha(pixel) == 255 && qRed(pixel) < 64 && qGreen(pixel) < 64 && qBlue(pixel) < 64;
+}
+
+} // namespace
+
+class TestPdfEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void open_data();
+    void open();
+    void pageSizes();
+    void render_data();
+    void render();
+    void antialiasing();
+    void cancelledRender();
+    void impossibleRequests();
+    void corpusSmoke_data();
+    void corpusSmoke();
+
+private:
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    const QList<QSizeF> m_bookSizes{{595, 842}, {842, 595}, {300, 420}};
+};
+
+void TestPdfEngine::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(pdftest::writeBook(file(u"book.pdf"_s), m_bookSizes));
+
+    QFile bookFile(file(u"book.pdf"_s));
+    QVERIFY(bookFile.open(QIODevice::ReadOnly));
+    const QByteArray book = bookFile.readAll();
+    // Everything from the cross-reference table on is lost: the objects can still be found.
+    QVERIFY(pdftest::writeFile(file(u"no-xref.pdf"_s), book.left(book.lastIndexOf("xref"))));
+    // Only the header survives.
+    QVERIFY(pdftest::writeFile(file(u"header-only.pdf"_s), book.left(16)));
+
+    QVERIFY(pdftest::writeFile(file(u"zero-pages.pdf"_s), pdftest::zeroPagePdf()));
+    QVERIFY(pdftest::writeFile(file(u"encrypted.pdf"_s), pdftest::encryptedPdf()));
+    QVERIFY(pdftest::writeFile(file(u"count-bomb.pdf"_s), pdftest::pageCountBombPdf()));
+    QVERIFY(pdftest::writeFile(file(u"broken-page.pdf"_s), pdftest::brokenMiddlePagePdf()));
+    QVERIFY(pdftest::writeFile(file(u"text.pdf"_s), QByteArray("Dear reader,\n").repeated(200)));
+    QByteArray binary(4096, '\0');
+    for (qsizetype i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 7919) % 251);
+    QVERIFY(pdftest::writeFile(file(u"binary.pdf"_s), binary));
+    QVERIFY(pdftest::writeFile(file(u"empty.pdf"_s), {}));
+    QVERIFY(QDir(m_dir.path()).mkdir(u"folder.pdf"_s));
+}
+
+void TestPdfEngine::open_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pageCount"); // -1: the file does not open
+
+    QTest::newRow("book") << u"book.pdf"_s << 3;
+    QTest::newRow("no pages") << u"zero-pages.pdf"_s << 0;
+    QTest::newRow("cross-reference table lost, repaired") << u"no-xref.pdf"_s << 3;
+    QTest::newRow("claims 1,410,065,407 pages, has one") << u"count-bomb.pdf"_s << 1;
+    QTest::newRow("truncated to the header") << u"header-only.pdf"_s << -1;
+    QTest::newRow("password") << u"encrypted.pdf"_s << -1;
+    QTest::newRow("text") << u"text.pdf"_s << -1;
+    QTest::newRow("binary") << u"binary.pdf"_s << -1;
+    QTest::newRow("empty") << u"empty.pdf"_s << -1;
+    QTest::newRow("directory") << u"folder.pdf"_s << -1;
+    QTest::newRow("missing") << u"nowhere.pdf"_s << -1;
+}
+
+void TestPdfEngine::open()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pageCount);
+
+    QString error;
+    const auto document = PdfEngineDocument::open(file(name), &error);
+    if (pageCount < 0) {
+        QVERIFY(!document);
+        QVERIFY(!error.isEmpty());
+    } else {
+        QVERIFY2(document, qPrintable(error));
+        QCOMPARE(document->pageCount(), pageCount);
+    }
+}
+
+void TestPdfEngine::pageSizes()
+{
+    const auto book = PdfEngineDocument::open(file(u"book.pdf"_s), nullptr);
+    QVERIFY(book);
+    for (int i = 0; i < m_bookSizes.size(); ++i)
+        QCOMPARE(book->pageSize(i), std::optional(m_bookSizes[i]));
+    QCOMPARE(book->pageSize(3), std::nullopt);
+    QCOMPARE(book->pageSize(-1), std::nullopt);
+
+    const auto broken = PdfEngineDocument::open(file(u"broken-page.pdf"_s), nullptr);
+    QVERIFY(broken);
+    QCOMPARE(broken->pageCount(), 3);
+    QCOMPARE(broken->pageSize(0), std::optional(QSizeF(200, 300)));
+    QString error;
+    QCOMPARE(broken->pageSize(1, &error), std::nullopt);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(broken->pageSize(2), std::optional(QSizeF(400, 250)));
+}
+
+void TestPdfEngine::render_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSize>("pixelSize");
+
+    // The reader's own resolution (height / width pixels per point) and others, including a
+    // bitmap whose shape differs from the page's (the page is stretched over it).
+    QTest::newRow("A4 at the reader's ratio") << 0 << QSize(842, 1191);
+    QTest::newRow("landscape") << 1 << QSize(595, 420);
+    QTest::newRow("small page enlarged") << 2 << QSize(600, 840);
+    QTest::newRow("stretched") << 0 << QSize(400, 400);
+}
+
+void TestPdfEngine::render()
+{
+    QFETCH(int, page);
+    QFETCH(QSize, pixelSize);
+
+    const auto book = PdfEngineDocument::open(file(u"book.pdf"_s), nullptr);
+    QVERIFY(book);
+    QString error;
+    const QImage image = book->render(page, pixelSize, true, nullptr, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), pixelSize);
+
+    const QSizeF pageSize = m_bookSizes[page];
+    const qreal sx = pixelSize.width() / pageSize.width();
+    const qreal sy = pixelSize.height() / pageSize.height();
+    const QPoint markCentre(int(pdftest::kMark.center().x() * sx), int(pdftest::kMark.center().y() * sy));
+    QVERIFY(isDark(image.pixel(markCentre)));
+    // The background is filled white, opaque, also where the page draws nothing.
+    QCOMPARE(image.pixel(pixelSize.width() - 2, pixelSize.height() - 2), kWhite);
+    QCOMPARE(image.pixel(int(pdftest::kMark.right() * sx) + 3, markCentre.y()), kWhite);
+}
+
+void TestPdfEngine::antialiasing()
+{
+    // At about half scale the mark's edges fall inside pixels: antialiasing shades them grey,
+    // without it every pixel is black or white.
+    const auto book = PdfEngineDocument::open(file(u"book.pdf"_s), nullptr);
+    QVERIFY(book);
+    const auto colours = [](const QImage &image) {
+        QSet<QRgb> found;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                found.insert(image.pixel(x, y));
+        }
+        return found.size();
+    };
+    const QImage smooth = book->render(0, QSize(297, 421), true);
+    const QImage sharp = book->render(0, QSize(297, 421), false);
+    QVERIFY(!smooth.isNull() && !sharp.isNull());
+    QVERIFY(colours(smooth) > 2);
+    QCOMPARE(colours(sharp), 2);
+}
+
+void TestPdfEngine::cancelledRender()
+{
+    const auto book = PdfEngineDocument::open(file(u"book.pdf"_s), nullptr);
+    QVERIFY(book);
+    sorin::PdfRenderCookie cookie;
+    QVERIFY(!cookie.isAborted());
+    cookie.abort();
+    QVERIFY(cookie.isAborted());
+    QString error;
+    QVERIFY(book->render(0, QSize(842, 1191), true, &cookie, &error).isNull());
+    QVERIFY(!error.isEmpty());
+}
+
+void TestPdfEngine::impossibleRequests()
+{
+    const auto book = PdfEngineDocument::open(file(u"book.pdf"_s), nullptr);
+    QVERIFY(book);
+    QVERIFY(book->render(-1, QSize(100, 100), true).isNull());
+    QVERIFY(book->render(3, QSize(100, 100), true).isNull());
+    QVERIFY(book->render(0, QSize(0, 100), true).isNull());
+    QVERIFY(book->render(0, QSize(100, -1), true).isNull());
+
+    const auto broken = PdfEngineDocument::open(file(u"broken-page.pdf"_s), nullptr);
+    QVERIFY(broken);
+    QVERIFY(broken->render(1, QSize(100, 100), true).isNull());
+    QVERIFY(!broken->render(2, QSize(100, 100), true).isNull());
+}
+
+void TestPdfEngine::corpusSmoke_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pageCount"); // -1: the file does not open
+
+    QTest::newRow("manual, 311 pages") << u"deb_gnuplot-doc_gnuplot.pdf"_s << 311;
+    QTest::newRow("JBIG2 scan") << u"pike_jbig2.pdf"_s << 1;
+    QTest::newRow("CCITT scans") << u"qpdf_fax-decode-parms.pdf"_s << 10;
+    QTest::newRow("/UserUnit 72") << u"pdfjs_issue19176.pdf"_s << 1;
+    QTest::newRow("rotated pages") << u"pyss_015-arabic_habibi-rotated.pdf"_s << 4;
+    QTest::newRow("claims 1,410,065,407 pages") << u"pdfjs_poppler-67295-0.pdf"_s << 1;
+    QTest::newRow("user password") << u"pypdf_encryption_r2-user-password.pdf"_s << -1;
+    QTest::newRow("empty user password opens") << u"pypdf_encryption_r3-empty-password.pdf"_s << 1;
+    QTest::newRow("JPEG named .pdf") << u"pdfium_mona_lisa.jpg.pdf"_s << -1;
+}
+
+void TestPdfEngine::corpusSmoke()
+{
+    QFETCH(QString, name);
+    QFETCH(int, pageCount);
+
+    const QString corpus = qEnvironmentVariable("SORIN_CORPUS");
+    const QString path = QDir(corpus).filePath(name);
+    if (corpus.isEmpty() || !QFileInfo::exists(path))
+        QSKIP("the PDF corpus is not available");
+
+    QString error;
+    const auto document = PdfEngineDocument::open(path, &error);
+    if (pageCount < 0) {
+        QVERIFY(!document);
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    QVERIFY2(document, qPrintable(error));
+    QCOMPARE(document->pageCount(), pageCount);
+    const auto size = document->pageSize(0, &error);
+    QVERIFY2(size, qPrintable(error));
+    const QSize pixels(qRound(size->width()), qRound(size->height()));
+    QVERIFY(!pixels.isEmpty());
+    const QImage image = document->render(0, pixels.boundedTo(QSize(1200, 1200)), true, nullptr, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+}
+
+QTEST_MAIN(TestPdfEngine)
+#include "tst_pdf_engine.moc"

@@ -1,0 +1,107 @@
+#pragma once
+
+// Small PDF files for the rasteriser's tests, made on the spot: books written with QPdfWriter and
+// hand-written files for the odd cases (no pages, a password, a lying page count, a page missing).
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSizeF>
+#include <QString>
+
+namespace pdftest {
+
+using namespace Qt::StringLiterals;
+
+/// Where every page of a book has its black mark, in points from the page's top-left corner.
+inline constexpr QRectF kMark{50, 50, 100, 100};
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// Writes a book with one page per size (in points) and a black square at kMark on each page.
+inline bool writeBook(const QString &path, const QList<QSizeF> &pageSizes)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72); // one painter unit is one point
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(pageSizes.value(0), QPageSize::Point, QString(),
+                                 QPageSize::ExactMatch));
+    QPainter painter(&writer);
+    for (qsizetype i = 0; i < pageSizes.size(); ++i) {
+        if (i > 0) {
+            writer.setPageSize(
+                    QPageSize(pageSizes[i], QPageSize::Point, QString(), QPageSize::ExactMatch));
+            writer.newPage();
+        }
+        painter.fillRect(kMark, Qt::black);
+    }
+    return painter.end();
+}
+
+/// A PDF from numbered objects (object i + 1 is objects[i]; object 1 must be the catalog), with
+/// a correct cross-reference table.
+inline QByteArray handWrittenPdf(const QList<QByteArray> &objects, const QByteArray &trailerExtra = {})
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R "
+            + trailerExtra + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+/// A well-formed document without pages.
+inline QByteArray zeroPagePdf()
+{
+    return handWrittenPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [] /Count 0 >>"});
+}
+
+/// One page, protected by a user password (standard security handler, 40-bit RC4). The empty
+/// password does not open it.
+inline QByteArray encryptedPdf()
+{
+    const QByteArray key32 = QByteArray(32, '\x5a').toHex();
+    return handWrittenPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+                           "<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + key32 + "> /U <" + key32
+                                   + "> >>"},
+                          "/Encrypt 4 0 R /ID [<0123456789abcdef0123456789abcdef>"
+                          "<0123456789abcdef0123456789abcdef>]");
+}
+
+/// One real page in a page tree that claims 1,410,065,407.
+inline QByteArray pageCountBombPdf()
+{
+    return handWrittenPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1410065407 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>"});
+}
+
+/// Three pages, of which the second cannot be loaded: its place in the page tree is held by an
+/// empty branch that claims one page.
+inline QByteArray brokenMiddlePagePdf()
+{
+    return handWrittenPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R 5 0 R 4 0 R] /Count 3 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 250] >>",
+                           "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 1 >>"});
+}
+
+} // namespace pdftest
