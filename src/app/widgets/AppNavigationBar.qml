@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Sorin
+
+// The reader's navigation bar. The strip reads right to left, so the last page lies to the left:
+// "Last Page" sits at the left end, "First Page" at the right end, and the page indicator between
+// them opens the go-to-page dialog. The bar only asks: the reader screen moves the pages.
+Item {
+    id: bar
+
+    signal firstPage()
+    signal lastPage()
+    // `page` is the accepted page number as decimal digits, so every 64-bit number arrives exactly.
+    signal goToPage(string page)
+
+    // W: the window's width, not the bar's.
+    property real windowWidth
+    readonly property alias barState: navState
+    readonly property alias goToPageDialog: goToPageDialog
+    readonly property alias invalidPageDialog: invalidPageDialog
+
+    implicitHeight: 48
+
+    NavigationBarState {
+        id: navState
+        windowWidth: bar.windowWidth
+    }
+
+    // The theme's elevated button: a stadium in the theme's colours, darker while pressed.
+    component ElevatedButton: Button {
+        id: button
+        property color shadowColor: Theme.elevatedButtonShadow
+        Layout.fillHeight: true
+        topInset: 4
+        bottomInset: 4
+        leftPadding: 16
+        rightPadding: 24
+        spacing: 8
+        font: Theme.labelLarge
+        icon.width: 18
+        icon.height: 18
+        icon.color: Theme.elevatedButtonForeground
+        Material.foreground: Theme.elevatedButtonForeground
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        background: Item {
+            implicitWidth: 64
+            implicitHeight: 40
+            Rectangle {
+                objectName: "shadow"
+                width: parent.width
+                height: parent.height
+                y: 1
+                radius: height / 2
+                color: button.shadowColor
+                opacity: 0.3
+            }
+            Rectangle {
+                objectName: "fill"
+                anchors.fill: parent
+                radius: height / 2
+                color: button.down ? Theme.elevatedButtonPressed : Theme.elevatedButtonBackground
+                border.width: button.visualFocus ? 2 : 0
+                border.color: Theme.elevatedButtonForeground
+            }
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ElevatedButton {
+            objectName: "lastPageButton"
+            icon.source: "qrc:/qt/qml/Sorin/icons/fast_rewind.svg"
+            text: navState.lastPageLabel
+            Accessible.name: L10n.lastPage
+            onClicked: bar.lastPage()
+        }
+        ElevatedButton {
+            objectName: "pageIndicator"
+            Layout.fillWidth: true
+            leftPadding: 24
+            text: navState.indicatorText
+            shadowColor: "transparent"
+            Material.foreground: navState.indicatorColor
+            Accessible.name: navState.indicatorText
+            Accessible.description: L10n.goToPage
+            onClicked: goToPageDialog.open()
+        }
+        ElevatedButton {
+            objectName: "firstPageButton"
+            icon.source: "qrc:/qt/qml/Sorin/icons/fast_forward.svg"
+            text: navState.firstPageLabel
+            Accessible.name: L10n.firstPage
+            onClicked: bar.firstPage()
+        }
+    }
+
+    GoToPageDialog {
+        id: goToPageDialog
+        barState: navState
+        onGoToPage: page => bar.goToPage(page)
+        onInvalidPage: invalidPageDialog.open()
+    }
+
+    InvalidPageDialog {
+        id: invalidPageDialog
+        barState: navState
+        onClosed: goToPageDialog.focusField()
+    }
+}

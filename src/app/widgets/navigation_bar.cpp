@@ -1,0 +1,147 @@
+#include "navigation_bar.h"
+
+#include "l10n.h"
+#include "navigation_rules.h"
+#include "pdf_provider.h"
+#include "platform_services.h"
+
+#include <QQmlEngine>
+
+using namespace Qt::StringLiterals;
+
+namespace sorin {
+
+QColor cancelTextColor(bool platformIsDark)
+{
+    return QColor::fromRgba(platformIsDark ? NavigationColors::cancelOnDarkPlatform
+                                           : NavigationColors::cancelOnLightPlatform);
+}
+
+QValidator::State PageDigitsValidator::validate(QString &input, int &pos) const
+{
+    const QString digits = filterPageDigits(input);
+    if (digits.size() != input.size()) {
+        // The cursor stays behind the digits that were in front of it.
+        pos = int(filterPageDigits(input.left(pos)).size());
+        input = digits;
+    }
+    return Acceptable;
+}
+
+void PageDigitsValidator::fixup(QString &input) const
+{
+    input = filterPageDigits(input);
+}
+
+PageEntry::PageEntry(qint64 totalPages, QObject *parent) : QObject(parent), m_totalPages(totalPages) { }
+
+void PageEntry::setText(const QString &text)
+{
+    const QString digits = filterPageDigits(text);
+    if (digits == m_text)
+        return;
+    m_text = digits;
+    Q_EMIT textChanged();
+}
+
+QString PageEntry::hint() const
+{
+    return u"1 ~ "_s + QString::number(m_totalPages);
+}
+
+std::optional<qint64> PageEntry::acceptedPage() const
+{
+    return parsePageNumber(m_text, m_totalPages);
+}
+
+void PageEntry::submit()
+{
+    const std::optional<qint64> page = acceptedPage();
+    if (!page) {
+        Q_EMIT invalidPage();
+        return;
+    }
+    // The reader moves first; the dialog closes after.
+    Q_EMIT goToPage(QString::number(*page));
+    Q_EMIT closeRequested();
+}
+
+NavigationBarState::NavigationBarState(QObject *parent)
+    : QObject(parent), m_cancelColor(cancelTextColor(false))
+{
+}
+
+void NavigationBarState::componentComplete()
+{
+    m_complete = true;
+    if (QQmlEngine *engine = qmlEngine(this)) {
+        connect(PdfProvider::of(engine), &PdfProvider::recordChanged, this,
+                &NavigationBarState::rebuild);
+        connect(L10n::of(engine), &L10n::localeChanged, this, &NavigationBarState::rebuild);
+        connect(PlatformServices::of(engine), &PlatformServices::isDarkChanged, this,
+                &NavigationBarState::rebuild);
+    }
+    rebuild();
+}
+
+void NavigationBarState::setWindowWidth(qreal width)
+{
+    if (width == m_windowWidth)
+        return;
+    m_windowWidth = width;
+    Q_EMIT windowWidthChanged();
+    if (m_complete)
+        rebuild();
+}
+
+void NavigationBarState::rebuild()
+{
+    QQmlEngine *engine = qmlEngine(this);
+    if (engine) {
+        const PdfStateRef record = PdfProvider::of(engine)->record();
+        m_currentPage = record->currentPage();
+        m_totalPages = record->totalPages();
+    }
+    const L10n *strings = engine ? L10n::of(engine) : nullptr;
+    const bool labels = showsSideLabels(m_windowWidth);
+    m_lastPageLabel = labels && strings ? strings->lastPage() : QString();
+    m_firstPageLabel = labels && strings ? strings->firstPage() : QString();
+    m_indicatorText = pageIndicatorText(strings ? strings->page() : QString(), m_windowWidth,
+                                        m_currentPage, m_totalPages);
+    m_cancelColor = cancelTextColor(engine && PlatformServices::of(engine)->isDark());
+
+    PageEntry *previous = m_entry;
+    m_entry = new PageEntry(m_totalPages, this);
+    Q_EMIT rebuilt();
+    dropUnlessHeld(previous);
+}
+
+PageEntry *NavigationBarState::openDialog()
+{
+    if (m_openEntry != m_entry) {
+        PageEntry *previous = m_openEntry;
+        m_openEntry = m_entry;
+        dropUnlessHeld(previous);
+        Q_EMIT openEntryChanged();
+    }
+    return m_openEntry;
+}
+
+void NavigationBarState::dialogClosed()
+{
+    if (!m_openEntry)
+        return;
+    PageEntry *previous = m_openEntry;
+    m_openEntry = nullptr;
+    dropUnlessHeld(previous);
+    Q_EMIT openEntryChanged();
+}
+
+void NavigationBarState::dropUnlessHeld(PageEntry *entry)
+{
+    // Later, not now: bindings of the closing dialog may still read it in this turn.
+    if (entry && entry != m_entry && entry != m_openEntry)
+        entry->deleteLater();
+}
+
+} // namespace sorin

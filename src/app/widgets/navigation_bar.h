@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QValidator>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace sorin {
+
+/// The navigation bar's fixed colours, the same in both themes.
+namespace NavigationColors {
+/// The page indicator's text, and the go-to-page field's cursor and underline: white at alpha BE.
+inline constexpr QRgb indicator = 0xBEFFFFFF;
+/// The go-to-page dialog's Cancel text while the platform's appearance is dark ...
+inline constexpr QRgb cancelOnDarkPlatform = 0xFFD2B0B0;
+/// ... and while it is light (the platform's setting decides, not the theme shown).
+inline constexpr QRgb cancelOnLightPlatform = 0xD8F9F0F0;
+/// The invalid-page dialog's title and its Ok button.
+inline constexpr QRgb invalidPageText = 0xFFFFFFFF;
+} // namespace NavigationColors
+
+/// The Cancel text colour of the go-to-page dialog for the platform's appearance.
+QColor cancelTextColor(bool platformIsDark);
+
+/// Keeps only the digits 0 to 9 of what is typed or pasted into the go-to-page field, so every text
+/// the field holds is acceptable (also the empty one, which submitting rejects).
+class PageDigitsValidator : public QValidator
+{
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
+};
+
+/// The text-entry state of one go-to-page dialog: the text typed so far and the page count of the
+/// bar build that made it. Each build of the bar makes a new, empty one; an open dialog keeps the
+/// one it was opened with, so a page count published while it is open changes neither its hint nor
+/// the pages it accepts.
+class PageEntry : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Each build of a NavigationBarState makes its own")
+    /// The digits typed so far; anything else written here is dropped.
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged FINAL)
+    Q_PROPERTY(qint64 totalPages READ totalPages CONSTANT FINAL)
+    /// The field's hint, "1 ~ " and the page count.
+    Q_PROPERTY(QString hint READ hint CONSTANT FINAL)
+public:
+    explicit PageEntry(qint64 totalPages, QObject *parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+    qint64 totalPages() const { return m_totalPages; }
+    QString hint() const;
+
+    /// The page the text asks for when it is one of 1 .. totalPages, else none.
+    std::optional<qint64> acceptedPage() const;
+
+    /// Submits the text (the Go button and Enter): an accepted page n emits goToPage(n) and then
+    /// closeRequested(); empty text, 0, a number above the page count or beyond the 64-bit range
+    /// emit invalidPage() and keep the text.
+    Q_INVOKABLE void submit();
+
+Q_SIGNALS:
+    void textChanged();
+    /// `page` is the accepted page number in decimal, without leading zeros: a string carries all
+    /// 64 bits through QML, where numbers are doubles.
+    void goToPage(const QString &page);
+    void closeRequested();
+    void invalidPage();
+
+private:
+    QString m_text;
+    const qint64 m_totalPages;
+};
+
+/// The navigation bar's state: everything one build of the bar shows, for the window width W it is
+/// given and the reader state watched as a whole record. The bar is rebuilt after every publication
+/// of the reader state and when W, the language or the platform's appearance changes; each build
+/// makes a new, empty PageEntry. The entry that the go-to-page dialog was opened with is kept while
+/// the dialog stays open; entries that neither the current build nor an open dialog holds are
+/// deleted.
+class NavigationBarState : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    /// W: the width of the window (not of the bar), in logical pixels.
+    Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged FINAL)
+    Q_PROPERTY(qint64 currentPage READ currentPage NOTIFY rebuilt FINAL)
+    Q_PROPERTY(qint64 totalPages READ totalPages NOTIFY rebuilt FINAL)
+    /// The middle button's text, e.g. "Page 3 - 4 / 10".
+    Q_PROPERTY(QString indicatorText READ indicatorText NOTIFY rebuilt FINAL)
+    /// The side buttons' visible labels: the localized texts in wide windows, empty otherwise.
+    Q_PROPERTY(QString lastPageLabel READ lastPageLabel NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QString firstPageLabel READ firstPageLabel NOTIFY rebuilt FINAL)
+    /// This build's text-entry state; replaced by every build.
+    Q_PROPERTY(sorin::PageEntry *pageEntry READ pageEntry NOTIFY rebuilt FINAL)
+    /// The entry of the open go-to-page dialog, or null while it is closed.
+    Q_PROPERTY(sorin::PageEntry *openEntry READ openEntry NOTIFY openEntryChanged FINAL)
+    Q_PROPERTY(QColor indicatorColor READ indicatorColor CONSTANT FINAL)
+    Q_PROPERTY(QColor cancelColor READ cancelColor NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QColor invalidPageTextColor READ invalidPageTextColor CONSTANT FINAL)
+public:
+    explicit NavigationBarState(QObject *parent = nullptr);
+
+    void classBegin() override { }
+    /// Starts watching the reader state, the language and the appearance of the QML engine that
+    /// made this object, and makes the first build.
+    void componentComplete() override;
+
+    qreal windowWidth() const { return m_windowWidth; }
+    void setWindowWidth(qreal width);
+    qint64 currentPage() const { return m_currentPage; }
+    qint64 totalPages() const { return m_totalPages; }
+    QString indicatorText() const { return m_indicatorText; }
+    QString lastPageLabel() const { return m_lastPageLabel; }
+    QString firstPageLabel() const { return m_firstPageLabel; }
+    PageEntry *pageEntry() const { return m_entry; }
+    PageEntry *openEntry() const { return m_openEntry; }
+    QColor indicatorColor() const { return QColor::fromRgba(NavigationColors::indicator); }
+    QColor cancelColor() const { return m_cancelColor; }
+    QColor invalidPageTextColor() const { return QColor::fromRgba(NavigationColors::invalidPageText); }
+
+    /// The go-to-page dialog opens: it takes this build's entry and keeps it until dialogClosed().
+    Q_INVOKABLE sorin::PageEntry *openDialog();
+    /// The go-to-page dialog has closed and lets go of its entry.
+    Q_INVOKABLE void dialogClosed();
+
+Q_SIGNALS:
+    void windowWidthChanged();
+    /// A new build: new texts, a new empty pageEntry.
+    void rebuilt();
+    void openEntryChanged();
+
+private:
+    void rebuild();
+    void dropUnlessHeld(PageEntry *entry);
+
+    bool m_complete = false;
+    qreal m_windowWidth = 0;
+    qint64 m_currentPage = 1;
+    qint64 m_totalPages = 1;
+    QString m_indicatorText;
+    QString m_lastPageLabel;
+    QString m_firstPageLabel;
+    QColor m_cancelColor;
+    QPointer<PageEntry> m_entry;
+    QPointer<PageEntry> m_openEntry;
+};
+
+} // namespace sorin

@@ -1,0 +1,2 @@
+# The navigation bar's state: its builds, the go-to-page decision and the text-entry lifetimes.
+sorin_add_test(tst_navigation_bar SOURCES tst_navigation_bar.cpp)
