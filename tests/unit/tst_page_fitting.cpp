@@ -36,6 +36,9 @@ private Q_SLOTS:
         QTest::newRow("exactly as wide") << QSizeF(390, 500) << QSizeF(390, 794) << QSizeF(390, 500);
         QTest::newRow("exactly as high") << QSizeF(300, 794) << QSizeF(390, 794) << QSizeF(300, 794);
         QTest::newRow("exactly the box") << QSizeF(390, 794) << QSizeF(390, 794) << QSizeF(390, 794);
+        // 0.1 * 0.1 / 0.1 is not 0.1 in doubles: a rescale at equality would show.
+        QTest::newRow("equal width is not rescaled") << QSizeF(0.1, 0.1) << QSizeF(0.1, 100) << QSizeF(0.1, 0.1);
+        QTest::newRow("equal height is not rescaled") << QSizeF(0.1, 0.1) << QSizeF(100, 0.1) << QSizeF(0.1, 0.1);
         QTest::newRow("NaN page width skips the width step")
             << QSizeF(nan, 300) << QSizeF(390, 794) << QSizeF(nan, 300);
         QTest::newRow("NaN page height: width step gives NaN height, height step skipped")

@@ -66,6 +66,7 @@ private Q_SLOTS:
         QTest::newRow("on to item 1") << 151.0 << SnapDecision{1, 300.0};
         QTest::newRow("jump to 800: page 4") << 800.0 << SnapDecision{3, 900.0};
         QTest::newRow("within 0.01: no animation") << 600.009 << SnapDecision{2, {}};
+        QTest::newRow("exactly 0.01 away: no animation") << 0.01 << SnapDecision{};
         QTest::newRow("0.011 away animates") << 599.989 << SnapDecision{2, 600.0};
         QTest::newRow("negative") << -50.0 << SnapDecision{{}, 0.0};
         QTest::newRow("beyond the end") << 5000.0 << SnapDecision{9, 2700.0};
