@@ -9,3 +9,9 @@ list(APPEND SORIN_APP_SOURCES
     widgets/spread_layout.h widgets/spread_layout.cpp
     widgets/zoom_viewport_math.h widgets/zoom_viewport_math.cpp
 )
+list(APPEND SORIN_APP_SOURCES widgets/navigation_bar.h widgets/navigation_bar.cpp)
+list(APPEND SORIN_APP_QML
+    widgets/AppNavigationBar.qml
+    widgets/GoToPageDialog.qml
+    widgets/InvalidPageDialog.qml
+)
