@@ -49,6 +49,7 @@ private Q_SLOTS:
     void lookupOfUnsupportedLocaleFails();
     void applicationLocale_data();
     void applicationLocale();
+    void posixLocaleIsNoPreference();
     void changingLocaleNotifiesOnce();
     void commonTexts();
     void qmlSeesTheEnginesStrings();
@@ -195,6 +196,15 @@ void TestL10n::applicationLocale()
     L10n l10n(preferred);
     QCOMPARE(l10n.localeName(), locale);
     QCOMPARE(l10n.page(), page);
+}
+
+// A system without any locale setting reports the POSIX locale: that is no preferred locale.
+void TestL10n::posixLocaleIsNoPreference()
+{
+    QCOMPARE(devicePreferredLocales({u"C"_s}), QStringList());
+    QCOMPARE(resolveApplicationLocale(devicePreferredLocales({u"C"_s})), u"en"_s);
+    QCOMPARE(devicePreferredLocales({u"ja-JP"_s, u"ja-Jpan-JP"_s, u"ja"_s}),
+             (QStringList{u"ja-JP"_s, u"ja-Jpan-JP"_s, u"ja"_s}));
 }
 
 void TestL10n::changingLocaleNotifiesOnce()

@@ -311,13 +311,16 @@ void TestThemes::qmlReadsTheEnginesTheme()
     component.setData("import QtQuick\nimport Sorin\n"
                       "QtObject { property color card: Theme.cardColor;"
                       " property bool base: Theme.materialDark;"
-                      " property int size: Theme.bodyLarge.pixelSize }",
+                      " property int size: Theme.bodyLarge.pixelSize;"
+                      " property font body: Theme.bodyMedium }",
                       QUrl(u"qrc:/tst_themes/Themed.qml"_s));
     std::unique_ptr<QObject> object(component.create());
     QVERIFY2(object, qPrintable(component.errorString()));
     QCOMPARE(object->property("card").value<QColor>().rgba(), 0xFF212529u);
     QCOMPARE(object->property("base").toBool(), true);
     QCOMPARE(object->property("size").toInt(), 16);
+    // The fallback families reach QML's font values.
+    QCOMPARE(object->property("body").value<QFont>().families(), fontFamilyF());
 
     fixture.appearance->setDark(false);
     QCOMPARE(object->property("base").toBool(), false);

@@ -23,6 +23,18 @@ QStringList supportedLocales()
     return {u"en"_s, u"ja"_s, u"th"_s};
 }
 
+QStringList devicePreferredLocales(const QStringList &uiLanguages)
+{
+    QStringList preferred = uiLanguages;
+    preferred.removeIf([](const QString &locale) { return locale == u"C" || locale == u"POSIX"; });
+    return preferred;
+}
+
+QStringList devicePreferredLocales()
+{
+    return devicePreferredLocales(QLocale::system().uiLanguages());
+}
+
 QString resolveApplicationLocale(const QStringList &preferredLocales)
 {
     return preferredLocales.isEmpty() ? supportedLocales().first() : preferredLocales.first();
@@ -33,7 +45,7 @@ L10n *L10n::of(QQmlEngine *engine)
     Q_ASSERT(engine);
     if (auto *l10n = engine->findChild<L10n *>(QString(), Qt::FindDirectChildrenOnly))
         return l10n;
-    return new L10n(QLocale::system().uiLanguages(), engine);
+    return new L10n(devicePreferredLocales(), engine);
 }
 
 L10n *L10n::create(QQmlEngine *engine, QJSEngine *)

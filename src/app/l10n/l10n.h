@@ -18,6 +18,12 @@ namespace sorin {
 /// locale of a device that reports none.
 QStringList supportedLocales();
 
+/// The device's preferred locales, most preferred first, from the platform's UI languages
+/// (QLocale::system().uiLanguages()). The POSIX locale ("C"), which a system without any locale
+/// setting reports, is no preferred locale.
+QStringList devicePreferredLocales(const QStringList &uiLanguages);
+QStringList devicePreferredLocales();
+
 /// The application locale for the device's preferred locales (most preferred first): the first
 /// one, unchanged (region and script kept, whatever its language); "en" when there is none.
 QString resolveApplicationLocale(const QStringList &preferredLocales);
@@ -105,7 +111,7 @@ private:
 };
 
 /// Sets up the languages of the interface in `engine`: picks the application locale from
-/// `preferredLocales` (the device's, most preferred first: QLocale::system().uiLanguages()),
+/// `preferredLocales` (the device's, most preferred first: devicePreferredLocales()),
 /// makes it the engine's UI language and the default locale, gives the engine's `L10n` its strings
 /// and installs Qt's own translations for it from Qt's translations folder. Returns the locale.
 QString installLocalization(QQmlEngine &engine, const QStringList &preferredLocales);
