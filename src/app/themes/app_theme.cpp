@@ -44,6 +44,55 @@ TextStyle inputLabelStyle()
                      Material3Defaults::bodyLargeWeight, std::nullopt, fontFamilyF()};
 }
 
+AppTheme buildTheme(const ThemeVariant &variant)
+{
+    const QColor white = QColor::fromRgba(0xFFFFFFFF);
+    const QColor rose = QColor::fromRgba(0xFFA76F6F);
+
+    AppTheme theme;
+    theme.materialDark = variant.materialDark;
+    theme.material3 = true;
+    // Both schemes declare light brightness, the dark theme's too.
+    theme.colorScheme = ColorScheme{
+        .dark = false,
+        .primary = variant.main,
+        .onPrimary = white,
+        .secondary = variant.mainPressed,
+        .onSecondary = white,
+        .error = rose,
+        .onError = variant.main,
+        .background = variant.main,
+        .onBackground = white,
+        .surface = variant.main,
+        .onSurface = white,
+    };
+    theme.primaryColor = rose;
+    theme.appBarBackground = variant.main;
+    theme.appBarForeground = white;
+    theme.appBarTitle = appBarTitleStyle();
+    theme.cardColor = variant.main;
+    theme.elevatedButton = ElevatedButtonStyle{
+        .background = variant.main,
+        .pressedBackground = variant.mainPressed,
+        .foreground = white,
+        .shadow = variant.elevatedButtonShadow,
+    };
+    theme.textButton = TextButtonStyle{.background = variant.mainPressed, .foreground = white};
+    theme.textStyles = TextStyles{
+        .titleLarge = {.color = white, .pixelSize = 64},
+        .titleMedium = {.color = white, .weight = 400, .families = fontFamilyF()},
+        .bodyLarge = {.color = white, .pixelSize = variant.bodyLargeSize, .families = fontFamilyF()},
+        .bodyMedium = {.color = white, .lineHeight = 1.8, .families = fontFamilyF()},
+        .labelLarge = {.color = variant.labelLargeColor, .families = fontFamilyF()},
+    };
+    theme.inputDecoration = InputDecorationStyle{
+        .labelStyle = inputLabelStyle(),
+        .fillColor = white,
+        .filled = false,
+    };
+    return theme;
+}
+
 QColor blendColors(const QColor &from, const QColor &to, qreal t)
 {
     if (t <= 0)

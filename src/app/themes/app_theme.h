@@ -127,6 +127,20 @@ struct AppTheme
     bool operator==(const AppTheme &) const = default;
 };
 
+/// What sets the light and the dark theme apart; buildTheme makes a whole theme of it.
+struct ThemeVariant
+{
+    bool materialDark = false;
+    QColor main; ///< colour scheme primary, background and surface, top bar, card, buttons
+    QColor mainPressed; ///< colour scheme secondary, pressed elevated button, text button
+    QColor elevatedButtonShadow;
+    std::optional<int> bodyLargeSize;
+    std::optional<QColor> labelLargeColor;
+};
+
+/// A theme from its variant: the parts both themes share are set here.
+AppTheme buildTheme(const ThemeVariant &variant);
+
 /// The shadow colour of Material's base themes, which the light theme keeps for its elevated buttons.
 inline constexpr QRgb baseThemeShadow = 0xFF000000;
 
