@@ -1,3 +1,8 @@
 # Tests of the rasteriser layer (src/app/pdf). The helper header tst_pdf_fixtures.h writes the PDF
-# files they use.
+# files they open.
+sorin_add_test(tst_pdf_render_request SOURCES tst_pdf_render_request.cpp)
+sorin_add_test(tst_pdf_page_cache SOURCES tst_pdf_page_cache.cpp)
 sorin_add_test(tst_pdf_engine SOURCES tst_pdf_engine.cpp tst_pdf_fixtures.h)
+sorin_add_test(tst_pdf_document_loader SOURCES tst_pdf_document_loader.cpp tst_pdf_fixtures.h)
+sorin_add_test(tst_pdf_page_view SOURCES tst_pdf_page_view.cpp tst_pdf_fixtures.h)
+sorin_add_test(tst_pdf_render_queue SOURCES tst_pdf_render_queue.cpp tst_pdf_fixtures.h)

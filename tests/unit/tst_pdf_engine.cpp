@@ -44,33 +44,13 @@ private:
     QString file(const QString &name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
-    const QList<QSizeF> m_bookSizes{{595, 842}, {842, 595}, {300, 420}};
+    const QList<QSizeF> m_bookSizes = pdftest::kBookSizes;
 };
 
 void TestPdfEngine::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(pdftest::writeBook(file(u"book.pdf"_s), m_bookSizes));
-
-    QFile bookFile(file(u"book.pdf"_s));
-    QVERIFY(bookFile.open(QIODevice::ReadOnly));
-    const QByteArray book = bookFile.readAll();
-    // Everything from the cross-reference table on is lost: the objects can still be found.
-    QVERIFY(pdftest::writeFile(file(u"no-xref.pdf"_s), book.left(book.lastIndexOf("xref"))));
-    // Only the header survives.
-    QVERIFY(pdftest::writeFile(file(u"header-only.pdf"_s), book.left(16)));
-
-    QVERIFY(pdftest::writeFile(file(u"zero-pages.pdf"_s), pdftest::zeroPagePdf()));
-    QVERIFY(pdftest::writeFile(file(u"encrypted.pdf"_s), pdftest::encryptedPdf()));
-    QVERIFY(pdftest::writeFile(file(u"count-bomb.pdf"_s), pdftest::pageCountBombPdf()));
-    QVERIFY(pdftest::writeFile(file(u"broken-page.pdf"_s), pdftest::brokenMiddlePagePdf()));
-    QVERIFY(pdftest::writeFile(file(u"text.pdf"_s), QByteArray("Dear reader,\n").repeated(200)));
-    QByteArray binary(4096, '\0');
-    for (qsizetype i = 0; i < binary.size(); ++i)
-        binary[i] = char((i * 7919) % 251);
-    QVERIFY(pdftest::writeFile(file(u"binary.pdf"_s), binary));
-    QVERIFY(pdftest::writeFile(file(u"empty.pdf"_s), {}));
-    QVERIFY(QDir(m_dir.path()).mkdir(u"folder.pdf"_s));
+    QVERIFY(pdftest::writeAll(m_dir.path()));
 }
 
 void TestPdfEngine::open_data()

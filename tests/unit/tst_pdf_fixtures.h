@@ -4,6 +4,7 @@
 // hand-written files for the odd cases (no pages, a password, a lying page count, a page missing).
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QPageSize>
@@ -102,6 +103,39 @@ inline QByteArray brokenMiddlePagePdf()
                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 250] >>",
                            "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 1 >>"});
+}
+
+/// The page sizes of book.pdf.
+inline const QList<QSizeF> kBookSizes{{595, 842}, {842, 595}, {300, 420}};
+
+/// Writes the files the tests open into `dir`:
+/// - book.pdf: kBookSizes, a mark on each page;
+/// - no-xref.pdf: book.pdf without its cross-reference table and trailer (repairable);
+/// - header-only.pdf: the first 16 bytes of book.pdf;
+/// - zero-pages.pdf, encrypted.pdf, count-bomb.pdf, broken-page.pdf: the hand-written files above;
+/// - text.pdf, binary.pdf: not PDF files; empty.pdf: no bytes; folder.pdf: a directory.
+inline bool writeAll(const QString &dir)
+{
+    const QDir d(dir);
+    if (!writeBook(d.filePath(u"book.pdf"_s), kBookSizes))
+        return false;
+    QFile bookFile(d.filePath(u"book.pdf"_s));
+    if (!bookFile.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray book = bookFile.readAll();
+    QByteArray binary(4096, '\0');
+    for (qsizetype i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 7919) % 251);
+    return writeFile(d.filePath(u"no-xref.pdf"_s), book.left(book.lastIndexOf("xref")))
+            && writeFile(d.filePath(u"header-only.pdf"_s), book.left(16))
+            && writeFile(d.filePath(u"zero-pages.pdf"_s), zeroPagePdf())
+            && writeFile(d.filePath(u"encrypted.pdf"_s), encryptedPdf())
+            && writeFile(d.filePath(u"count-bomb.pdf"_s), pageCountBombPdf())
+            && writeFile(d.filePath(u"broken-page.pdf"_s), brokenMiddlePagePdf())
+            && writeFile(d.filePath(u"text.pdf"_s), QByteArray("Dear reader,\n").repeated(200))
+            && writeFile(d.filePath(u"binary.pdf"_s), binary)
+            && writeFile(d.filePath(u"empty.pdf"_s), {})
+            && d.mkpath(u"folder.pdf"_s);
 }
 
 } // namespace pdftest

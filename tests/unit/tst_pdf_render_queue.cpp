@@ -1,0 +1,232 @@
+// The render queue of one document: identical requests merged, work ordered by the page in view,
+// cancelled when nobody wants it or stopped when it scrolls out of reach, neighbours rendered
+// ahead, failures not retried, and closing while work is in hand.
+
+#include "pdf_document_loader.h"
+#include "pdf_render_queue.h"
+#include "tst_pdf_fixtures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace sorin;
+
+namespace {
+
+constexpr QSizeF kA4(595, 842);
+// The bitmap of an A4 page at the reader's ratio (page height / page width).
+constexpr QSize kA4Bitmap(842, 1191);
+
+PdfRenderRequest a4Page(int pageNumber)
+{
+    return {pageNumber, kA4Bitmap, true};
+}
+
+QList<int> pageNumbers(const QList<PdfRenderRequest> &requests)
+{
+    QList<int> pages;
+    for (const PdfRenderRequest &request : requests)
+        pages.append(request.pageNumber);
+    return pages;
+}
+
+} // namespace
+
+class TestPdfRenderQueue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void identicalRequestsAreMerged();
+    void orderedByThePageInView();
+    void cancelledWhenNobodyWantsIt();
+    void stoppedOutOfReachAndResumed();
+    void neighboursRenderedAhead();
+    void failedPageIsNotRetried();
+    void closingWithWorkInHand();
+
+private:
+    PdfRenderQueue *open(const QString &name);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PdfDocumentLoader> m_loader;
+};
+
+void TestPdfRenderQueue::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(pdftest::writeAll(m_dir.path()));
+    QVERIFY(pdftest::writeBook(m_dir.filePath(u"twenty.pdf"_s), QList<QSizeF>(20, kA4)));
+}
+
+void TestPdfRenderQueue::init()
+{
+    m_loader = std::make_unique<PdfDocumentLoader>();
+}
+
+void TestPdfRenderQueue::cleanup()
+{
+    m_loader.reset();
+}
+
+PdfRenderQueue *TestPdfRenderQueue::open(const QString &name)
+{
+    m_loader->setPath(m_dir.filePath(name));
+    if (!QTest::qWaitFor([this] { return m_loader->status() != PdfDocumentLoader::Loading; }))
+        return nullptr;
+    return m_loader->status() == PdfDocumentLoader::Ready ? m_loader->renderQueue() : nullptr;
+}
+
+void TestPdfRenderQueue::identicalRequestsAreMerged()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+    QObject first;
+    QObject second;
+    queue->request(a4Page(1), &first);
+    queue->request(a4Page(1), &second);
+    QTRY_COMPARE(rendered.size(), 1);
+    QCOMPARE(queue->rendersStarted(), 1);
+    QCOMPARE(rendered.first().at(0).value<PdfRenderRequest>(), a4Page(1));
+    const QImage image = rendered.first().at(1).value<QImage>();
+    QCOMPARE(image.size(), kA4Bitmap);
+    // The bitmap is kept: showing the page again needs no render.
+    QCOMPARE(queue->cachedBitmap(a4Page(1)), image);
+}
+
+void TestPdfRenderQueue::orderedByThePageInView()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    queue->setSuspended(true);
+    QObject view;
+    for (int page : {2, 9, 5, 4, 6, 3})
+        queue->request(a4Page(page), &view);
+    queue->setFocusPage(4);
+    // Nearest first, ahead before behind.
+    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{4, 5, 3, 6, 2, 9}));
+    queue->setFocusPage(6);
+    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{6, 5, 4, 9, 3, 2}));
+    QCOMPARE(queue->rendersStarted(), 0);
+
+    QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+    queue->setSuspended(false);
+    QTRY_COMPARE(rendered.size(), 6);
+    QCOMPARE(queue->rendersStarted(), 6);
+}
+
+void TestPdfRenderQueue::cancelledWhenNobodyWantsIt()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    queue->setSuspended(true);
+    QObject first;
+    QObject second;
+    queue->request(a4Page(5), &first);
+    queue->request(a4Page(5), &second);
+    queue->request(a4Page(7), &first);
+    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{5, 7}));
+
+    queue->release(a4Page(5), &first);
+    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{5, 7})); // still wanted
+    queue->release(a4Page(5), &second);
+    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{7}));
+    queue->release(a4Page(5), &second); // releasing twice is harmless
+    queue->release(a4Page(9), &first); // so is releasing what was never asked for
+
+    QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+    queue->setSuspended(false);
+    QTRY_COMPARE(rendered.size(), 1);
+    QCOMPARE(rendered.first().at(0).value<PdfRenderRequest>(), a4Page(7));
+    QCOMPARE(queue->rendersStarted(), 1);
+    QVERIFY(queue->cachedBitmap(a4Page(5)).isNull());
+}
+
+void TestPdfRenderQueue::stoppedOutOfReachAndResumed()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    queue->setSuspended(true);
+    queue->setFocusPage(1);
+    QObject view;
+    queue->request(a4Page(2), &view);
+    queue->request(a4Page(9), &view); // further than the reach from page 1: waits
+    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{2}));
+
+    queue->setFocusPage(20); // both out of reach
+    QCOMPARE(pageNumbers(queue->queuedRenders()), QList<int>());
+    queue->setFocusPage(8); // the reader comes back
+    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{9, 2}));
+
+    QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+    queue->setSuspended(false);
+    QTRY_COMPARE(rendered.size(), 2);
+}
+
+void TestPdfRenderQueue::neighboursRenderedAhead()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    // A view shows page 10 the way the strips do: height / width pixels per point.
+    queue->setFocusPage(10);
+    const auto request = queue->makeRequest(10, kA4, kA4.height() / kA4.width(), true);
+    QCOMPARE(request, std::optional(a4Page(10)));
+
+    const auto cached = [queue](int page) { return !queue->cachedBitmap(a4Page(page)).isNull(); };
+    QTRY_VERIFY(cached(8) && cached(9) && cached(11) && cached(12) && cached(13));
+    QCOMPARE(queue->rendersStarted(), 5);
+    QVERIFY(!cached(7) && !cached(10) && !cached(14));
+
+    // Turning a page renders what the new position has near it and was not rendered yet: the
+    // page left behind (whose own view never asked for it here) and the next one ahead.
+    queue->setFocusPage(11);
+    QTRY_VERIFY(cached(10) && cached(14));
+    QCOMPARE(queue->rendersStarted(), 7);
+}
+
+void TestPdfRenderQueue::failedPageIsNotRetried()
+{
+    PdfRenderQueue *queue = open(u"broken-page.pdf"_s);
+    QVERIFY(queue);
+    QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+    QObject view;
+    const PdfRenderRequest broken{2, QSize(200, 300), true};
+    queue->request(broken, &view);
+    QTRY_COMPARE(rendered.size(), 1);
+    QVERIFY(rendered.first().at(1).value<QImage>().isNull());
+    QVERIFY(queue->hasFailed(broken));
+
+    queue->setSuspended(true);
+    queue->request(broken, &view);
+    QVERIFY(queue->queuedRenders().isEmpty());
+}
+
+void TestPdfRenderQueue::closingWithWorkInHand()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    QObject view;
+    for (int page = 1; page <= 20; ++page)
+        queue->request(a4Page(page), &view);
+    m_loader.reset(); // renders are aborted, their results dropped
+
+    // The threads go on to serve the next document.
+    m_loader = std::make_unique<PdfDocumentLoader>();
+    PdfRenderQueue *next = open(u"book.pdf"_s);
+    QVERIFY(next);
+    QSignalSpy rendered(next, &PdfRenderQueue::pageRendered);
+    next->request(a4Page(1), &view);
+    QTRY_COMPARE(rendered.size(), 1);
+}
+
+QTEST_MAIN(TestPdfRenderQueue)
+#include "tst_pdf_render_queue.moc"

@@ -1,0 +1,123 @@
+// The bitmap size rule (with its cap for pages no texture can hold) and the order in which the
+// render queue serves pages.
+
+#include "pdf_render_request.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace sorin;
+
+class TestPdfRenderRequest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bitmapSize_data();
+    void bitmapSize();
+    void renderOrder();
+    void outOfReach_data();
+    void outOfReach();
+};
+
+void TestPdfRenderRequest::bitmapSize_data()
+{
+    QTest::addColumn<QSizeF>("pageSize");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSize>("expected");
+
+    constexpr qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    constexpr qreal inf = std::numeric_limits<qreal>::infinity();
+
+    // Ordinary pages: the exact rule, each side truncated.
+    QTest::newRow("A4 at height/width") << QSizeF(595, 842) << 842.0 / 595 << QSize(842, 1191);
+    QTest::newRow("A4 at 1") << QSizeF(595, 842) << 1.0 << QSize(595, 842);
+    QTest::newRow("manga scan at height/width") << QSizeF(768, 1104) << 1104.0 / 768 << QSize(1104, 1587);
+    QTest::newRow("fractions truncated") << QSizeF(100.9, 50.99) << 1.0 << QSize(100, 50);
+    QTest::newRow("exactly at both limits") << QSizeF(8192, 4096) << 1.0 << QSize(8192, 4096);
+
+    // Too large for a texture: scaled down, keeping the shape.
+    QTest::newRow("14400 x 14400 points") << QSizeF(14400, 14400) << 1.0 << QSize(5792, 5792);
+    QTest::newRow("800 x 20000 strip at height/width") << QSizeF(800, 20000) << 25.0 << QSize(327, 8192);
+    QTest::newRow("one pixel too wide") << QSizeF(8193, 100) << 1.0 << QSize(8192, 99);
+    QTest::newRow("too many pixels, sides fine") << QSizeF(8000, 8000) << 1.0 << QSize(5792, 5792);
+
+    // Nothing to render.
+    QTest::newRow("zero width") << QSizeF(0, 842) << 1.0 << QSize();
+    QTest::newRow("negative height") << QSizeF(595, -842) << 1.0 << QSize();
+    QTest::newRow("NaN width") << QSizeF(nan, 842) << 1.0 << QSize();
+    QTest::newRow("infinite height") << QSizeF(595, inf) << 1.0 << QSize();
+    QTest::newRow("zero ratio") << QSizeF(595, 842) << 0.0 << QSize();
+    QTest::newRow("negative ratio") << QSizeF(595, 842) << -1.0 << QSize();
+    QTest::newRow("NaN ratio") << QSizeF(595, 842) << nan << QSize();
+    QTest::newRow("infinite ratio") << QSizeF(595, 842) << inf << QSize();
+    QTest::newRow("product overflows") << QSizeF(1e300, 1e300) << 1e10 << QSize();
+    QTest::newRow("under a pixel wide") << QSizeF(0.5, 842) << 1.0 << QSize();
+    QTest::newRow("under a pixel wide once capped") << QSizeF(1, 1e7) << 1.0 << QSize();
+}
+
+void TestPdfRenderRequest::bitmapSize()
+{
+    QFETCH(QSizeF, pageSize);
+    QFETCH(qreal, ratio);
+    QFETCH(QSize, expected);
+
+    const QSize size = pdfBitmapSize(pageSize, ratio);
+    QCOMPARE(size, expected);
+    if (size.isEmpty())
+        return;
+    QVERIFY(size.width() <= kPdfMaxBitmapSide && size.height() <= kPdfMaxBitmapSide);
+    QVERIFY(qint64(size.width()) * size.height() <= kPdfMaxBitmapPixels);
+    // The shape is kept to within the truncation of one pixel.
+    const qreal aspect = pageSize.width() / pageSize.height();
+    QVERIFY(std::abs(size.width() - size.height() * aspect) < 1.0 + aspect);
+}
+
+void TestPdfRenderRequest::renderOrder()
+{
+    // Nearest first; of two pages equally far, the next one in reading direction first.
+    QList<int> pages{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const auto byRank = [](int focus) {
+        return [focus](int a, int b) { return PdfRenderOrder::rank(a, focus) < PdfRenderOrder::rank(b, focus); };
+    };
+    std::sort(pages.begin(), pages.end(), byRank(5));
+    QCOMPARE(pages, (QList<int>{5, 6, 4, 7, 3, 8, 2, 9, 1, 10}));
+
+    // No page in view yet: reading order.
+    std::sort(pages.begin(), pages.end(), byRank(0));
+    QCOMPARE(pages, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+    // Far apart pages of a huge document do not overflow.
+    QVERIFY(PdfRenderOrder::rank(std::numeric_limits<int>::max(), 1) > PdfRenderOrder::rank(2, 1));
+}
+
+void TestPdfRenderRequest::outOfReach_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<bool>("outOfReach");
+
+    const int keep = PdfRenderOrder::kKeepDistance;
+    QTest::newRow("in view") << 10 << 10 << false;
+    QTest::newRow("last page kept ahead") << 10 + keep << 10 << false;
+    QTest::newRow("first page dropped ahead") << 11 + keep << 10 << true;
+    QTest::newRow("last page kept behind") << 10 - keep << 10 << false;
+    QTest::newRow("first page dropped behind") << 9 - keep << 10 << true;
+    QTest::newRow("no page in view yet") << 1000 << 0 << false;
+    QTest::newRow("huge document") << std::numeric_limits<int>::max() << 1 << true;
+}
+
+void TestPdfRenderRequest::outOfReach()
+{
+    QFETCH(int, page);
+    QFETCH(int, focus);
+    QFETCH(bool, outOfReach);
+
+    QCOMPARE(PdfRenderOrder::isOutOfReach(page, focus), outOfReach);
+}
+
+QTEST_APPLESS_MAIN(TestPdfRenderRequest)
+#include "tst_pdf_render_request.moc"
