@@ -19,7 +19,10 @@ void PdfPageView::setDocument(PdfDocumentLoader *document)
     m_document = document;
     if (document) {
         connect(document, &PdfDocumentLoader::statusChanged, this, &PdfPageView::refresh);
-        connect(document, &QObject::destroyed, this, &PdfPageView::refresh);
+        connect(document, &QObject::destroyed, this, [this] {
+            Q_EMIT documentChanged();
+            refresh();
+        });
     }
     Q_EMIT documentChanged();
     refresh();

@@ -30,7 +30,10 @@ void PdfTexture::setDocument(PdfDocumentLoader *document)
     m_document = document;
     if (document) {
         connect(document, &PdfDocumentLoader::statusChanged, this, &PdfTexture::refresh);
-        connect(document, &QObject::destroyed, this, &PdfTexture::refresh);
+        connect(document, &QObject::destroyed, this, [this] {
+            Q_EMIT documentChanged();
+            refresh();
+        });
     }
     Q_EMIT documentChanged();
     refresh();

@@ -1,0 +1,163 @@
+// A page drawn in a real window: the light grey placeholder until the bitmap is there (and for good
+// when it cannot be), then the rendered page scaled to the item, its mark where the page has it.
+
+#include "pdf_document_loader.h"
+#include "pdf_rasteriser.h"
+#include "pdf_render_queue.h"
+#include "pdf_texture.h"
+#include "../unit/tst_pdf_fixtures.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace sorin;
+
+namespace {
+
+// The page view sets the texture's size; the texture covers 300 x 424 at (10, 20) in a blue window.
+const QByteArray kScene = R"(
+import QtQuick
+import Sorin
+
+Window {
+    width: 400
+    height: 500
+    visible: true
+    color: "blue"
+    property alias loader: loader
+    property alias texture: texture
+    property alias pageNumber: pageView.pageNumber
+    PdfDocumentLoader { id: loader; focusPage: pageView.pageNumber }
+    PdfPageView { id: pageView; document: loader; pageNumber: 1 }
+    PdfTexture {
+        id: texture
+        x: 10; y: 20; width: 300; height: 424
+        document: loader
+        pageNumber: pageView.pageNumber
+        pageSize: pageView.pageSize
+        pixelRatio: pageView.pageSize.height / pageView.pageSize.width
+    }
+}
+)";
+
+constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QPoint kTextureOrigin(10, 20);
+constexpr QSize kTextureSize(300, 424);
+
+bool isDark(QRgb pixel)
+{
+    return qRed(pixel) < 64 && qGreen(pixel) < 64 && qBlue(pixel) < 64;
+}
+
+} // namespace
+
+class TestPdfTextureScene : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void placeholderWhileNothingIsRendered();
+    void renderedPageScaledToTheItem();
+    void placeholderForGoodWhenRenderingFails();
+
+private:
+    QImage grab() { return m_window->grabWindow().convertToFormat(QImage::Format_ARGB32); }
+    QPoint inTexture(QPointF pagePoint, QSizeF pageSize) const
+    {
+        return kTextureOrigin
+                + QPoint(int(pagePoint.x() * kTextureSize.width() / pageSize.width()),
+                         int(pagePoint.y() * kTextureSize.height() / pageSize.height()));
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    PdfDocumentLoader *m_loader = nullptr;
+    PdfTexture *m_texture = nullptr;
+};
+
+void TestPdfTextureScene::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(pdftest::writeAll(m_dir.path()));
+}
+
+void TestPdfTextureScene::init()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    registerPdfRasteriser(*m_engine);
+    m_engine->loadData(kScene);
+    QCOMPARE(m_engine->rootObjects().size(), 1);
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    QVERIFY(m_window);
+    m_loader = m_window->property("loader").value<PdfDocumentLoader *>();
+    m_texture = m_window->property("texture").value<PdfTexture *>();
+    QVERIFY(m_loader && m_texture);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestPdfTextureScene::cleanup()
+{
+    m_engine.reset();
+}
+
+void TestPdfTextureScene::placeholderWhileNothingIsRendered()
+{
+    // No document yet: the whole item is the placeholder colour.
+    const QImage before = grab();
+    QCOMPARE(before.pixel(kTextureOrigin + QPoint(1, 1)), PdfTexture::kPlaceholderColor);
+    QCOMPARE(before.pixel(kTextureOrigin + QPoint(kTextureSize.width() - 2, kTextureSize.height() - 2)),
+             PdfTexture::kPlaceholderColor);
+    QCOMPARE(before.pixel(5, 5), kBlue);
+
+    // Open, with its work held in the queue: still the placeholder.
+    m_loader->setPath(m_dir.filePath(u"book.pdf"_s));
+    m_loader->renderQueue()->setSuspended(true);
+    QTRY_COMPARE(m_loader->status(), PdfDocumentLoader::Ready);
+    QVERIFY(!m_texture->isReady());
+    QCOMPARE(grab().pixel(inTexture(pdftest::kMark.center(), QSizeF(595, 842))),
+             PdfTexture::kPlaceholderColor);
+
+    m_loader->renderQueue()->setSuspended(false);
+    QTRY_VERIFY(m_texture->isReady());
+    QVERIFY(isDark(grab().pixel(inTexture(pdftest::kMark.center(), QSizeF(595, 842)))));
+}
+
+void TestPdfTextureScene::renderedPageScaledToTheItem()
+{
+    m_loader->setPath(m_dir.filePath(u"book.pdf"_s));
+    QTRY_VERIFY(m_texture->isReady());
+    const QSizeF page(595, 842);
+    const QImage shown = grab();
+    QVERIFY(isDark(shown.pixel(inTexture(pdftest::kMark.center(), page))));
+    QCOMPARE(shown.pixel(inTexture(QPointF(300, 300), page)), kWhite);
+    QCOMPARE(shown.pixel(kTextureOrigin + QPoint(kTextureSize.width() - 2, kTextureSize.height() - 2)), kWhite);
+    QCOMPARE(shown.pixel(5, 5), kBlue);
+    QCOMPARE(shown.pixel(kTextureOrigin + QPoint(kTextureSize.width() + 2, 100)), kBlue);
+}
+
+void TestPdfTextureScene::placeholderForGoodWhenRenderingFails()
+{
+    m_loader->setPath(m_dir.filePath(u"broken-page.pdf"_s));
+    m_window->setProperty("pageNumber", 2);
+    QTRY_COMPARE(m_loader->status(), PdfDocumentLoader::Ready);
+    PdfRenderQueue *queue = m_loader->renderQueue();
+    const auto request = queue->makeRequest(2, m_texture->pageSize(), m_texture->pixelRatio(), true);
+    QVERIFY(request);
+    QTRY_VERIFY(queue->hasFailed(*request));
+    QVERIFY(!m_texture->isReady());
+    QCOMPARE(grab().pixel(kTextureOrigin + QPoint(150, 200)), PdfTexture::kPlaceholderColor);
+}
+
+QTEST_MAIN(TestPdfTextureScene)
+#include "tst_pdf_texture_scene.moc"

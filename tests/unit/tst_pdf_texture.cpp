@@ -1,0 +1,198 @@
+// The texture item's requests: the bitmap it asks for, the cache, what it does when its inputs
+// change or it goes away, and inputs that leave nothing to render.
+
+#include "pdf_document_loader.h"
+#include "pdf_render_queue.h"
+#include "pdf_texture.h"
+#include "tst_pdf_fixtures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace sorin;
+
+namespace {
+
+constexpr QSizeF kA4(595, 842);
+
+} // namespace
+
+class TestPdfTexture : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rendersTheBitmapSize_data();
+    void rendersTheBitmapSize();
+    void secondTextureServedFromCache();
+    void nothingToRender_data();
+    void nothingToRender();
+    void goneTextureCancelsItsRequest();
+    void newInputsShowThePlaceholderUntilRendered();
+    void documentGoesAway();
+
+private:
+    std::unique_ptr<PdfTexture> texture(int pageNumber, QSizeF pageSize, qreal ratio) const;
+    PdfRenderQueue *queue() const { return m_loader->renderQueue(); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PdfDocumentLoader> m_loader;
+};
+
+void TestPdfTexture::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(pdftest::writeAll(m_dir.path()));
+}
+
+void TestPdfTexture::init()
+{
+    m_loader = std::make_unique<PdfDocumentLoader>();
+    m_loader->setPath(m_dir.filePath(u"book.pdf"_s));
+    QTRY_COMPARE(m_loader->status(), PdfDocumentLoader::Ready);
+}
+
+void TestPdfTexture::cleanup()
+{
+    m_loader.reset();
+}
+
+std::unique_ptr<PdfTexture> TestPdfTexture::texture(int pageNumber, QSizeF pageSize, qreal ratio) const
+{
+    auto item = std::make_unique<PdfTexture>();
+    item->setDocument(m_loader.get());
+    item->setPageNumber(pageNumber);
+    item->setPageSize(pageSize);
+    item->setPixelRatio(ratio);
+    return item;
+}
+
+void TestPdfTexture::rendersTheBitmapSize_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSizeF>("pageSize");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("antialiasing");
+    QTest::addColumn<QSize>("bitmap");
+
+    QTest::newRow("A4 at height/width") << 1 << kA4 << 842.0 / 595 << true << QSize(842, 1191);
+    QTest::newRow("landscape at height/width") << 2 << QSizeF(842, 595) << 595.0 / 842 << true << QSize(595, 420);
+    QTest::newRow("provisional size for a smaller page") << 3 << kA4 << 842.0 / 595 << true << QSize(842, 1191);
+    QTest::newRow("without antialiasing") << 1 << kA4 << 1.0 << false << QSize(595, 842);
+    QTest::newRow("capped") << 1 << QSizeF(14400, 14400) << 1.0 << true << QSize(5792, 5792);
+}
+
+void TestPdfTexture::rendersTheBitmapSize()
+{
+    QFETCH(int, page);
+    QFETCH(QSizeF, pageSize);
+    QFETCH(qreal, ratio);
+    QFETCH(bool, antialiasing);
+    QFETCH(QSize, bitmap);
+
+    const auto item = texture(page, pageSize, ratio);
+    item->setAntialiasing(antialiasing);
+    QVERIFY(item->antialiasing() == antialiasing);
+    QVERIFY(!item->isReady());
+    QTRY_VERIFY(item->isReady());
+    const QImage image = queue()->cachedBitmap({page, bitmap, antialiasing});
+    QCOMPARE(image.size(), bitmap);
+}
+
+void TestPdfTexture::secondTextureServedFromCache()
+{
+    const auto first = texture(1, kA4, 842.0 / 595);
+    QTRY_VERIFY(first->isReady());
+    const int renders = queue()->rendersStarted();
+    const auto second = texture(1, kA4, 842.0 / 595);
+    QVERIFY(second->isReady()); // at once, no placeholder
+    QCOMPARE(queue()->rendersStarted(), renders);
+}
+
+void TestPdfTexture::nothingToRender_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSizeF>("pageSize");
+    QTest::addColumn<qreal>("ratio");
+
+    constexpr qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    constexpr qreal inf = std::numeric_limits<qreal>::infinity();
+    QTest::newRow("zero size") << 1 << QSizeF(0, 0) << 1.0;
+    QTest::newRow("negative width") << 1 << QSizeF(-595, 842) << 1.0;
+    QTest::newRow("NaN height") << 1 << QSizeF(595, nan) << 1.0;
+    QTest::newRow("infinite width") << 1 << QSizeF(inf, 842) << 1.0;
+    QTest::newRow("NaN ratio") << 1 << kA4 << nan;
+    QTest::newRow("zero ratio") << 1 << kA4 << 0.0;
+    QTest::newRow("under a pixel") << 1 << QSizeF(0.5, 842) << 1.0;
+    QTest::newRow("page 0") << 0 << kA4 << 1.0;
+    QTest::newRow("after the last page") << 4 << kA4 << 1.0;
+}
+
+void TestPdfTexture::nothingToRender()
+{
+    QFETCH(int, page);
+    QFETCH(QSizeF, pageSize);
+    QFETCH(qreal, ratio);
+
+    queue()->setSuspended(true);
+    const auto item = texture(page, pageSize, ratio);
+    QVERIFY(queue()->queuedRenders().isEmpty());
+    QVERIFY(!item->isReady());
+
+    // The same item with a renderable size asks for its bitmap.
+    item->setPageNumber(1);
+    item->setPageSize(kA4);
+    item->setPixelRatio(1);
+    QCOMPARE(queue()->queuedRenders().size(), 1);
+}
+
+void TestPdfTexture::goneTextureCancelsItsRequest()
+{
+    queue()->setSuspended(true);
+    auto first = texture(2, kA4, 1);
+    auto second = texture(2, kA4, 1);
+    QCOMPARE(queue()->queuedRenders().size(), 1); // one bitmap, asked for twice
+    first.reset();
+    QCOMPARE(queue()->queuedRenders().size(), 1); // the other still wants it
+    second.reset();
+    QVERIFY(queue()->queuedRenders().isEmpty());
+    queue()->setSuspended(false);
+}
+
+void TestPdfTexture::newInputsShowThePlaceholderUntilRendered()
+{
+    const auto item = texture(1, kA4, 1);
+    QTRY_VERIFY(item->isReady());
+    QSignalSpy readyChanged(item.get(), &PdfTexture::readyChanged);
+
+    queue()->setSuspended(true);
+    item->setPageNumber(2);
+    QVERIFY(!item->isReady());
+    // The request for page 1 was answered; only page 2's is waiting.
+    QCOMPARE(queue()->queuedRenders(), (QList<PdfRenderRequest>{{2, QSize(595, 842), true}}));
+    item->setPageSize(QSizeF(842, 595)); // the real size arrives: the old request goes
+    QCOMPARE(queue()->queuedRenders(), (QList<PdfRenderRequest>{{2, QSize(842, 595), true}}));
+    queue()->setSuspended(false);
+    QTRY_VERIFY(item->isReady());
+    QCOMPARE(readyChanged.size(), 2);
+}
+
+void TestPdfTexture::documentGoesAway()
+{
+    const auto item = texture(1, kA4, 1);
+    QTRY_VERIFY(item->isReady());
+    m_loader.reset();
+    QCOMPARE(item->document(), nullptr);
+    QVERIFY(!item->isReady());
+}
+
+QTEST_MAIN(TestPdfTexture)
+#include "tst_pdf_texture.moc"
