@@ -11,9 +11,9 @@ ApplicationWindow {
     visible: false
 
     Material.theme: Theme.materialDark ? Material.Dark : Material.Light
-    Material.primary: Theme.primary
+    Material.primary: Theme.primaryColor
     Material.accent: Theme.accent
-    Material.foreground: Theme.onBackground
+    Material.foreground: Theme.schemeOnBackground
     font: Theme.bodyMedium
 
     readonly property alias navigator: navigator

@@ -1,5 +1,10 @@
 #include "main.h"
 
+#include "l10n.h"
+#include "provider_scope.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -11,7 +16,19 @@ namespace sorin {
 
 QQuickWindow *appMain(QQmlApplicationEngine &engine)
 {
+    return appMain(engine, QLocale::system().uiLanguages());
+}
+
+QQuickWindow *appMain(QQmlApplicationEngine &engine, const QStringList &preferredLocales)
+{
     QQuickStyle::setStyle(u"Material"_s);
+    // The state-container scope: one container of providers for the whole run.
+    ProviderScope::of(&engine);
+    // Our strings first, then Qt's own translations of its controls for the same locale.
+    L10n *strings = L10n::of(&engine);
+    strings->setPreferredLocales(preferredLocales);
+    strings->installQtTranslations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+
     engine.addImportPath(u"qrc:/qt/qml"_s);
     engine.load(QUrl(u"qrc:/qt/qml/Sorin/Main.qml"_s));
     const auto roots = engine.rootObjects();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QStringList>
 
 class QQmlApplicationEngine;
 class QQuickWindow;
@@ -11,5 +11,9 @@ namespace sorin {
 /// state-container scope, the toolkit's own translations) and loads the root view `MyApp` into
 /// `engine`. Returns the root window, or nullptr when the root view could not be created.
 Q_DECL_EXPORT QQuickWindow *appMain(QQmlApplicationEngine &engine);
+
+/// The same, with the device's preferred locales given (most preferred first) instead of read
+/// from the system: for tests and screenshots.
+Q_DECL_EXPORT QQuickWindow *appMain(QQmlApplicationEngine &engine, const QStringList &preferredLocales);
 
 } // namespace sorin

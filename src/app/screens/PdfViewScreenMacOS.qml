@@ -1,18 +1,10 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Sorin
 
-// The desktop reader screen: two facing pages between the same bars as the touch reader.
-Page {
-    id: screen
-    required property string path
-    required property string name
-    signal openFailed()
-
-    background: Rectangle { color: Theme.cardColor }
-    header: ReaderTopBar {
-        title: screen.name
-        onCloseRequested: screen.StackView.view.pop()
-    }
+// The desktop reader screen: two facing pages between the same bars as the touch reader; the
+// mouse wheel turns the spread while the pointer is outside the pages. The spread strip is chosen
+// by the platform, so elsewhere this screen shows the single-page strip with the same wheel paging.
+ReaderScreen {
+    spread: PlatformServices.isMacOS
+    wheelPaging: true
 }

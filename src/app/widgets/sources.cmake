@@ -15,3 +15,16 @@ list(APPEND SORIN_APP_QML
     widgets/GoToPageDialog.qml
     widgets/InvalidPageDialog.qml
 )
+list(APPEND SORIN_APP_SOURCES
+    widgets/post_frame_callbacks.h widgets/post_frame_callbacks.cpp
+    widgets/scroll_controller.h
+    widgets/pdf_display.h widgets/pdf_display.cpp
+    widgets/wheel_observer.h widgets/wheel_observer.cpp
+)
+list(APPEND SORIN_APP_QML
+    widgets/SnappingListView.qml
+    widgets/PdfPage.qml
+    widgets/PageStrip.qml
+    widgets/PdfDisplay.qml
+    widgets/PdfDisplayMacOS.qml
+)

@@ -77,6 +77,13 @@ QMatrix4x4 zoomedAbout(const QMatrix4x4 &transform, QPointF focal, double factor
     return pinched(transform, focal, focal, factor, viewport);
 }
 
+double wheelScrollDistance(double angleDeltaY, double pixelDeltaY)
+{
+    if (pixelDeltaY != 0)
+        return -pixelDeltaY;
+    return -angleDeltaY / 120.0 * kPixelsPerWheelNotch;
+}
+
 double wheelZoomFactor(double deltaY)
 {
     return std::exp(-deltaY / kWheelZoomDistance);

@@ -44,6 +44,12 @@ QMatrix4x4 zoomedAbout(const QMatrix4x4 &transform, QPointF focal, double factor
 
 /// e^(-dy / 200).
 double wheelZoomFactor(double deltaY);
+
+/// The logical pixels that one mouse-wheel notch (120 eighths of a degree) scrolls.
+inline constexpr double kPixelsPerWheelNotch = 50;
+/// A wheel event's vertical scroll distance in logical pixels, positive when scrolling down
+/// (towards the user): the pixel delta where the device gives one, else the angle delta.
+double wheelScrollDistance(double angleDeltaY, double pixelDeltaY);
 /// A mouse-wheel zoom about `pointer`.
 QMatrix4x4 wheelZoomed(const QMatrix4x4 &transform, QPointF pointer, double deltaY, QSizeF viewport);
 
@@ -96,6 +102,12 @@ public:
                                double viewportHeight);
     /// Scales by `factor` about the viewport point (x, y), within 1 .. 4 and the boundary: one step
     /// of a pinch given as the change since its previous step.
+    /// The same for a wheel event as Qt reports it (angle and pixel deltas).
+    Q_INVOKABLE void wheelEvent(double x, double y, double angleDeltaY, double pixelDeltaY,
+                                double viewportWidth, double viewportHeight)
+    {
+        wheelZoom(x, y, wheelScrollDistance(angleDeltaY, pixelDeltaY), viewportWidth, viewportHeight);
+    }
     Q_INVOKABLE void pinch(double x, double y, double factor, double viewportWidth, double viewportHeight);
     /// A pinch or drag starts with its centroid at the viewport point (x, y).
     Q_INVOKABLE void beginGesture(double x, double y);

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Sorin
+
+// What both reader screens share: top bar, strip, bottom bar with the navigation bar, close action.
+Page {
+    id: screen
+
+    required property string path
+    required property string name
+    property bool spread: false
+    property bool wheelPaging: false
+    signal openFailed()
+
+    readonly property alias viewState: viewState
+    readonly property alias strip: strip
+
+    PdfViewState {
+        id: viewState
+        itemExtent: strip.display.itemExtent
+        windowWidth: screen.Window.width
+        windowHeight: screen.Window.height
+    }
+
+    function closeReader() {
+        viewState.close()
+        StackView.view.pop()
+    }
+
+    background: Rectangle { color: Theme.cardColor }
+
+    header: ReaderTopBar {
+        title: screen.name
+        onCloseRequested: screen.closeReader()
+    }
+
+    WheelObserver {
+        id: body
+        anchors.fill: parent
+        enabled: screen.wheelPaging
+        onWheelMoved: (x, y, dy) => viewState.wheel(x, y, dy)
+
+        PageStrip {
+            id: strip
+            anchors.fill: parent
+            path: screen.path
+            spread: screen.spread
+            scrollController: viewState.scrollController
+            onOpenFailed: screen.openFailed()
+        }
+        ScrollBar {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            orientation: Qt.Horizontal
+            visible: screen.wheelPaging
+        }
+    }
+
+    footer: ToolBar {
+        height: 48
+        padding: 0
+        Material.background: Theme.appBarBackground
+        Material.foreground: Theme.appBarForeground
+        AppNavigationBar {
+            anchors.fill: parent
+            windowWidth: screen.Window.width
+            onFirstPage: viewState.firstPage()
+            onLastPage: viewState.lastPage()
+            onGoToPage: page => viewState.goToPage(page)
+        }
+    }
+}

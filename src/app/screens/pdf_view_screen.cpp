@@ -1,0 +1,80 @@
+#include "pdf_view_screen.h"
+
+#include "navigation_rules.h"
+#include "pdf_provider.h"
+#include "pdf_state_provider.h"
+#include "scroll_controller.h"
+#include "wheel_paging.h"
+
+#include <QQmlEngine>
+
+namespace sorin {
+
+PdfViewState::PdfViewState(QObject *parent) : QObject(parent), m_scroll(new ScrollController(this))
+{
+}
+
+PdfStateProvider *PdfViewState::state() const
+{
+    QQmlEngine *engine = qmlEngine(this);
+    return engine ? PdfStateProvider::of(engine) : nullptr;
+}
+
+void PdfViewState::setItemExtent(qreal extent)
+{
+    if (extent == m_itemExtent)
+        return;
+    m_itemExtent = extent;
+    Q_EMIT itemExtentChanged();
+}
+
+void PdfViewState::firstPage()
+{
+    m_scroll->jumpTo(0);
+}
+
+void PdfViewState::lastPage()
+{
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine)
+        return;
+    // Read once: the page count as the reader state holds it now.
+    const qint64 total = PdfProvider::of(engine)->totalPages();
+    m_scroll->jumpTo(lastPageOffset(m_itemExtent, total));
+}
+
+void PdfViewState::goToPage(const QString &page)
+{
+    bool ok = false;
+    const qint64 n = page.toLongLong(&ok);
+    if (ok)
+        m_scroll->jumpTo(pageJumpOffset(m_itemExtent, n));
+}
+
+void PdfViewState::wheel(qreal x, qreal y, qreal dy)
+{
+    const PdfStateProvider *s = state();
+    if (!s)
+        return;
+    WheelPagingInput input;
+    input.x = x;
+    input.y = y;
+    input.dy = dy;
+    input.windowWidth = m_windowWidth;
+    input.windowHeight = m_windowHeight;
+    input.currentPage = s->currentPage();
+    input.totalPages = s->totalPages();
+    input.scaledPageWidth = s->scaledPageWidth();
+    if (const std::optional<double> target = wheelPagingTarget(input))
+        m_scroll->jumpTo(*target);
+}
+
+void PdfViewState::close()
+{
+    if (PdfStateProvider *s = state()) {
+        s->setCurrentPage(1);
+        s->setTotalPage(1);
+    }
+}
+
+} // namespace sorin

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include "scroll_controller.h"
+#include <QtQml/qqmlregistration.h>
+
+namespace sorin {
+
+class PdfStateProvider;
+
+
+/// The state of a reader screen (touch or desktop): the movement actions of its navigation bar,
+/// the wheel paging of the desktop layout and the close action. All jumps go through the page
+/// list's scroll controller.
+class PdfViewState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(sorin::ScrollController *scrollController READ scrollController CONSTANT FINAL)
+    /// The strip's snapping unit: the width of one page step of the list.
+    Q_PROPERTY(qreal itemExtent READ itemExtent WRITE setItemExtent NOTIFY itemExtentChanged FINAL)
+    Q_PROPERTY(qreal windowWidth MEMBER m_windowWidth NOTIFY windowSizeChanged FINAL)
+    Q_PROPERTY(qreal windowHeight MEMBER m_windowHeight NOTIFY windowSizeChanged FINAL)
+public:
+    explicit PdfViewState(QObject *parent = nullptr);
+
+    ScrollController *scrollController() const { return m_scroll; }
+    qreal itemExtent() const { return m_itemExtent; }
+    void setItemExtent(qreal extent);
+
+    /// To the first page: offset 0.
+    Q_INVOKABLE void firstPage();
+    /// To the last page (the last spread on the desktop layout).
+    Q_INVOKABLE void lastPage();
+    /// To page `page` (a decimal page number, as the go-to-page dialog accepted it).
+    Q_INVOKABLE void goToPage(const QString &page);
+    /// A mouse wheel event at (x, y) in the body (y from just below the top bar) with vertical
+    /// scroll distance `dy`: turns the spread when the pointer is outside the pages.
+    Q_INVOKABLE void wheel(qreal x, qreal y, qreal dy);
+    /// Resets the reading position; the screen then leaves.
+    Q_INVOKABLE void close();
+
+Q_SIGNALS:
+    void itemExtentChanged();
+    void windowSizeChanged();
+
+private:
+    PdfStateProvider *state() const;
+
+    ScrollController *m_scroll;
+    qreal m_itemExtent = 0;
+    qreal m_windowWidth = 0;
+    qreal m_windowHeight = 0;
+};
+
+} // namespace sorin

@@ -1,0 +1,84 @@
+import QtQuick
+import Sorin
+
+// A page strip: opens the document, lays its pages out in the snapping list and reports the page
+// count, the focused page and the measured layout to the reader state. `spread` makes it the
+// two-page strip of the desktop layout (each page with a 16 px gap at its left, no double tap).
+Item {
+    id: strip
+
+    required property string path
+    required property ScrollController scrollController
+    property bool spread: false
+    signal openFailed()
+
+    readonly property alias document: loader
+    readonly property alias display: display
+    readonly property alias list: list
+
+    PdfDisplayState {
+        id: display
+        spread: strip.spread
+        windowWidth: strip.Window.width
+        windowHeight: strip.Window.height
+    }
+
+    PdfDocumentLoader {
+        id: loader
+        path: strip.path
+        focusPage: PdfStateProvider.currentPage
+        onPageCountChanged: display.documentBuilt(pageCount)
+        onFailed: message => {
+            display.logOpenFailure(message)
+            strip.openFailed()
+        }
+        Component.onCompleted: display.documentBuilt(0)
+    }
+
+    SnappingListView {
+        id: list
+        anchors.fill: parent
+        count: loader.pageCount
+        unit: display.itemExtent
+        sidePadding: PdfStateProvider.horizontalPadding
+        userScrolling: strip.spread || !PdfStateProvider.isZooming
+        controller: strip.scrollController
+        onFocusReported: index => PdfStateProvider.setCurrentPage(index + 1)
+
+        delegate: Item {
+            id: item
+            required property int index
+            width: (strip.spread ? PdfDisplayState.kSpreadGap : 0) + layout.displaySize.width
+            height: ListView.view ? ListView.view.height : 0
+
+            PdfPageView {
+                id: pageView
+                document: loader
+                pageNumber: item.index + 1
+            }
+            PdfPageLayout {
+                id: layout
+                display: display
+                pageSize: pageView.pageSize
+            }
+            PdfPage {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                displaySize: layout.displaySize
+                pageSize: pageView.pageSize
+                pixelRatio: layout.pixelRatio
+                document: loader
+                pageNumber: item.index + 1
+                transformController: display.transformController
+            }
+            TapHandler {
+                onSingleTapped: list.tapped(item.index)
+            }
+        }
+    }
+
+    TapHandler {
+        enabled: !strip.spread
+        onDoubleTapped: eventPoint => display.doubleTapped(eventPoint.position)
+    }
+}

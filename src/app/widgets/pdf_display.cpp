@@ -1,0 +1,148 @@
+#include "pdf_display.h"
+
+#include "debug_log.h"
+#include "page_fitting.h"
+#include "pdf_state_provider.h"
+#include "platform_services.h"
+#include "post_frame_callbacks.h"
+#include "spread_layout.h"
+#include "zoom_viewport_math.h"
+
+#include <QQmlEngine>
+
+#include <cmath>
+
+namespace sorin {
+
+PdfDisplayState::PdfDisplayState(QQuickItem *parent)
+    : QQuickItem(parent), m_transform(new TransformController(this)), m_postFrame(new PostFrameCallbacks(this))
+{
+}
+
+void PdfDisplayState::componentComplete()
+{
+    QQuickItem::componentComplete();
+    if (PdfStateProvider *s = state())
+        connect(s, &PdfStateProvider::scaledPageWidthChanged, this, &PdfDisplayState::itemExtentChanged);
+}
+
+PdfStateProvider *PdfDisplayState::state() const
+{
+    QQmlEngine *engine = qmlEngine(this);
+    return engine ? PdfStateProvider::of(engine) : nullptr;
+}
+
+void PdfDisplayState::setSpread(bool spread)
+{
+    if (spread == m_spread)
+        return;
+    m_spread = spread;
+    Q_EMIT layoutChanged();
+    Q_EMIT itemExtentChanged();
+}
+
+void PdfDisplayState::setWindowWidth(qreal width)
+{
+    if (width == m_windowWidth)
+        return;
+    m_windowWidth = width;
+    Q_EMIT layoutChanged();
+    Q_EMIT itemExtentChanged();
+}
+
+void PdfDisplayState::setWindowHeight(qreal height)
+{
+    if (height == m_windowHeight)
+        return;
+    m_windowHeight = height;
+    Q_EMIT layoutChanged();
+}
+
+qreal PdfDisplayState::itemExtent() const
+{
+    const PdfStateProvider *s = state();
+    const double measured = s ? s->scaledPageWidth() : -1.0;
+    return m_spread ? spreadItemExtent(m_windowWidth, measured) : itemSize(m_windowWidth, measured);
+}
+
+PdfDisplayState::PageLayout PdfDisplayState::layoutPage(QSizeF pageSize) const
+{
+    const QSizeF box = pageBox(m_windowWidth, m_windowHeight);
+    if (m_spread) {
+        const QSizeF enlarged = enlargeSmallPage(pageSize);
+        const QSizeF fitted = getScaledDimension(enlarged, box);
+        return {fitted, enlarged.height() / enlarged.width(), spreadPadding(m_windowWidth, fitted.width())};
+    }
+    const QSizeF fitted = getScaledDimension(pageSize, box);
+    return {fitted, pageSize.height() / pageSize.width(), pagePadding(m_windowWidth, fitted.width())};
+}
+
+void PdfDisplayState::pageFitted(const PageLayout &layout)
+{
+    PdfStateProvider *s = state();
+    if (!s)
+        return;
+    const double width = layout.displaySize.width();
+    const double padding = layout.padding;
+    // Plain floating-point comparisons: a NaN on either side counts as different.
+    if (s->scaledPageWidth() == -1.0 || s->scaledPageWidth() != width)
+        m_postFrame->schedule([s, width] { s->setScaledPageWidth(width); });
+    if (s->horizontalPadding() != padding)
+        m_postFrame->schedule([s, padding] { s->setHorizontalPadding(padding); });
+}
+
+void PdfDisplayState::documentBuilt(qint64 pageCount)
+{
+    if (PdfStateProvider *s = state())
+        m_postFrame->schedule([s, pageCount] { s->setTotalPage(pageCount); });
+}
+
+void PdfDisplayState::doubleTapped(QPointF position)
+{
+    PdfStateProvider *s = state();
+    if (!s || m_spread)
+        return;
+    m_transform->doubleTap(position, &s->notifier());
+}
+
+void PdfDisplayState::logOpenFailure(const QString &error)
+{
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine)
+        return;
+    if (DebugLog *log = PlatformServices::of(engine)->debugLog())
+        log->write(error);
+}
+
+void PdfPageLayout::setDisplay(PdfDisplayState *display)
+{
+    if (display == m_display)
+        return;
+    if (m_display)
+        m_display->disconnect(this);
+    m_display = display;
+    if (display)
+        connect(display, &PdfDisplayState::layoutChanged, this, &PdfPageLayout::relayout);
+    Q_EMIT displayChanged();
+    relayout();
+}
+
+void PdfPageLayout::setPageSize(QSizeF size)
+{
+    if (size == m_pageSize)
+        return;
+    m_pageSize = size;
+    Q_EMIT pageSizeChanged();
+    relayout();
+}
+
+void PdfPageLayout::relayout()
+{
+    if (!m_display || m_pageSize.isEmpty())
+        return;
+    m_layout = m_display->layoutPage(m_pageSize);
+    Q_EMIT layoutChanged();
+    m_display->pageFitted(m_layout);
+}
+
+} // namespace sorin

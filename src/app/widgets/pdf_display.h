@@ -1,0 +1,111 @@
+#pragma once
+
+#include "zoom_viewport_math.h"
+
+#include <QQuickItem>
+#include <QSizeF>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorin {
+
+class PostFrameCallbacks;
+class PdfStateProvider;
+
+
+/// The state of a page strip: the single-page strip of the touch layouts, or the two-page spread
+/// strip of the desktop layout when `spread` is set. Holds the pages' shared zoom transform, the
+/// window size W x H of the latest build, and sends the measured layout and the page count to the
+/// reader state after the frame that measured them.
+class PdfDisplayState : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool spread READ spread WRITE setSpread NOTIFY layoutChanged FINAL)
+    Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged FINAL)
+    Q_PROPERTY(qreal windowHeight READ windowHeight WRITE setWindowHeight NOTIFY layoutChanged FINAL)
+    /// The list's snapping unit: one page (single strip) or one page and its 16 px gap (spread).
+    Q_PROPERTY(qreal itemExtent READ itemExtent NOTIFY itemExtentChanged FINAL)
+    Q_PROPERTY(sorin::TransformController *transformController READ transformController CONSTANT FINAL)
+public:
+    /// The gap at the left of every page of a spread.
+    static constexpr qreal kSpreadGap = 16;
+
+    explicit PdfDisplayState(QQuickItem *parent = nullptr);
+
+    bool spread() const { return m_spread; }
+    void setSpread(bool spread);
+    qreal windowWidth() const { return m_windowWidth; }
+    void setWindowWidth(qreal width);
+    qreal windowHeight() const { return m_windowHeight; }
+    void setWindowHeight(qreal height);
+    qreal itemExtent() const;
+    TransformController *transformController() const { return m_transform; }
+
+    struct PageLayout
+    {
+        QSizeF displaySize;  ///< the fitted size drawn on screen
+        qreal pixelRatio;    ///< bitmap pixels per point of the page size as received
+        qreal padding;       ///< the side padding that centres the page or the spread
+    };
+    /// Fits a page of `pageSize` points into the page box of the latest build.
+    PageLayout layoutPage(QSizeF pageSize) const;
+
+    /// A page was fitted: after the frame, publish its width and padding where they differ.
+    void pageFitted(const PageLayout &layout);
+
+    /// The document builder ran with `pageCount` pages (0 while the document is opening).
+    Q_INVOKABLE void documentBuilt(qint64 pageCount);
+    /// The second tap of a double tap came down at `position`, in the strip's coordinates.
+    Q_INVOKABLE void doubleTapped(QPointF position);
+    /// The document could not be opened: the error's text goes to the debug log.
+    Q_INVOKABLE void logOpenFailure(const QString &error);
+
+Q_SIGNALS:
+    void layoutChanged();
+    void itemExtentChanged();
+
+private:
+    PdfStateProvider *state() const;
+    void componentComplete() override;
+
+    bool m_spread = false;
+    qreal m_windowWidth = 0;
+    qreal m_windowHeight = 0;
+    TransformController *m_transform;
+    PostFrameCallbacks *m_postFrame;
+};
+
+/// The layout of one page of a strip: fits the page size that the page view reports and, after
+/// the frame, reports the measured width and padding to the reader state.
+class PdfPageLayout : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(sorin::PdfDisplayState *display READ display WRITE setDisplay NOTIFY displayChanged FINAL)
+    Q_PROPERTY(QSizeF pageSize READ pageSize WRITE setPageSize NOTIFY pageSizeChanged FINAL)
+    Q_PROPERTY(QSizeF displaySize READ displaySize NOTIFY layoutChanged FINAL)
+    Q_PROPERTY(qreal pixelRatio READ pixelRatio NOTIFY layoutChanged FINAL)
+public:
+    using QObject::QObject;
+
+    PdfDisplayState *display() const { return m_display; }
+    void setDisplay(PdfDisplayState *display);
+    QSizeF pageSize() const { return m_pageSize; }
+    void setPageSize(QSizeF size);
+    QSizeF displaySize() const { return m_layout.displaySize; }
+    qreal pixelRatio() const { return m_layout.pixelRatio; }
+
+Q_SIGNALS:
+    void displayChanged();
+    void pageSizeChanged();
+    void layoutChanged();
+
+private:
+    void relayout();
+
+    PdfDisplayState *m_display = nullptr;
+    QSizeF m_pageSize;
+    PdfDisplayState::PageLayout m_layout{QSizeF(), 1.0, 0.0};
+};
+
+} // namespace sorin

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <algorithm>
+
+namespace sorin {
+
+/// The page list's scroll position, shared between a reader screen (which makes it jump) and its
+/// strip's list (which scrolls and snaps it). Offset 0 shows the first page; the offset grows
+/// towards later pages.
+class ScrollController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double offset READ offset NOTIFY offsetChanged FINAL)
+public:
+    using QObject::QObject;
+
+    double offset() const { return m_offset; }
+
+    /// Sets the offset at once, without animation; the list reports the start, an update and the
+    /// end of a scroll, so that it snaps to a page as after any scroll.
+    Q_INVOKABLE void jumpTo(double offset) { Q_EMIT jumpRequested(offset); }
+
+    /// Called by the attached list whenever its offset moves.
+    Q_INVOKABLE void setOffset(double offset)
+    {
+        if (offset == m_offset)
+            return;
+        m_offset = offset;
+        Q_EMIT offsetChanged();
+    }
+
+    /// The list's offset range is 0 .. maxOffset: an offset outside it comes back to its edge.
+    Q_INVOKABLE static double clampOffset(double offset, double maxOffset)
+    {
+        return std::clamp(offset, 0.0, std::max(0.0, maxOffset));
+    }
+    /// The offset of a right-to-left horizontal view whose content ends (on the right) at
+    /// `contentRight` and whose view starts at `contentX` and is `viewWidth` wide ...
+    Q_INVOKABLE static double offsetFromContentX(double contentX, double contentRight, double viewWidth)
+    {
+        return contentRight - (contentX + viewWidth);
+    }
+    /// ... and the view position that shows `offset`.
+    Q_INVOKABLE static double contentXFromOffset(double offset, double contentRight, double viewWidth)
+    {
+        return contentRight - viewWidth - offset;
+    }
+
+Q_SIGNALS:
+    void offsetChanged();
+    void jumpRequested(double offset);
+
+private:
+    double m_offset = 0;
+};
+
+} // namespace sorin

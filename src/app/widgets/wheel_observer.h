@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorin {
+
+/// Watches the mouse wheel over its whole area, whether or not a page lies under the pointer, and
+/// reports each event without consuming it: the views underneath still receive the same event.
+class WheelObserver : public QQuickItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    explicit WheelObserver(QQuickItem *parent = nullptr);
+
+Q_SIGNALS:
+    /// A wheel event at (x, y) in this item's coordinates, scrolling `dy` logical pixels.
+    void wheelMoved(qreal x, qreal y, qreal dy);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
+
+private:
+    QPointer<QQuickWindow> m_window;
+};
+
+} // namespace sorin

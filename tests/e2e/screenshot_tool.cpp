@@ -1,0 +1,98 @@
+// Starts the real interface in a window with chosen platform, appearance and language, optionally
+// opens a PDF through a fake file dialog and goes to a page, then saves a screenshot of the
+// window. Used under Xvfb to look at the reader as a user sees it, and to make the README's
+// pictures (scripts/screenshots).
+//
+//   sorin-screenshot --out FILE.png [--size 1280x800] [--platform linux|macos|windows|android|ios]
+//                    [--dark] [--locale ja_JP] [--pdf FILE.pdf] [--page N]
+
+#include "appearance.h"
+#include "fake_platform.h"
+#include "main.h"
+#include "pdf_rasteriser.h"
+#include "platform_services.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace sorin;
+
+namespace {
+
+RunningPlatform::Kind platformNamed(const QString &name)
+{
+    if (name == u"macos")
+        return RunningPlatform::MacOS;
+    if (name == u"windows")
+        return RunningPlatform::Windows;
+    if (name == u"android")
+        return RunningPlatform::Android;
+    if (name == u"ios")
+        return RunningPlatform::IOS;
+    return RunningPlatform::Linux;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOptions({
+            {u"out"_s, u"Where to save the PNG."_s, u"file"_s},
+            {u"size"_s, u"Window size WxH."_s, u"size"_s, u"1280x800"_s},
+            {u"platform"_s, u"Running platform."_s, u"name"_s, u"linux"_s},
+            {u"dark"_s, u"Dark appearance."_s},
+            {u"locale"_s, u"Preferred locale."_s, u"locale"_s, u"en_US"_s},
+            {u"pdf"_s, u"Open this PDF."_s, u"file"_s},
+            {u"page"_s, u"Go to this page."_s, u"n"_s},
+            {u"wait"_s, u"Milliseconds to let rendering settle."_s, u"ms"_s, u"1500"_s},
+    });
+    parser.process(app);
+
+    QQmlApplicationEngine engine;
+    auto *services = new PlatformServices;
+    services->setRunningPlatform(platformNamed(parser.value(u"platform"_s)));
+    services->setAppearance(new FixedAppearance(parser.isSet(u"dark"_s)));
+    auto *dialog = new testing::FakeFileDialog;
+    const QString pdf = parser.value(u"pdf"_s);
+    dialog->answer = FilePick{FilePick::Picked, QFileInfo(pdf).absoluteFilePath(), QFileInfo(pdf).fileName(), {}};
+    services->setFileDialog(dialog);
+    services->setPermissionService(new testing::FakePermissionService);
+    services->setDebugLog(new testing::RecordingDebugLog);
+    PlatformServices::install(&engine, services);
+    registerPdfRasteriser(engine);
+
+    QQuickWindow *window = appMain(engine, {parser.value(u"locale"_s)});
+    if (!window)
+        return 1;
+    const QStringList size = parser.value(u"size"_s).split(u'x');
+    window->resize(size.value(0).toInt(), size.value(1).toInt());
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return 2;
+    const int settle = parser.value(u"wait"_s).toInt();
+    if (!pdf.isEmpty()) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
+        QTest::qWait(settle);
+        if (parser.isSet(u"page"_s)) {
+            auto *reader = window->findChild<QQuickItem *>(u"readerScreen"_s);
+            if (reader)
+                QMetaObject::invokeMethod(reader, "goToPage", Q_ARG(QVariant, parser.value(u"page"_s)));
+            QTest::qWait(settle);
+        }
+    }
+    QTest::qWait(settle);
+    const QImage shot = window->grabWindow();
+    return shot.save(parser.value(u"out"_s)) ? 0 : 3;
+}
