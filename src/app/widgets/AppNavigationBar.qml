@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorin
 
@@ -32,17 +33,26 @@ Item {
     component ElevatedButton: Button {
         id: button
         property color shadowColor: Theme.elevatedButtonShadow
+        property color textColor: Theme.elevatedButtonForeground
         Layout.fillHeight: true
         topInset: 4
         bottomInset: 4
         leftPadding: 16
         rightPadding: 24
         spacing: 8
-        font: Theme.labelLarge
         icon.width: 18
         icon.height: 18
         icon.color: Theme.elevatedButtonForeground
-        Material.foreground: Theme.elevatedButtonForeground
+        // The label style as the theme gives it: Material's buttons would capitalize it.
+        contentItem: IconLabel {
+            spacing: button.spacing
+            mirrored: button.mirrored
+            display: button.display
+            icon: button.icon
+            text: button.text
+            font: Theme.labelLarge
+            color: button.textColor
+        }
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         background: Item {
@@ -85,7 +95,7 @@ Item {
             leftPadding: 24
             text: navState.indicatorText
             shadowColor: "transparent"
-            Material.foreground: navState.indicatorColor
+            textColor: navState.indicatorColor
             Accessible.name: navState.indicatorText
             Accessible.description: L10n.goToPage
             onClicked: goToPageDialog.open()

@@ -24,6 +24,7 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Overlay.modal: Rectangle { color: dialog.barState.barrierColor }
     padding: 24
     topPadding: 16
 
@@ -86,8 +87,14 @@ Dialog {
             flat: true
             text: L10n.cancel
             Accessible.name: L10n.cancel
-            font: Theme.labelLarge
-            Material.foreground: dialog.barState.cancelColor
+            // The label style as the theme gives it: Material's buttons would capitalize it.
+            contentItem: Text {
+                text: parent.text
+                font: Theme.labelLarge
+                color: dialog.barState.cancelColor
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
             background: Rectangle {
                 implicitWidth: 64
                 implicitHeight: 40
@@ -106,8 +113,14 @@ Dialog {
             Layout.bottomMargin: 16
             text: L10n.go
             Accessible.name: L10n.go
-            font: Theme.labelLarge
-            Material.foreground: Theme.textButtonForeground
+            // The label style as the theme gives it: Material's buttons would capitalize it.
+            contentItem: Text {
+                text: parent.text
+                font: Theme.labelLarge
+                color: Theme.textButtonForeground
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
             background: Rectangle {
                 implicitWidth: 64
                 implicitHeight: 40

@@ -18,6 +18,7 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Overlay.modal: Rectangle { color: dialog.barState.barrierColor }
     padding: 0
 
     onOpened: okButton.forceActiveFocus()
@@ -48,8 +49,14 @@ Dialog {
             flat: true
             text: L10n.ok
             Accessible.name: L10n.ok
-            font: Theme.labelLarge
-            Material.foreground: dialog.barState.invalidPageTextColor
+            // The label style as the theme gives it: Material's buttons would capitalize it.
+            contentItem: Text {
+                text: parent.text
+                font: Theme.labelLarge
+                color: dialog.barState.invalidPageTextColor
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: dialog.close()

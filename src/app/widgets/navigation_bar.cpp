@@ -28,11 +28,6 @@ QValidator::State PageDigitsValidator::validate(QString &input, int &pos) const
     return Acceptable;
 }
 
-void PageDigitsValidator::fixup(QString &input) const
-{
-    input = filterPageDigits(input);
-}
-
 PageEntry::PageEntry(qint64 totalPages, QObject *parent) : QObject(parent), m_totalPages(totalPages) { }
 
 void PageEntry::setText(const QString &text)
