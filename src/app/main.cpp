@@ -3,8 +3,6 @@
 #include "l10n.h"
 #include "provider_scope.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -16,7 +14,7 @@ namespace sorin {
 
 QQuickWindow *appMain(QQmlApplicationEngine &engine)
 {
-    return appMain(engine, QLocale::system().uiLanguages());
+    return appMain(engine, devicePreferredLocales());
 }
 
 QQuickWindow *appMain(QQmlApplicationEngine &engine, const QStringList &preferredLocales)
@@ -25,9 +23,7 @@ QQuickWindow *appMain(QQmlApplicationEngine &engine, const QStringList &preferre
     // The state-container scope: one container of providers for the whole run.
     ProviderScope::of(&engine);
     // Our strings first, then Qt's own translations of its controls for the same locale.
-    L10n *strings = L10n::of(&engine);
-    strings->setPreferredLocales(preferredLocales);
-    strings->installQtTranslations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    installLocalization(engine, preferredLocales);
 
     engine.addImportPath(u"qrc:/qt/qml"_s);
     engine.load(QUrl(u"qrc:/qt/qml/Sorin/Main.qml"_s));

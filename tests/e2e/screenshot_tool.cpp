@@ -3,7 +3,7 @@
 // window. Used under Xvfb to look at the reader as a user sees it, and to make the README's
 // pictures (scripts/screenshots).
 //
-//   sorin-screenshot --out FILE.png [--size 1280x800] [--platform linux|macos|windows|android|ios]
+//   sorin-screenshot --out FILE.png [--size 1280x800] [--running-platform linux|macos|windows|android|ios]
 //                    [--dark] [--locale ja_JP] [--pdf FILE.pdf] [--page N]
 
 #include "appearance.h"
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     parser.addOptions({
             {u"out"_s, u"Where to save the PNG."_s, u"file"_s},
             {u"size"_s, u"Window size WxH."_s, u"size"_s, u"1280x800"_s},
-            {u"platform"_s, u"Running platform."_s, u"name"_s, u"linux"_s},
+            {u"running-platform"_s, u"Running platform."_s, u"name"_s, u"linux"_s},
             {u"dark"_s, u"Dark appearance."_s},
             {u"locale"_s, u"Preferred locale."_s, u"locale"_s, u"en_US"_s},
             {u"pdf"_s, u"Open this PDF."_s, u"file"_s},
@@ -61,8 +61,8 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     QQmlApplicationEngine engine;
-    auto *services = new PlatformServices;
-    services->setRunningPlatform(platformNamed(parser.value(u"platform"_s)));
+    auto *services = new PlatformServices(nullptr);
+    services->setRunningPlatform(platformNamed(parser.value(u"running-platform"_s)));
     services->setAppearance(new FixedAppearance(parser.isSet(u"dark"_s)));
     auto *dialog = new testing::FakeFileDialog;
     const QString pdf = parser.value(u"pdf"_s);

@@ -29,7 +29,7 @@ private:
         MyHomePageState *state = nullptr;
         explicit Fixture(RunningPlatform::Kind platform)
         {
-            services = new PlatformServices;
+            services = new PlatformServices(nullptr);
             services->setRunningPlatform(platform);
             PlatformServices::install(&engine, services);
             state = new MyHomePageState(&engine);

@@ -35,7 +35,8 @@ public:
     /// anything has asked for them.
     static void install(QQmlEngine *engine, PlatformServices *services);
 
-    explicit PlatformServices(QObject *parent = nullptr);
+    // No default constructor: QML must take the engine's instance through create().
+    explicit PlatformServices(QObject *parent);
 
     RunningPlatform::Kind runningPlatform() const { return m_platform; }
     bool isMacOS() const { return m_platform == RunningPlatform::MacOS; }

@@ -13,11 +13,11 @@ Item {
     signal openFailed()
 
     readonly property alias document: loader
-    readonly property alias display: display
+    readonly property alias display: displayState
     readonly property alias list: list
 
     PdfDisplayState {
-        id: display
+        id: displayState
         spread: strip.spread
         windowWidth: strip.Window.width
         windowHeight: strip.Window.height
@@ -27,19 +27,19 @@ Item {
         id: loader
         path: strip.path
         focusPage: PdfStateProvider.currentPage
-        onPageCountChanged: display.documentBuilt(pageCount)
+        onPageCountChanged: displayState.documentBuilt(pageCount)
         onFailed: message => {
-            display.logOpenFailure(message)
+            displayState.logOpenFailure(message)
             strip.openFailed()
         }
-        Component.onCompleted: display.documentBuilt(0)
+        Component.onCompleted: displayState.documentBuilt(0)
     }
 
     SnappingListView {
         id: list
         anchors.fill: parent
         count: loader.pageCount
-        unit: display.itemExtent
+        unit: displayState.itemExtent
         sidePadding: PdfStateProvider.horizontalPadding
         userScrolling: strip.spread || !PdfStateProvider.isZooming
         controller: strip.scrollController
@@ -48,7 +48,7 @@ Item {
         delegate: Item {
             id: item
             required property int index
-            width: (strip.spread ? PdfDisplayState.kSpreadGap : 0) + layout.displaySize.width
+            width: layout.itemWidth
             height: ListView.view ? ListView.view.height : 0
 
             PdfPageView {
@@ -58,7 +58,7 @@ Item {
             }
             PdfPageLayout {
                 id: layout
-                display: display
+                display: displayState
                 pageSize: pageView.pageSize
             }
             PdfPage {
@@ -69,7 +69,7 @@ Item {
                 pixelRatio: layout.pixelRatio
                 document: loader
                 pageNumber: item.index + 1
-                transformController: display.transformController
+                transformController: displayState.transformController
             }
             TapHandler {
                 onSingleTapped: list.tapped(item.index)
@@ -79,6 +79,6 @@ Item {
 
     TapHandler {
         enabled: !strip.spread
-        onDoubleTapped: eventPoint => display.doubleTapped(eventPoint.position)
+        onDoubleTapped: eventPoint => displayState.doubleTapped(eventPoint.position)
     }
 }

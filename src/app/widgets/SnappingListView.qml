@@ -58,7 +58,7 @@ Item {
         // The right edge of item 0, which stays put while items are created and measured.
         readonly property real contentRight: originX + contentWidth
         x: root.sidePadding + (root.width - 2 * root.sidePadding - width) / 2
-        width: Math.max(0, Math.min(contentWidth, root.width - 2 * root.sidePadding))
+        width: snapping.extentWithin(root.width - 2 * root.sidePadding)
         height: root.height
         orientation: ListView.Horizontal
         layoutDirection: Qt.RightToLeft

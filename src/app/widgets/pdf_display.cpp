@@ -10,6 +10,7 @@
 
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <cmath>
 
 namespace sorin {
@@ -134,6 +135,12 @@ void PdfPageLayout::setPageSize(QSizeF size)
     m_pageSize = size;
     Q_EMIT pageSizeChanged();
     relayout();
+}
+
+qreal PdfPageLayout::itemWidth() const
+{
+    const qreal page = std::max(0.0, m_layout.displaySize.width());
+    return m_display && m_display->spread() ? page + PdfDisplayState::kSpreadGap : page;
 }
 
 void PdfPageLayout::relayout()

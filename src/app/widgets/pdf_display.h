@@ -85,6 +85,8 @@ class PdfPageLayout : public QObject
     Q_PROPERTY(QSizeF pageSize READ pageSize WRITE setPageSize NOTIFY pageSizeChanged FINAL)
     Q_PROPERTY(QSizeF displaySize READ displaySize NOTIFY layoutChanged FINAL)
     Q_PROPERTY(qreal pixelRatio READ pixelRatio NOTIFY layoutChanged FINAL)
+    /// The list item's width: the page, and in a spread the gap at its left.
+    Q_PROPERTY(qreal itemWidth READ itemWidth NOTIFY layoutChanged FINAL)
 public:
     using QObject::QObject;
 
@@ -94,6 +96,7 @@ public:
     void setPageSize(QSizeF size);
     QSizeF displaySize() const { return m_layout.displaySize; }
     qreal pixelRatio() const { return m_layout.pixelRatio; }
+    qreal itemWidth() const;
 
 Q_SIGNALS:
     void displayChanged();

@@ -117,4 +117,9 @@ void SnapController::itemTapped(qint64 index)
     emitDecision(decideItemTap(index));
 }
 
+double SnapController::extentWithin(double available) const
+{
+    return std::max(0.0, std::min(double(m_count) * m_unit, available));
+}
+
 } // namespace sorin

@@ -70,6 +70,8 @@ public:
     Q_INVOKABLE void itemTapped(qint64 index);
     /// The list's first frame has been drawn: scroll ends count from now on.
     Q_INVOKABLE void frameDrawn();
+    /// The list's width: as wide as its items (count x unit), at most `available`.
+    Q_INVOKABLE double extentWithin(double available) const;
 
 Q_SIGNALS:
     void unitChanged();
