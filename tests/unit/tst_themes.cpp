@@ -25,7 +25,7 @@ struct Fixture
 {
     explicit Fixture(bool dark)
     {
-        auto *services = new PlatformServices;
+        auto *services = new PlatformServices(nullptr);
         appearance = new FixedAppearance(dark);
         services->setAppearance(appearance);
         PlatformServices::install(&engine, services);
