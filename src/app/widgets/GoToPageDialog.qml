@@ -82,6 +82,7 @@ Dialog {
         spacing: 8
         Item { Layout.fillWidth: true }
         Button {
+            id: cancelButton
             objectName: "cancelButton"
             Layout.bottomMargin: 16
             flat: true
@@ -89,7 +90,7 @@ Dialog {
             Accessible.name: L10n.cancel
             // The label style as the theme gives it: Material's buttons would capitalize it.
             contentItem: Text {
-                text: parent.text
+                text: cancelButton.text
                 font: Theme.labelLarge
                 color: dialog.barState.cancelColor
                 horizontalAlignment: Text.AlignHCenter
@@ -100,7 +101,7 @@ Dialog {
                 implicitHeight: 40
                 radius: height / 2
                 color: "transparent"
-                border.width: parent.visualFocus ? 2 : 0
+                border.width: cancelButton.visualFocus ? 2 : 0
                 border.color: dialog.barState.cancelColor
             }
             Keys.onReturnPressed: clicked()
@@ -108,6 +109,7 @@ Dialog {
             onClicked: dialog.close()
         }
         Button {
+            id: goButton
             objectName: "goButton"
             Layout.rightMargin: 24
             Layout.bottomMargin: 16
@@ -115,7 +117,7 @@ Dialog {
             Accessible.name: L10n.go
             // The label style as the theme gives it: Material's buttons would capitalize it.
             contentItem: Text {
-                text: parent.text
+                text: goButton.text
                 font: Theme.labelLarge
                 color: Theme.textButtonForeground
                 horizontalAlignment: Text.AlignHCenter
@@ -126,7 +128,7 @@ Dialog {
                 implicitHeight: 40
                 radius: height / 2
                 color: Theme.textButtonBackground
-                border.width: parent.visualFocus ? 2 : 0
+                border.width: goButton.visualFocus ? 2 : 0
                 border.color: Theme.textButtonForeground
             }
             Keys.onReturnPressed: clicked()

@@ -51,7 +51,7 @@ Dialog {
             Accessible.name: L10n.ok
             // The label style as the theme gives it: Material's buttons would capitalize it.
             contentItem: Text {
-                text: parent.text
+                text: okButton.text
                 font: Theme.labelLarge
                 color: dialog.barState.invalidPageTextColor
                 horizontalAlignment: Text.AlignHCenter
