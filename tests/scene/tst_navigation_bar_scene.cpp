@@ -124,7 +124,7 @@ private Q_SLOTS:
     void init()
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
-        auto *services = new PlatformServices;
+        auto *services = new PlatformServices(nullptr);
         services->setAppearance(new FixedAppearance(false));
         PlatformServices::install(m_engine.get(), services);
         L10n::of(m_engine.get())->setPreferredLocales({u"en"_s});

@@ -32,7 +32,7 @@ struct Bar
 
     Bar(qreal windowWidth, qint64 current, qint64 total)
     {
-        auto *services = new PlatformServices;
+        auto *services = new PlatformServices(nullptr);
         appearance = new FixedAppearance(false);
         services->setAppearance(appearance);
         PlatformServices::install(&engine, services);
