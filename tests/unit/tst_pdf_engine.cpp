@@ -194,22 +194,28 @@ void TestPdfEngine::corpusSmoke_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("pageCount"); // -1: the file does not open
+    QTest::addColumn<bool>("mustRender"); // false: hostile; rendering may fail but must end
 
-    QTest::newRow("manual, 311 pages") << u"deb_gnuplot-doc_gnuplot.pdf"_s << 311;
-    QTest::newRow("JBIG2 scan") << u"pike_jbig2.pdf"_s << 1;
-    QTest::newRow("CCITT scans") << u"qpdf_fax-decode-parms.pdf"_s << 10;
-    QTest::newRow("/UserUnit 72") << u"pdfjs_issue19176.pdf"_s << 1;
-    QTest::newRow("rotated pages") << u"pyss_015-arabic_habibi-rotated.pdf"_s << 4;
-    QTest::newRow("claims 1,410,065,407 pages") << u"pdfjs_poppler-67295-0.pdf"_s << 1;
-    QTest::newRow("user password") << u"pypdf_encryption_r2-user-password.pdf"_s << -1;
-    QTest::newRow("empty user password opens") << u"pypdf_encryption_r3-empty-password.pdf"_s << 1;
-    QTest::newRow("JPEG named .pdf") << u"pdfium_mona_lisa.jpg.pdf"_s << -1;
+    QTest::newRow("manual, 311 pages") << u"deb_gnuplot-doc_gnuplot.pdf"_s << 311 << true;
+    QTest::newRow("JBIG2 scan") << u"pike_jbig2.pdf"_s << 1 << true;
+    QTest::newRow("CCITT scans") << u"qpdf_fax-decode-parms.pdf"_s << 10 << true;
+    QTest::newRow("/UserUnit 72") << u"pdfjs_issue19176.pdf"_s << 1 << true;
+    QTest::newRow("rotated pages") << u"pyss_015-arabic_habibi-rotated.pdf"_s << 4 << true;
+    QTest::newRow("claims 1,410,065,407 pages") << u"pdfjs_poppler-67295-0.pdf"_s << 1 << true;
+    QTest::newRow("user password") << u"pypdf_encryption_r2-user-password.pdf"_s << -1 << true;
+    QTest::newRow("empty user password opens") << u"pypdf_encryption_r3-empty-password.pdf"_s << 1 << true;
+    QTest::newRow("JPEG named .pdf") << u"pdfium_mona_lisa.jpg.pdf"_s << -1 << true;
+    // Decodes to gigabytes: the rendering library's memory limit stops it in well under a second.
+    QTest::newRow("decompression bomb") << u"pdfjs_bomb_giant.pdf"_s << 1 << false;
+    QTest::newRow("content stream cycle") << u"pdfjs_ContentStreamCycleType3insideType3.pdf"_s << 1 << false;
+    QTest::newRow("hangs other readers") << u"qpdf_shared-unnamed-field.pdf"_s << 1 << false;
 }
 
 void TestPdfEngine::corpusSmoke()
 {
     QFETCH(QString, name);
     QFETCH(int, pageCount);
+    QFETCH(bool, mustRender);
 
     const QString corpus = qEnvironmentVariable("SORIN_CORPUS");
     const QString path = QDir(corpus).filePath(name);
@@ -230,7 +236,8 @@ void TestPdfEngine::corpusSmoke()
     const QSize pixels(qRound(size->width()), qRound(size->height()));
     QVERIFY(!pixels.isEmpty());
     const QImage image = document->render(0, pixels.boundedTo(QSize(1200, 1200)), true, nullptr, &error);
-    QVERIFY2(!image.isNull(), qPrintable(error));
+    if (mustRender)
+        QVERIFY2(!image.isNull(), qPrintable(error));
 }
 
 QTEST_MAIN(TestPdfEngine)

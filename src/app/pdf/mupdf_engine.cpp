@@ -14,6 +14,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -35,6 +37,15 @@ Q_LOGGING_CATEGORY(lcEngine, "sorin.pdf.engine", QtWarningMsg)
 // 32 MB holds the working set of the pages being rendered.
 constexpr size_t kStoreLimit = 32u << 20;
 
+// Memory MuPDF may hold at once, all documents and threads together. A page that needs more fails
+// to render instead of taking the machine's memory: decompression bombs (a few kilobytes of image
+// data that decode to gigabytes) exist, while a real scanned page needs tens of megabytes.
+constexpr size_t kMemoryLimit = size_t(1) << 30;
+
+// Every block MuPDF allocates carries its size in front of it, so that freeing it can be counted;
+// the header keeps the block's alignment.
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
 // The antialiasing level MuPDF uses by default (8 bits: 256 levels of coverage).
 constexpr int kAntialiasBits = 8;
 
@@ -52,6 +63,70 @@ void unlockMutex(void *, int lock)
     g_locks[size_t(lock)].unlock();
 }
 
+std::atomic<size_t> g_allocated{0};
+
+bool reserve(size_t size)
+{
+    if (g_allocated.fetch_add(size, std::memory_order_relaxed) + size <= kMemoryLimit)
+        return true;
+    g_allocated.fetch_sub(size, std::memory_order_relaxed);
+    return false;
+}
+
+void unreserve(size_t size)
+{
+    g_allocated.fetch_sub(size, std::memory_order_relaxed);
+}
+
+size_t &blockSize(void *block)
+{
+    return *static_cast<size_t *>(block);
+}
+
+void *limitedMalloc(void *, size_t size)
+{
+    if (size > kMemoryLimit || !reserve(size))
+        return nullptr;
+    void *block = std::malloc(size + kBlockHeader);
+    if (!block) {
+        unreserve(size);
+        return nullptr;
+    }
+    blockSize(block) = size;
+    return static_cast<char *>(block) + kBlockHeader;
+}
+
+void limitedFree(void *, void *pointer)
+{
+    if (!pointer)
+        return;
+    void *block = static_cast<char *>(pointer) - kBlockHeader;
+    unreserve(blockSize(block));
+    std::free(block);
+}
+
+void *limitedRealloc(void *, void *pointer, size_t size)
+{
+    if (!pointer)
+        return limitedMalloc(nullptr, size);
+    if (size > kMemoryLimit)
+        return nullptr;
+    void *block = static_cast<char *>(pointer) - kBlockHeader;
+    const size_t old = blockSize(block);
+    if (size > old && !reserve(size - old))
+        return nullptr;
+    void *moved = std::realloc(block, size + kBlockHeader);
+    if (!moved) {
+        if (size > old)
+            unreserve(size - old);
+        return nullptr;
+    }
+    if (size < old)
+        unreserve(old - size);
+    blockSize(moved) = size;
+    return static_cast<char *>(moved) + kBlockHeader;
+}
+
 void logWarning(void *, const char *message)
 {
     qCDebug(lcEngine, "%s", message);
@@ -62,8 +137,10 @@ void logWarning(void *, const char *message)
 fz_context *baseContext()
 {
     static fz_context *base = [] {
+        static const fz_alloc_context allocator{nullptr, limitedMalloc, limitedRealloc,
+                                                limitedFree};
         static const fz_locks_context locks{nullptr, lockMutex, unlockMutex};
-        fz_context *ctx = fz_new_context(nullptr, &locks, kStoreLimit);
+        fz_context *ctx = fz_new_context(&allocator, &locks, kStoreLimit);
         if (ctx) {
             fz_set_warning_callback(ctx, logWarning, nullptr);
             fz_set_error_callback(ctx, logWarning, nullptr);
