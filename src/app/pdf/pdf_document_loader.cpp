@@ -88,4 +88,26 @@ void PdfDocumentLoader::fail(const QString &message)
     Q_EMIT failed(message);
 }
 
+PdfDocumentLink::PdfDocumentLink(QObject *owner, std::function<void()> statusChanged,
+                                 std::function<void()> gone)
+    : m_owner(owner), m_statusChanged(std::move(statusChanged)), m_gone(std::move(gone))
+{
+}
+
+bool PdfDocumentLink::setLoader(PdfDocumentLoader *loader)
+{
+    if (loader == m_loader)
+        return false;
+    QObject::disconnect(m_statusConnection);
+    QObject::disconnect(m_goneConnection);
+    m_loader = loader;
+    if (loader) {
+        m_statusConnection = QObject::connect(loader, &PdfDocumentLoader::statusChanged, m_owner,
+                                              [this] { m_statusChanged(); });
+        m_goneConnection = QObject::connect(loader, &QObject::destroyed, m_owner,
+                                            [this] { m_gone(); });
+    }
+    return true;
+}
+
 } // namespace sorin

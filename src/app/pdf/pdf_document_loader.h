@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 namespace sorin {
 
@@ -68,6 +71,27 @@ private:
     bool m_deferred = false; ///< between classBegin and componentComplete
     bool m_attempted = false; ///< m_path has been opened (or found empty)
     PdfRenderQueue *m_queue = nullptr;
+};
+
+/// How a page view or texture follows its document loader: it is told when the loader's status
+/// changes (the document opened, failed or was replaced) and when the loader goes away.
+class PdfDocumentLink
+{
+public:
+    /// `statusChanged` and `gone` are called in `owner`'s context.
+    PdfDocumentLink(QObject *owner, std::function<void()> statusChanged, std::function<void()> gone);
+
+    PdfDocumentLoader *loader() const { return m_loader; }
+    /// Follows `loader` (may be null) instead; false when it is the one already followed.
+    bool setLoader(PdfDocumentLoader *loader);
+
+private:
+    QObject *m_owner;
+    std::function<void()> m_statusChanged;
+    std::function<void()> m_gone;
+    QPointer<PdfDocumentLoader> m_loader;
+    QMetaObject::Connection m_statusConnection;
+    QMetaObject::Connection m_goneConnection;
 };
 
 } // namespace sorin

@@ -6,24 +6,20 @@
 namespace sorin {
 
 PdfPageView::PdfPageView(QObject *parent)
-    : QObject(parent), m_pageSize(PdfRenderQueue::kDefaultPageSize)
+    : QObject(parent),
+      m_document(this, [this] { refresh(); },
+                 [this] {
+                     Q_EMIT documentChanged();
+                     refresh();
+                 }),
+      m_pageSize(PdfRenderQueue::kDefaultPageSize)
 {
 }
 
 void PdfPageView::setDocument(PdfDocumentLoader *document)
 {
-    if (document == m_document)
+    if (!m_document.setLoader(document))
         return;
-    if (m_document)
-        disconnect(m_document, nullptr, this, nullptr);
-    m_document = document;
-    if (document) {
-        connect(document, &PdfDocumentLoader::statusChanged, this, &PdfPageView::refresh);
-        connect(document, &QObject::destroyed, this, [this] {
-            Q_EMIT documentChanged();
-            refresh();
-        });
-    }
     Q_EMIT documentChanged();
     refresh();
 }
@@ -39,7 +35,7 @@ void PdfPageView::setPageNumber(int pageNumber)
 
 void PdfPageView::refresh()
 {
-    PdfRenderQueue *queue = m_document ? m_document->renderQueue() : nullptr;
+    PdfRenderQueue *queue = m_document.loader() ? m_document.loader()->renderQueue() : nullptr;
     if (queue != m_queue) {
         disconnect(m_queueConnection);
         m_queue = queue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pdf_document_loader.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -8,7 +10,6 @@
 
 namespace sorin {
 
-class PdfDocumentLoader;
 class PdfRenderQueue;
 
 /// The size of one page of a document, in points, for laying the page out: a provisional size at
@@ -28,7 +29,7 @@ class PdfPageView : public QObject
 public:
     explicit PdfPageView(QObject *parent = nullptr);
 
-    PdfDocumentLoader *document() const { return m_document; }
+    PdfDocumentLoader *document() const { return m_document.loader(); }
     void setDocument(PdfDocumentLoader *document);
     int pageNumber() const { return m_pageNumber; }
     void setPageNumber(int pageNumber);
@@ -45,7 +46,7 @@ private:
     void onPageSizeLoaded(int pageNumber);
     void show(QSizeF size, bool known);
 
-    QPointer<PdfDocumentLoader> m_document;
+    PdfDocumentLink m_document;
     QPointer<PdfRenderQueue> m_queue;
     QMetaObject::Connection m_queueConnection;
     int m_pageNumber = 0;

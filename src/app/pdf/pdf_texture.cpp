@@ -9,7 +9,13 @@
 
 namespace sorin {
 
-PdfTexture::PdfTexture(QQuickItem *parent) : QQuickItem(parent)
+PdfTexture::PdfTexture(QQuickItem *parent)
+    : QQuickItem(parent),
+      m_document(this, [this] { refresh(); },
+                 [this] {
+                     Q_EMIT documentChanged();
+                     refresh();
+                 })
 {
     setFlag(ItemHasContents);
     setAntialiasing(true);
@@ -23,18 +29,8 @@ PdfTexture::~PdfTexture()
 
 void PdfTexture::setDocument(PdfDocumentLoader *document)
 {
-    if (document == m_document)
+    if (!m_document.setLoader(document))
         return;
-    if (m_document)
-        disconnect(m_document, nullptr, this, nullptr);
-    m_document = document;
-    if (document) {
-        connect(document, &PdfDocumentLoader::statusChanged, this, &PdfTexture::refresh);
-        connect(document, &QObject::destroyed, this, [this] {
-            Q_EMIT documentChanged();
-            refresh();
-        });
-    }
     Q_EMIT documentChanged();
     refresh();
 }
@@ -77,9 +73,9 @@ void PdfTexture::refresh()
 {
     if (!isComponentComplete())
         return;
-    PdfRenderQueue *queue = m_document ? m_document->renderQueue() : nullptr;
+    PdfRenderQueue *queue = m_document.loader() ? m_document.loader()->renderQueue() : nullptr;
     std::optional<PdfRenderRequest> request;
-    if (queue && m_document->status() == PdfDocumentLoader::Ready)
+    if (queue && m_document.loader()->status() == PdfDocumentLoader::Ready)
         request = queue->makeRequest(m_pageNumber, m_pageSize, m_pixelRatio, antialiasing());
     if (queue == m_queue && request == m_request)
         return;

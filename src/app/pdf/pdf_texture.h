@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf_document_loader.h"
 #include "pdf_render_request.h"
 
 #include <QImage>
@@ -12,7 +13,6 @@
 
 namespace sorin {
 
-class PdfDocumentLoader;
 class PdfRenderQueue;
 
 /// One page drawn as a bitmap scaled to the item's size. Until the bitmap has been rendered, and
@@ -41,7 +41,7 @@ public:
     explicit PdfTexture(QQuickItem *parent = nullptr);
     ~PdfTexture() override;
 
-    PdfDocumentLoader *document() const { return m_document; }
+    PdfDocumentLoader *document() const { return m_document.loader(); }
     void setDocument(PdfDocumentLoader *document);
     int pageNumber() const { return m_pageNumber; }
     void setPageNumber(int pageNumber);
@@ -68,7 +68,7 @@ private:
     void releaseRequest();
     void show(const QImage &image);
 
-    QPointer<PdfDocumentLoader> m_document;
+    PdfDocumentLink m_document;
     int m_pageNumber = 0;
     QSizeF m_pageSize;
     qreal m_pixelRatio = 1;
