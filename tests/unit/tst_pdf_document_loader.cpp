@@ -70,6 +70,7 @@ void TestPdfDocumentLoader::open()
 
     PdfDocumentLoader loader;
     QSignalSpy failed(&loader, &PdfDocumentLoader::failed);
+    QSignalSpy pageCountChanged(&loader, &PdfDocumentLoader::pageCountChanged);
     loader.setPath(name.isEmpty() ? QString() : file(name));
     if (!name.isEmpty()) {
         // Opening never happens on the caller's thread: nothing is known yet.
@@ -79,6 +80,7 @@ void TestPdfDocumentLoader::open()
     QTRY_VERIFY(loader.status() != PdfDocumentLoader::Loading);
     QCOMPARE(loader.status(), status);
     QCOMPARE(loader.pageCount(), pageCount);
+    QCOMPARE(pageCountChanged.size(), pageCount == 0 ? 0 : 1);
     QCoreApplication::processEvents();
     if (status == PdfDocumentLoader::Error) {
         QCOMPARE(failed.size(), 1);
@@ -99,11 +101,14 @@ void TestPdfDocumentLoader::changingThePathReopens()
     const quint64 firstDocument = loader.renderQueue()->documentId();
 
     QSignalSpy statusChanged(&loader, &PdfDocumentLoader::statusChanged);
+    QSignalSpy pageCountChanged(&loader, &PdfDocumentLoader::pageCountChanged);
     loader.setPath(file(u"zero-pages.pdf"_s));
     QCOMPARE(loader.status(), PdfDocumentLoader::Loading);
     QCOMPARE(loader.pageCount(), 0);
+    QCOMPARE(pageCountChanged.size(), 1);
     QTRY_COMPARE(loader.status(), PdfDocumentLoader::Ready);
     QCOMPARE(loader.pageCount(), 0);
+    QCOMPARE(pageCountChanged.size(), 1);
     QVERIFY(loader.renderQueue()->documentId() != firstDocument);
     QCOMPARE(statusChanged.size(), 2); // Loading, then Ready
 

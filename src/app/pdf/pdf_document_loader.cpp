@@ -21,11 +21,6 @@ void PdfDocumentLoader::setPath(const QString &path)
         open();
 }
 
-int PdfDocumentLoader::pageCount() const
-{
-    return m_status == Ready ? m_queue->pageCount() : 0;
-}
-
 void PdfDocumentLoader::setFocusPage(int pageNumber)
 {
     if (pageNumber == m_focusPage)
@@ -55,6 +50,7 @@ void PdfDocumentLoader::open()
     m_queue = nullptr;
     m_errorString.clear();
     m_status = Loading;
+    setPageCount(0);
     if (m_path.isEmpty()) {
         fail(u"No file was given"_s);
         return;
@@ -72,12 +68,21 @@ void PdfDocumentLoader::onQueueStateChanged()
         return;
     case PdfRenderQueue::State::Open:
         m_status = Ready;
+        setPageCount(m_queue->pageCount());
         Q_EMIT statusChanged();
         return;
     case PdfRenderQueue::State::Failed:
         fail(m_queue->errorString());
         return;
     }
+}
+
+void PdfDocumentLoader::setPageCount(int pageCount)
+{
+    if (pageCount == m_pageCount)
+        return;
+    m_pageCount = pageCount;
+    Q_EMIT pageCountChanged();
 }
 
 void PdfDocumentLoader::fail(const QString &message)

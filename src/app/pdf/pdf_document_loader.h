@@ -24,7 +24,7 @@ class PdfDocumentLoader : public QObject, public QQmlParserStatus
     /// Loading until the file has been opened (or found unusable), then Ready or Error.
     Q_PROPERTY(sorin::PdfDocumentLoader::Status status READ status NOTIFY statusChanged FINAL)
     /// The number of pages once Ready; 0 before, and after an Error.
-    Q_PROPERTY(int pageCount READ pageCount NOTIFY statusChanged FINAL)
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY pageCountChanged FINAL)
     /// Why the file could not be opened (empty unless the status is Error).
     Q_PROPERTY(QString errorString READ errorString NOTIFY statusChanged FINAL)
     /// The page in view (1-based; 0 while none is): pages are rendered nearest to it first, its
@@ -40,7 +40,7 @@ public:
     QString path() const { return m_path; }
     void setPath(const QString &path);
     Status status() const { return m_status; }
-    int pageCount() const;
+    int pageCount() const { return m_pageCount; }
     QString errorString() const { return m_errorString; }
     int focusPage() const { return m_focusPage; }
     void setFocusPage(int pageNumber);
@@ -55,6 +55,7 @@ public:
 Q_SIGNALS:
     void pathChanged();
     void statusChanged();
+    void pageCountChanged();
     void focusPageChanged();
     /// The file cannot be opened; emitted once per path, with the reason.
     void failed(const QString &message);
@@ -63,9 +64,11 @@ private:
     void open();
     void onQueueStateChanged();
     void fail(const QString &message);
+    void setPageCount(int pageCount);
 
     QString m_path;
     Status m_status = Loading;
+    int m_pageCount = 0;
     QString m_errorString;
     int m_focusPage = 0;
     bool m_deferred = false; ///< between classBegin and componentComplete
