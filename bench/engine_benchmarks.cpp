@@ -1,0 +1,480 @@
+// Benchmarks of the rendering layer on its own: opening, the first page, per-page rendering against
+// other engines and the JPEG decode, and the render threads' throughput.
+
+#include "engine_benchmarks.h"
+
+#include "pdf_document_loader.h"
+#include "pdf_engine.h"
+#include "pdf_rasteriser.h"
+#include "pdf_render_queue.h"
+#include "pdf_render_request.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+using namespace Qt::StringLiterals;
+
+namespace sorin::bench {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The reader lays a page out with ratio = page height / page width bitmap pixels per point.
+QSize readerBitmapSize(QSizeF pageSize)
+{
+    return pdfBitmapSize(pageSize, pageSize.height() / pageSize.width());
+}
+
+QString fileName(const QString &path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// --- JPEG decode floor ---------------------------------------------------------------------------
+
+struct JpegError
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void onJpegError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1);
+}
+
+/// Decodes `data` with libjpeg-turbo into a bitmap of its own components (one byte a pixel for a
+/// greyscale page) at `scaleEighths`/8 of its size; returns the ms taken, or NaN.
+double decodeJpegMs(const QByteArray &data, int scaleEighths = 8, QSize *decodedSize = nullptr)
+{
+    QElapsedTimer timer;
+    timer.start();
+    jpeg_decompress_struct info{};
+    JpegError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = onJpegError;
+    std::vector<unsigned char> bitmap;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return kNaN;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(data.constData()),
+                 static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = static_cast<unsigned int>(scaleEighths);
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * size_t(info.output_components);
+    bitmap.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = bitmap.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    if (decodedSize)
+        *decodedSize = QSize(int(info.output_width), int(info.output_height));
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return elapsedMs(timer);
+}
+
+/// The smallest libjpeg scale (in eighths) whose decode is at least `bitmap` on both sides: what a
+/// renderer that decodes at a reduced scale would decode to.
+int scaleFor(const QByteArray &data, QSize bitmap)
+{
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        QSize decoded;
+        decodeJpegMs(data, eighths, &decoded);
+        if (decoded.width() >= bitmap.width() && decoded.height() >= bitmap.height())
+            return eighths;
+    }
+    return 8;
+}
+
+// --- (a) open ------------------------------------------------------------------------------------
+
+double engineOpenMs(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto document = PdfEngineDocument::open(path, nullptr);
+    const double took = document && document->pageCount() > 0 ? elapsedMs(timer) : kNaN;
+    return took;
+}
+
+double loaderOpenMs(const QString &path)
+{
+    PdfDocumentLoader loader;
+    QElapsedTimer timer;
+    timer.start();
+    loader.setPath(path);
+    if (!waitFor([&] { return loader.status() != PdfDocumentLoader::Loading; }))
+        return kNaN;
+    return loader.status() == PdfDocumentLoader::Ready ? elapsedMs(timer) : kNaN;
+}
+
+// --- (b) first page ------------------------------------------------------------------------------
+
+// The reader's own wiring of one page: a page view for the size, a texture that asks for the bitmap
+// at the page size with ratio height / width, the loader focused on page 1.
+const QByteArray kFirstPageScene = R"(
+import QtQuick
+import Sorin
+
+Item {
+    property alias loader: loader
+    property alias texture: texture
+    PdfDocumentLoader { id: loader; focusPage: 1 }
+    PdfPageView { id: pageView; document: loader; pageNumber: 1 }
+    PdfTexture {
+        id: texture
+        width: 100; height: 100
+        document: loader
+        pageNumber: 1
+        pageSize: pageView.pageSize
+        pixelRatio: pageView.pageSize.height / pageView.pageSize.width
+    }
+}
+)";
+
+double engineFirstPageMs(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto document = PdfEngineDocument::open(path, nullptr);
+    const auto size = document ? document->pageSize(0) : std::nullopt;
+    if (!size)
+        return kNaN;
+    const QImage image = document->render(0, readerBitmapSize(*size), true);
+    return image.isNull() ? kNaN : elapsedMs(timer);
+}
+
+// --- (c) per-page render -------------------------------------------------------------------------
+
+struct PageRange
+{
+    QString book;
+    int first = 0; ///< 1-based
+    int count = 0;
+    bool scanned = false;
+    QSize bitmap; ///< the reader's bitmap size, the same for every page of the range
+};
+
+/// Mean ms per page of our engine rendering the range at the reader's size, on a freshly opened
+/// document (nothing decoded is reused from an earlier round).
+double oursPerPageMs(const PageRange &range)
+{
+    auto document = PdfEngineDocument::open(range.book, nullptr);
+    if (!document)
+        return kNaN;
+    double total = 0;
+    for (int page = range.first; page < range.first + range.count; ++page) {
+        QElapsedTimer timer;
+        timer.start();
+        const QImage image = document->render(page - 1, range.bitmap, true);
+        if (image.isNull())
+            return kNaN;
+        total += elapsedMs(timer);
+    }
+    return total / range.count;
+}
+
+/// Mean ms per page of an external renderer: the time for the whole range less the time for its
+/// first page alone, over the pages after the first, so that starting the program and opening
+/// the book do not count.
+double externalPerPageMs(const std::function<QStringList(int first, int last)> &arguments,
+                         const QString &program, const PageRange &range)
+{
+    const int last = range.first + range.count - 1;
+    const double all = timeProcessMs(program, arguments(range.first, last));
+    const double one = timeProcessMs(program, arguments(range.first, range.first));
+    return (all - one) / (range.count - 1);
+}
+
+double floorPerPageMs(const QList<QByteArray> &jpegs, int scaleEighths)
+{
+    double total = 0;
+    for (const QByteArray &data : jpegs)
+        total += decodeJpegMs(data, scaleEighths);
+    return total / double(jpegs.size());
+}
+
+void renderRange(const Options &options, const PageRange &range, const QString &title)
+{
+    const QString w = QString::number(range.bitmap.width());
+    const QString h = QString::number(range.bitmap.height());
+    // pdftoppm must write its pages somewhere: into memory (/dev/shm) when there is such a place.
+    const QString scratchRoot =
+            QFileInfo(u"/dev/shm"_s).isWritable() ? u"/dev/shm"_s : QDir::tempPath();
+    QTemporaryDir scratch(scratchRoot + u"/sorin-bench-XXXXXX"_s);
+
+    const auto mutoolArgs = [&](int first, int last) {
+        // No output file: mutool draws each page and throws the bitmap away.
+        return QStringList{u"draw"_s, u"-q"_s, u"-w"_s, w, u"-h"_s, h, u"-f"_s, range.book,
+                           u"%1-%2"_s.arg(first).arg(last)};
+    };
+    const auto pdftoppmArgs = [&](int first, int last) {
+        return QStringList{u"-scale-to-x"_s, w, u"-scale-to-y"_s, h, u"-f"_s,
+                           QString::number(first), u"-l"_s, QString::number(last), range.book,
+                           scratch.path() + u"/page"_s};
+    };
+
+    QList<std::function<double()>> variants{
+            [&] { return oursPerPageMs(range); },
+            [&] { return externalPerPageMs(mutoolArgs, options.mutool, range); },
+            [&] { return externalPerPageMs(pdftoppmArgs, options.pdftoppm, range); },
+    };
+    QList<QByteArray> jpegs;
+    int reducedScale = 8;
+    if (range.scanned) {
+        for (int page = range.first; page < range.first + range.count; ++page) {
+            QFile file(options.books.mangaJpeg(page));
+            if (file.open(QIODevice::ReadOnly))
+                jpegs.append(file.readAll());
+        }
+        reducedScale = scaleFor(jpegs.value(0), range.bitmap);
+        variants.append([&] { return floorPerPageMs(jpegs, 8); });
+        variants.append([&] { return floorPerPageMs(jpegs, reducedScale); });
+    }
+
+    const auto samples = interleave(options.runs, variants);
+    say(u"%1: pages %2-%3 of %4 at %5 x %6 px, ms per page (median of %7 rounds)"_s
+                .arg(title)
+                .arg(range.first)
+                .arg(range.first + range.count - 1)
+                .arg(fileName(range.book), w, h)
+                .arg(options.runs));
+    say(u"  ours %1 | mutool draw %2 | pdftoppm %3"_s.arg(ms(median(samples[0])),
+                                                         ms(median(samples[1])),
+                                                         ms(median(samples[2]))));
+    say(u"  ours / mutool draw %1 (target <= 1.10x) | ours / pdftoppm %2 (target < 1x)"_s.arg(
+            ratio(median(ratios(samples[0], samples[1]))),
+            ratio(median(ratios(samples[0], samples[2])))));
+    if (range.scanned) {
+        say(u"  JPEG decode (libjpeg-turbo, full size) %1 | at %2/8 scale %3"_s.arg(
+                ms(median(samples[3])), QString::number(reducedScale), ms(median(samples[4]))));
+        say(u"  ours / JPEG decode %1 (target <= 1.5x) | mutool draw / JPEG decode %2"_s.arg(
+                ratio(median(ratios(samples[0], samples[3]))),
+                ratio(median(ratios(samples[1], samples[3])))));
+    }
+}
+
+// --- (d) render threads --------------------------------------------------------------------------
+
+/// Pages per second of a render queue on `threads` threads rendering `count` pages from `first`
+/// at the reader's size, from the requests to the last bitmap.
+double queuePagesPerSecond(const QString &path, int first, int count, int threads)
+{
+    PdfRasteriser rasteriser;
+    rasteriser.threadPool()->setMaxThreadCount(threads);
+    PdfRenderQueue queue(path, &rasteriser);
+    if (!waitFor([&] { return queue.state() != PdfRenderQueue::State::Opening; })
+        || queue.state() != PdfRenderQueue::State::Open)
+        return kNaN;
+    queue.requestPageSize(first);
+    if (!waitFor([&] { return queue.pageSize(first).has_value(); }))
+        return kNaN;
+    const QSizeF pageSize = *queue.pageSize(first);
+
+    QObject requester;
+    int rendered = 0;
+    QObject::connect(&queue, &PdfRenderQueue::pageRendered, &requester,
+                     [&](const PdfRenderRequest &, const QImage &image) {
+                         rendered += image.isNull() ? 0 : 1;
+                     });
+    QElapsedTimer timer;
+    timer.start();
+    for (int page = first; page < first + count; ++page) {
+        const auto request = queue.makeRequest(page, pageSize, pageSize.height() / pageSize.width(), true);
+        if (request)
+            queue.request(*request, &requester);
+    }
+    if (!waitFor([&] { return rendered == count; }))
+        return kNaN;
+    return count / (elapsedMs(timer) / 1000.0);
+}
+
+/// The same pages rendered by `threads` plain threads, each with its own copy of the document and
+/// taking the next page from a shared counter: what the engine gives without the queue.
+double enginePagesPerSecond(const QString &path, int first, int count, int threads)
+{
+    std::vector<std::unique_ptr<PdfEngineDocument>> copies;
+    for (int i = 0; i < threads; ++i)
+        copies.push_back(PdfEngineDocument::open(path, nullptr));
+    const auto size = copies.front() ? copies.front()->pageSize(first - 1) : std::nullopt;
+    if (!size)
+        return kNaN;
+    const QSize bitmap = readerBitmapSize(*size);
+    std::atomic<int> next{first};
+    std::atomic<int> rendered{0};
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i) {
+        workers.emplace_back([&, document = copies[size_t(i)].get()] {
+            for (int page = next++; page < first + count; page = next++)
+                rendered += document->render(page - 1, bitmap, true).isNull() ? 0 : 1;
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    return rendered == count ? count / (elapsedMs(timer) / 1000.0) : kNaN;
+}
+
+} // namespace
+
+double readerFirstPageMs(QQmlEngine &engine, const QString &path, int *renders)
+{
+    QQmlComponent component(&engine);
+    component.setData(kFirstPageScene, QUrl());
+    std::unique_ptr<QObject> scene(component.create());
+    if (!scene) {
+        for (const QQmlError &error : component.errors())
+            say(error.toString());
+        return kNaN;
+    }
+    auto *loader = scene->property("loader").value<PdfDocumentLoader *>();
+    QObject *texture = scene->property("texture").value<QObject *>();
+    QElapsedTimer timer;
+    timer.start();
+    loader->setPath(path);
+    if (!waitFor([&] { return texture->property("ready").toBool(); }))
+        return kNaN;
+    const double took = elapsedMs(timer);
+    if (renders)
+        *renders = loader->renderQueue()->rendersStarted();
+    return took;
+}
+
+int renderPages(const QString &book, int first, int count)
+{
+    auto document = PdfEngineDocument::open(book, nullptr);
+    const auto size = document ? document->pageSize(first - 1) : std::nullopt;
+    if (!size)
+        return 1;
+    const QSize bitmap = readerBitmapSize(*size);
+    say(u"size %1x%2"_s.arg(bitmap.width()).arg(bitmap.height()));
+    for (int page = first; page < first + count; ++page) {
+        if (document->render(page - 1, bitmap, true).isNull())
+            return 1;
+    }
+    return 0;
+}
+
+void benchOpen(const Options &options)
+{
+    const QStringList books{options.books.manga1000(), options.books.manga300(),
+                            options.books.mixed60(), options.books.text400()};
+    QList<std::function<double()>> variants;
+    for (const QString &book : books) {
+        variants.append([book] { return engineOpenMs(book); });
+        variants.append([book] { return loaderOpenMs(book); });
+    }
+    // The first open of a process also starts the rendering library; it is not what is measured.
+    engineOpenMs(books.first());
+    loaderOpenMs(books.first());
+    const auto samples = interleave(options.runs, variants);
+    say(u"(a) open -> page count known, ms (median of %1 rounds; target < 5 ms, independent of page count)"_s
+                .arg(options.runs));
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        say(u"  %1  engine %2 | loader (thread and back) %3"_s.arg(fileName(books[i]), -16)
+                    .arg(ms(median(samples[2 * i])), ms(median(samples[2 * i + 1]))));
+    }
+    say(u"  manga-1000 / manga-300 (loader): %1 | loader manga-1000 / 5 ms: %2"_s.arg(
+            ratio(median(ratios(samples[1], samples[3]))), ratio(median(samples[1]) / 5.0)));
+}
+
+void benchFirstPage(const Options &options)
+{
+    QQmlEngine engine;
+    registerPdfRasteriser(engine);
+    const QStringList books{options.books.manga1000(), options.books.text400()};
+    QList<int> renders(books.size());
+    QList<std::function<double()>> variants;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const QString book = books[i];
+        variants.append([&engine, book, &renders, i] {
+            return readerFirstPageMs(engine, book, &renders[i]);
+        });
+        variants.append([book] { return engineFirstPageMs(book); });
+    }
+    readerFirstPageMs(engine, books.first(), nullptr);
+    const auto samples = interleave(options.runs, variants);
+    say(u"(b) open -> first page's bitmap ready, ms (median of %1 rounds)"_s.arg(options.runs));
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        say(u"  %1  reader's elements %2 (renders started: %3) | engine alone, one thread %4 | ratio %5"_s
+                    .arg(fileName(books[i]), -16)
+                    .arg(ms(median(samples[2 * i])))
+                    .arg(renders[i])
+                    .arg(ms(median(samples[2 * i + 1])),
+                         ratio(median(ratios(samples[2 * i], samples[2 * i + 1])))));
+    }
+}
+
+void benchRender(const Options &options)
+{
+    auto sizeOf = [](const QString &book, int page) {
+        auto document = PdfEngineDocument::open(book, nullptr);
+        const auto size = document ? document->pageSize(page - 1) : std::nullopt;
+        return size ? readerBitmapSize(*size) : QSize();
+    };
+    // Greyscale scanned pages away from the colour ones, and text pages with and without figures.
+    PageRange scanned{options.books.manga1000(), 201, 12, true, {}};
+    scanned.bitmap = sizeOf(scanned.book, scanned.first);
+    PageRange text{options.books.text400(), 101, 12, false, {}};
+    text.bitmap = sizeOf(text.book, text.first);
+    renderRange(options, scanned, u"(c) scanned"_s);
+    renderRange(options, text, u"(c) text"_s);
+}
+
+void benchThreads(const Options &options)
+{
+    struct Case
+    {
+        QString title;
+        QString book;
+        int first;
+        int count;
+    };
+    const QList<Case> cases{{u"scanned"_s, options.books.manga1000(), 301, 24},
+                            {u"text"_s, options.books.text400(), 201, 24}};
+    say(u"(d) render queue throughput, pages/s (median of %1 rounds; target two threads >= 1.8x one on scanned pages)"_s
+                .arg(options.runs));
+    for (const Case &c : cases) {
+        const auto samples = interleave(options.runs, {
+                [&] { return queuePagesPerSecond(c.book, c.first, c.count, 1); },
+                [&] { return queuePagesPerSecond(c.book, c.first, c.count, 2); },
+                [&] { return enginePagesPerSecond(c.book, c.first, c.count, 1); },
+                [&] { return enginePagesPerSecond(c.book, c.first, c.count, 2); },
+        });
+        say(u"  %1 (%2 pages): render queue: one thread %3 | two threads %4 | two / one %5"_s
+                    .arg(c.title)
+                    .arg(c.count)
+                    .arg(ms(median(samples[0])), ms(median(samples[1])),
+                         ratio(median(ratios(samples[1], samples[0])))));
+        say(u"  %1 (%2 pages): engine on plain threads: one %3 | two %4 | two / one %5"_s
+                    .arg(c.title)
+                    .arg(c.count)
+                    .arg(ms(median(samples[2])), ms(median(samples[3])),
+                         ratio(median(ratios(samples[3], samples[2])))));
+    }
+}
+
+} // namespace sorin::bench
