@@ -151,6 +151,10 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs)
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // The benchmarks wait here instead of in a running event loop, where objects let go with
+        // deleteLater (list delegates that scrolled away) would be deleted: delete them as the
+        // program's own loop does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

@@ -56,7 +56,8 @@ QList<double> ratios(const QList<double> &a, const QList<double> &b);
 double peakResidentMb();
 double residentMb();
 
-/// Processes events until `done` holds or `timeoutMs` passes; returns whether it holds.
+/// Processes events, as the program's event loop does, until `done` holds or `timeoutMs` passes;
+/// returns whether it holds.
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000);
 
 /// Prints one line to stdout at once (the driver script tees it).
