@@ -19,7 +19,9 @@ QQuickWindow *appMain(QQmlApplicationEngine &engine)
 
 QQuickWindow *appMain(QQmlApplicationEngine &engine, const QStringList &preferredLocales)
 {
-    QQuickStyle::setStyle(u"Material"_s);
+    // The style is per process; a second interface in the same process (tests) keeps it.
+    if (QQuickStyle::name().isEmpty())
+        QQuickStyle::setStyle(u"Material"_s);
     // The state-container scope: one container of providers for the whole run.
     ProviderScope::of(&engine);
     // Our strings first, then Qt's own translations of its controls for the same locale.

@@ -6,6 +6,7 @@ import Sorin
 // What both reader screens share: top bar, strip, bottom bar with the navigation bar, close action.
 Page {
     id: screen
+    objectName: "readerScreen"
 
     required property string path
     required property string name
@@ -23,6 +24,9 @@ Page {
         windowHeight: screen.Window.height
     }
 
+    /// Goes to page `page` (a decimal page number), as the go-to-page dialog does.
+    function goToPage(page) { viewState.goToPage(String(page)) }
+
     function closeReader() {
         viewState.close()
         StackView.view.pop()
@@ -38,7 +42,7 @@ Page {
     WheelObserver {
         id: body
         anchors.fill: parent
-        enabled: screen.wheelPaging
+        active: screen.wheelPaging
         onWheelMoved: (x, y, dy) => viewState.wheel(x, y, dy)
 
         PageStrip {

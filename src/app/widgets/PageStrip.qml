@@ -48,7 +48,9 @@ Item {
         delegate: Item {
             id: item
             required property int index
-            width: layout.itemWidth
+            // Every item is one snapping unit wide, so that snap positions are exact; the page
+            // sits at the item's right-hand end (in a spread, after its 16 px gap).
+            width: list.unit
             height: ListView.view ? ListView.view.height : 0
 
             PdfPageView {
@@ -63,6 +65,7 @@ Item {
             }
             PdfPage {
                 anchors.right: parent.right
+                anchors.rightMargin: strip.spread ? 0 : (parent.width - width) / 2
                 anchors.verticalCenter: parent.verticalCenter
                 displaySize: layout.displaySize
                 pageSize: pageView.pageSize

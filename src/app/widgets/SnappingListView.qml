@@ -28,6 +28,16 @@ Item {
 
     onOffsetChanged: controller.setOffset(offset)
 
+    // A new unit (the first page measured, a resized window) keeps the focused item in view.
+    onUnitChanged: Qt.callLater(keepFocusedItem)
+    function keepFocusedItem() {
+        if (list.moving || animation.running)
+            return
+        list.forceLayout()
+        list.contentX = root.controller.contentXFromOffset(
+                    Math.max(0, snapping.lastReportedIndex) * root.unit, list.contentRight, list.width)
+    }
+
     Connections {
         target: root.controller
         function onJumpRequested(target) { root.jumpTo(target) }
@@ -57,7 +67,8 @@ Item {
         objectName: "pageList"
         // The right edge of item 0, which stays put while items are created and measured.
         readonly property real contentRight: originX + contentWidth
-        x: root.sidePadding + (root.width - 2 * root.sidePadding - width) / 2
+        // Reversed: the list starts at the right, so a short list leaves the left-hand side empty.
+        x: root.width - root.sidePadding - width
         width: snapping.extentWithin(root.width - 2 * root.sidePadding)
         height: root.height
         orientation: ListView.Horizontal
@@ -70,6 +81,7 @@ Item {
         model: root.count
         delegate: root.delegate
         onMovementStarted: animation.stop()
+        onWidthChanged: Qt.callLater(root.keepFocusedItem)
         onMovementEnded: snapping.scrollEnded(root.offset)
     }
 

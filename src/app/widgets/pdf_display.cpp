@@ -137,15 +137,17 @@ void PdfPageLayout::setPageSize(QSizeF size)
     relayout();
 }
 
-qreal PdfPageLayout::itemWidth() const
+void PdfPageLayout::componentComplete()
 {
-    const qreal page = std::max(0.0, m_layout.displaySize.width());
-    return m_display && m_display->spread() ? page + PdfDisplayState::kSpreadGap : page;
+    m_complete = true;
+    relayout();
 }
 
 void PdfPageLayout::relayout()
 {
-    if (!m_display || m_pageSize.isEmpty())
+    // A strip that is leaving its window (W x H gone to 0) measures nothing.
+    if (!m_complete || !m_display || m_pageSize.isEmpty() || !(m_display->windowWidth() > 0)
+        || !(m_display->windowHeight() > 0))
         return;
     m_layout = m_display->layoutPage(m_pageSize);
     Q_EMIT layoutChanged();

@@ -2,6 +2,7 @@
 
 #include "zoom_viewport_math.h"
 
+#include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
@@ -77,16 +78,15 @@ private:
 
 /// The layout of one page of a strip: fits the page size that the page view reports and, after
 /// the frame, reports the measured width and padding to the reader state.
-class PdfPageLayout : public QObject
+class PdfPageLayout : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(sorin::PdfDisplayState *display READ display WRITE setDisplay NOTIFY displayChanged FINAL)
     Q_PROPERTY(QSizeF pageSize READ pageSize WRITE setPageSize NOTIFY pageSizeChanged FINAL)
     Q_PROPERTY(QSizeF displaySize READ displaySize NOTIFY layoutChanged FINAL)
     Q_PROPERTY(qreal pixelRatio READ pixelRatio NOTIFY layoutChanged FINAL)
-    /// The list item's width: the page, and in a spread the gap at its left.
-    Q_PROPERTY(qreal itemWidth READ itemWidth NOTIFY layoutChanged FINAL)
 public:
     using QObject::QObject;
 
@@ -96,16 +96,22 @@ public:
     void setPageSize(QSizeF size);
     QSizeF displaySize() const { return m_layout.displaySize; }
     qreal pixelRatio() const { return m_layout.pixelRatio; }
-    qreal itemWidth() const;
 
 Q_SIGNALS:
     void displayChanged();
     void pageSizeChanged();
     void layoutChanged();
 
+protected:
+    void classBegin() override {}
+    /// Lays the page out once all its inputs are set, so that no value seen while the page is
+    /// being created reaches the reader state.
+    void componentComplete() override;
+
 private:
     void relayout();
 
+    bool m_complete = false;
     PdfDisplayState *m_display = nullptr;
     QSizeF m_pageSize;
     PdfDisplayState::PageLayout m_layout{QSizeF(), 1.0, 0.0};

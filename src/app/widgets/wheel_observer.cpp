@@ -25,7 +25,7 @@ void WheelObserver::itemChange(ItemChange change, const ItemChangeData &data)
 
 bool WheelObserver::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Wheel && isEnabled() && isVisible()) {
+    if (watched == m_window && event->type() == QEvent::Wheel && m_active && isVisible()) {
         const auto *wheel = static_cast<QWheelEvent *>(event);
         const QPointF local = mapFromScene(wheel->position());
         if (contains(local)) {

@@ -12,10 +12,13 @@ class WheelObserver : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT
+    /// Whether wheel events are reported. (Not `enabled`, which would also disable what it holds.)
+    Q_PROPERTY(bool active MEMBER m_active NOTIFY activeChanged FINAL)
 public:
     explicit WheelObserver(QQuickItem *parent = nullptr);
 
 Q_SIGNALS:
+    void activeChanged();
     /// A wheel event at (x, y) in this item's coordinates, scrolling `dy` logical pixels.
     void wheelMoved(qreal x, qreal y, qreal dy);
 
@@ -25,6 +28,7 @@ protected:
 
 private:
     QPointer<QQuickWindow> m_window;
+    bool m_active = true;
 };
 
 } // namespace sorin

@@ -1,0 +1,351 @@
+// The whole interface in an offscreen window, through the real rendering layer: choose a book on
+// the home screen, read it right to left in the single-page strip and in the spread layout, move
+// with the navigation bar, the wheel and the double tap, and close it again.
+
+#include "../unit/tst_pdf_fixtures.h"
+#include "appearance.h"
+#include "fake_platform.h"
+#include "main.h"
+#include "pdf_document_loader.h"
+#include "pdf_rasteriser.h"
+#include "pdf_state_provider.h"
+#include "pdf_texture.h"
+#include "platform_services.h"
+#include "zoom_viewport_math.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace sorin;
+using namespace sorin::testing;
+
+namespace {
+
+/// A4 in points.
+const QSizeF kA4{595, 842};
+
+struct Reader
+{
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+    QQuickWindow *window = nullptr;
+    FakeFileDialog *dialog = nullptr;
+    RecordingDebugLog *log = nullptr;
+
+    Reader(RunningPlatform::Kind platform, QSize size, const QString &pdf)
+    {
+        auto *services = new PlatformServices(nullptr);
+        services->setRunningPlatform(platform);
+        services->setAppearance(new FixedAppearance(false));
+        dialog = new FakeFileDialog;
+        dialog->answer = FilePick{FilePick::Picked, pdf, QFileInfo(pdf).fileName(), {}};
+        services->setFileDialog(dialog);
+        services->setPermissionService(new FakePermissionService);
+        log = new RecordingDebugLog;
+        services->setDebugLog(log);
+        PlatformServices::install(engine.get(), services);
+        registerPdfRasteriser(*engine);
+        window = appMain(*engine, {u"en_US"_s});
+        if (!window)
+            return;
+        window->resize(size);
+        window->show();
+    }
+
+    PdfStateProvider *state() const { return PdfStateProvider::of(engine.get()); }
+    QObject *root() const { return engine->rootObjects().value(0); }
+    template<typename T = QQuickItem>
+    T *find(const QString &name) const { return root()->findChild<T *>(name); }
+
+    QObject *readerScreen() const { return find<QObject>(u"readerScreen"_s); }
+
+    /// Taps the home screen and waits until the reader shows the document's page count.
+    void open(qint64 expectedPages)
+    {
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(readerScreen(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(state()->totalPages(), expectedPages, 5000);
+        // The reader has slid in completely.
+        QTRY_VERIFY(!find<QObject>(u"navigator"_s)->property("busy").toBool());
+    }
+
+    /// The texture of page `page` while its list item exists.
+    PdfTexture *texture(int page) const { return textureIn(window->contentItem(), page); }
+
+    static PdfTexture *textureIn(QQuickItem *item, int page)
+    {
+        if (auto *t = qobject_cast<PdfTexture *>(item); t && t->pageNumber() == page && t->isVisible())
+            return t;
+        const auto children = item->childItems();
+        for (QQuickItem *child : children) {
+            if (PdfTexture *found = textureIn(child, page))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QRectF sceneRect(QQuickItem *item) const
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+
+    /// Drags across the middle of the strip by `dx` pixels (positive: rightwards).
+    void drag(int dx)
+    {
+        static QPointingDevice *finger = QTest::createTouchDevice();
+        const QPoint start(window->width() / 2, window->height() / 2);
+        QTest::touchEvent(window, finger).press(0, start, window);
+        constexpr int steps = 12;
+        for (int i = 1; i <= steps; ++i) {
+            QTest::qWait(16);
+            QTest::touchEvent(window, finger).move(0, start + QPoint(dx * i / steps, 0), window);
+        }
+        QTest::qWait(16);
+        QTest::touchEvent(window, finger).release(0, start + QPoint(dx, 0), window);
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QVERIFY2(item, qPrintable(name));
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void wheel(QPointF at, int angleDeltaY)
+    {
+        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, angleDeltaY), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &event);
+    }
+
+    /// Goes to `page` with the go-to-page dialog and the keyboard, and waits until it has closed.
+    void goToPageWithDialog(Qt::Key digit)
+    {
+        click(u"pageIndicator"_s);
+        QTRY_VERIFY(find(u"goToPageField"_s) && find(u"goToPageField"_s)->hasActiveFocus());
+        QTest::keyClick(window, digit);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!find<QObject>(u"goToPageDialog"_s)->property("visible").toBool());
+    }
+
+    QString indicator() const { return find(u"pageIndicator"_s)->property("text").toString(); }
+};
+
+} // namespace
+
+class TestReaderScene : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_book;     // 8 A4 pages
+    QString m_small;    // 5 small pages: enlarged in spreads
+    QString m_single;   // one page
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_book = m_dir.filePath(u"book.pdf"_s);
+        QVERIFY(pdftest::writeBook(m_book, QList<QSizeF>(8, kA4)));
+        m_small = m_dir.filePath(u"small.pdf"_s);
+        QVERIFY(pdftest::writeBook(m_small, QList<QSizeF>(5, QSizeF(300, 420))));
+        m_single = m_dir.filePath(u"single.pdf"_s);
+        QVERIFY(pdftest::writeBook(m_single, {kA4}));
+    }
+
+    void readsRightToLeftOnTouchLayout()
+    {
+        Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
+        QVERIFY(reader.window);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(8);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Page 1 is rendered, centred, and page 2 lies to its left.
+        QTRY_VERIFY(reader.texture(1) && reader.texture(1)->isReady());
+        const double fitted = 750.0 * 595.0 / 842.0;
+        QTRY_COMPARE(reader.state()->scaledPageWidth(), fitted);
+        QTRY_COMPARE(reader.state()->horizontalPadding(), (1280 - fitted) / 2);
+        QTRY_VERIFY(qAbs(reader.sceneRect(reader.texture(1)).center().x() - 640) < 1);
+        QCOMPARE(reader.state()->currentPage(), 1);
+        QTRY_COMPARE(reader.indicator(), u"Page 1 - 2 / 8"_s);
+
+        // Dragging the pages rightwards brings page 2 into view.
+        reader.drag(int(fitted * 0.7));
+        QTRY_COMPARE(reader.state()->currentPage(), 2);
+        QTRY_VERIFY(reader.texture(2) && qAbs(reader.sceneRect(reader.texture(2)).center().x() - 640) < 1);
+        QTRY_COMPARE(reader.indicator(), u"Page 2 - 3 / 8"_s);
+
+        // A short drag snaps back.
+        reader.drag(int(fitted * 0.2));
+        QTest::qWait(700);
+        QCOMPARE(reader.state()->currentPage(), 2);
+
+        // Go to page 5 with the dialog and the keyboard: page 5 is shown, not page 5 x W / page width.
+        reader.goToPageWithDialog(Qt::Key_5);
+        QTRY_COMPARE(reader.state()->currentPage(), 5);
+        QTRY_VERIFY(reader.texture(5) && qAbs(reader.sceneRect(reader.texture(5)).center().x() - 640) < 1);
+
+        reader.click(u"lastPageButton"_s);
+        QTRY_COMPARE(reader.state()->currentPage(), 8);
+        reader.click(u"firstPageButton"_s);
+        QTRY_COMPARE(reader.state()->currentPage(), 1);
+
+        // Double tap zooms every page 2x about the tap and stops the strip from scrolling.
+        const QPoint tap(640, 400);
+        QTest::mouseDClick(reader.window, Qt::LeftButton, {}, tap);
+        QTRY_VERIFY(reader.state()->isZooming());
+        reader.drag(400);
+        QTest::qWait(700);
+        QCOMPARE(reader.state()->currentPage(), 1);
+        QTest::mouseDClick(reader.window, Qt::LeftButton, {}, tap);
+        QTRY_VERIFY(!reader.state()->isZooming());
+        reader.drag(int(fitted * 0.7));
+        QTRY_COMPARE(reader.state()->currentPage(), 2);
+
+        // Close: back home, the reading position reset, the measured layout kept.
+        const double padding = reader.state()->horizontalPadding();
+        reader.click(u"closeButton"_s);
+        QTRY_VERIFY(!reader.readerScreen());
+        QCOMPARE(reader.state()->currentPage(), 1);
+        QCOMPARE(reader.state()->totalPages(), 1);
+        QCOMPARE(reader.state()->scaledPageWidth(), fitted);
+        QCOMPARE(reader.state()->horizontalPadding(), padding);
+    }
+
+    void unopenableFileEndsOnTheHomeScreen()
+    {
+        const QString broken = m_dir.filePath(u"broken.pdf"_s);
+        QVERIFY(pdftest::writeFile(broken, "this is not a PDF at all"));
+        Reader reader(RunningPlatform::Linux, QSize(800, 600), broken);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        QTest::mouseClick(reader.window, Qt::LeftButton, {}, QPoint(400, 300));
+        auto *dialog = reader.find<QObject>(u"openFailedDialog"_s);
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 5000);
+        QTRY_VERIFY(!reader.readerScreen());
+        QCOMPARE(reader.log->lines.size(), 1);
+        QVERIFY(!reader.log->lines.first().isEmpty());
+        reader.click(u"openFailedOk"_s);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        // The home screen still opens the next file.
+        QCOMPARE(reader.dialog->opened, 1);
+        QTest::mouseClick(reader.window, Qt::LeftButton, {}, QPoint(400, 300));
+        QTRY_COMPARE(reader.dialog->opened, 2);
+    }
+
+    void spreadLayoutGeometry_data()
+    {
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<double>("fittedWidth");
+        QTest::addColumn<double>("padding");
+        QTest::addColumn<double>("rightPageLeft");
+
+        QTest::newRow("A4 in 1440x900") << u"book"_s << QSize(1440, 900) << 595.0 << 109.0 << 736.0;
+        QTest::newRow("small pages enlarged") << u"small"_s << QSize(1440, 900) << 450.0 << 254.0 << 736.0;
+        QTest::newRow("A4 in 1200x800") << u"book"_s << QSize(1200, 800) << 750.0 * 595.0 / 842.0
+                                        << (1200 - 2 * 750.0 * 595.0 / 842.0) / 2 - 16 << 616.0;
+    }
+    void spreadLayoutGeometry()
+    {
+        QFETCH(QString, book);
+        QFETCH(QSize, window);
+        QFETCH(double, fittedWidth);
+        QFETCH(double, padding);
+        QFETCH(double, rightPageLeft);
+        Reader reader(RunningPlatform::MacOS, window, book == u"small" ? m_small : m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(book == u"small" ? 5 : 8);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(reader.state()->scaledPageWidth(), fittedWidth);
+        QTRY_COMPARE(reader.state()->horizontalPadding(), padding);
+        // Page 1 on the right, page 2 on the left, 16 px gap at the left of each page.
+        QTRY_VERIFY(reader.texture(1) && reader.texture(2));
+        QTRY_VERIFY2(qAbs(reader.sceneRect(reader.texture(1)).left() - rightPageLeft) < 1,
+                     qPrintable(QString::number(reader.sceneRect(reader.texture(1)).left())));
+        QVERIFY(qAbs(reader.sceneRect(reader.texture(2)).right() - (window.width() / 2.0)) < 1);
+    }
+
+    void spreadWheelPaging()
+    {
+        Reader reader(RunningPlatform::MacOS, QSize(1440, 900), m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(8);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE(reader.state()->scaledPageWidth(), 595.0);
+        QTRY_COMPARE(reader.state()->horizontalPadding(), 109.0);
+        QTest::qWait(50);
+
+        // A wheel turned away from the user (positive angle) scrolls up: back.
+        const QPointF leftMargin(60, 450);
+        reader.wheel(leftMargin, 120); // back at page 1: nothing
+        QTest::qWait(50);
+        QCOMPARE(reader.state()->currentPage(), 1);
+        reader.wheel(leftMargin, -120); // forward by one spread
+        QTRY_COMPARE(reader.state()->currentPage(), 3);
+        QTRY_COMPARE(reader.indicator(), u"Page 3 - 4 / 8"_s);
+        reader.wheel(QPointF(1400, 450), -120);
+        QTRY_COMPARE(reader.state()->currentPage(), 5);
+        reader.wheel(leftMargin, 120);
+        QTRY_COMPARE(reader.state()->currentPage(), 3);
+        reader.wheel(QPointF(700, 70), -120); // the top band, over the pages
+        QTRY_COMPARE(reader.state()->currentPage(), 5);
+        reader.wheel(QPointF(700, 70), 120);
+        QTRY_COMPARE(reader.state()->currentPage(), 3);
+
+        // Over a page, away from the top and bottom bands: the page zooms, the spread stays.
+        auto *zoom = qvariant_cast<QObject *>(reader.find<QObject>(u"readerScreen"_s)
+                                                      ->property("strip").value<QObject *>()
+                                                      ->property("display").value<QObject *>()
+                                                      ->property("transformController"));
+        QVERIFY(zoom);
+        reader.wheel(QPointF(1000, 450), 120);
+        QTRY_VERIFY(zoom->property("scale").toDouble() > 1.2);
+        QCOMPARE(reader.state()->currentPage(), 3);
+        zoom->setProperty("matrix", QMatrix4x4());
+
+        // The last spread: forward does nothing more.
+        reader.click(u"lastPageButton"_s);
+        QTRY_COMPARE(reader.state()->currentPage(), 7);
+        reader.wheel(leftMargin, -120);
+        QTest::qWait(100);
+        QCOMPARE(reader.state()->currentPage(), 7);
+
+        // Go to page 5 shows page 5 as the right-hand page.
+        reader.goToPageWithDialog(Qt::Key_5);
+        QTRY_COMPARE(reader.state()->currentPage(), 5);
+        QTRY_VERIFY(reader.texture(5) && qAbs(reader.sceneRect(reader.texture(5)).left() - 736) < 1);
+        reader.click(u"firstPageButton"_s);
+        QTRY_COMPARE(reader.state()->currentPage(), 1);
+    }
+
+    void oneTouchPageDocumentLastPage()
+    {
+        Reader reader(RunningPlatform::MacOS, QSize(1440, 900), m_single);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(1);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(reader.texture(1) && reader.texture(1)->isReady());
+        QTRY_VERIFY(qAbs(reader.sceneRect(reader.texture(1)).left() - 736) < 1);
+        reader.click(u"lastPageButton"_s);
+        QTest::qWait(100);
+        QCOMPARE(reader.state()->currentPage(), 1);
+    }
+};
+
+QTEST_MAIN(TestReaderScene)
+#include "tst_reader_scene.moc"
