@@ -1,0 +1,190 @@
+#include "fuzz_targets.h"
+
+#include "dialog_program_file_dialog.h"
+#include "navigation_rules.h"
+#include "pdf_engine.h"
+#include "pdf_render_request.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace sorin::fuzz {
+
+namespace {
+
+/// Stops the run with the broken promise: libFuzzer keeps the input that did it.
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #condition);          \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (false)
+
+/// Separates a dialog program's standard output from its standard error in the input.
+constexpr uint8_t kStreamSeparator = 0xFF;
+
+/// The largest side of the bitmaps the document target renders: small, so that a run tries many
+/// inputs, yet large enough for every drawing path to do real work.
+constexpr double kRenderSide = 160;
+
+/// Pages of a document the target loads and renders.
+constexpr int kPagesTried = 2;
+
+bool isAsciiDigits(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+/// The go-to-page rule written out another way: digits only, leading zeros allowed, a value from
+/// 1 to total, compared as digit strings so that no number can overflow.
+std::optional<qint64> expectedPageNumber(const QString &text, qint64 total)
+{
+    if (text.isEmpty() || !isAsciiDigits(text))
+        return std::nullopt;
+    qsizetype first = 0;
+    while (first < text.size() && text[first] == u'0')
+        ++first;
+    const QString digits = text.mid(first);
+    if (digits.isEmpty() || total < 1)
+        return std::nullopt;
+    const QString limit = QString::number(total);
+    if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit))
+        return std::nullopt;
+    return digits.toLongLong();
+}
+
+} // namespace
+
+void dialogOutput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return;
+    // Cancel (1) and success (0) are where the decisions are; any other status is a failure.
+    const int exitCode = data[0] % 4 == 0 ? 0 : data[0] % 4 == 1 ? 1 : int(int8_t(data[0]));
+    const auto *begin = reinterpret_cast<const char *>(data + 1);
+    const auto *end = reinterpret_cast<const char *>(data + size);
+    const char *split = std::find(begin, end, char(kStreamSeparator));
+    const QByteArray output(begin, split - begin);
+    const QByteArray errors = split == end ? QByteArray() : QByteArray(split + 1, end - split - 1);
+
+    const FilePick pick = DialogProgramFileDialog::interpret(exitCode, output, errors);
+    switch (pick.status) {
+    case FilePick::Cancelled:
+        FUZZ_CHECK(exitCode == 1);
+        FUZZ_CHECK(QString::fromLocal8Bit(output).trimmed().isEmpty());
+        FUZZ_CHECK(pick.path.isEmpty() && pick.message.isEmpty());
+        break;
+    case FilePick::Picked: {
+        FUZZ_CHECK(exitCode == 0);
+        FUZZ_CHECK(!pick.path.isEmpty());
+        FUZZ_CHECK(!pick.path.contains(u'\n'));
+        // The path is exactly what was printed, less one final newline: nothing is added,
+        // dropped or rewritten on the way to the renderer.
+        const QString printed = QString::fromLocal8Bit(output);
+        FUZZ_CHECK(printed == pick.path || printed == pick.path + u'\n');
+        FUZZ_CHECK(pick.name == QFileInfo(pick.path).fileName());
+        break;
+    }
+    case FilePick::Error:
+    case FilePick::PlatformError:
+        FUZZ_CHECK(!pick.message.isEmpty());
+        FUZZ_CHECK(pick.path.isEmpty());
+        break;
+    }
+}
+
+void pageNumber(const uint8_t *data, size_t size)
+{
+    qint64 total = 0;
+    const size_t totalBytes = std::min(size, sizeof total);
+    std::memcpy(&total, data, totalBytes);
+    // Small counts are where a real document's limits are.
+    if (totalBytes > 0 && data[0] & 1)
+        total = total % 2000;
+    // The text as UTF-16, so that every character can occur (other scripts' digits included).
+    const size_t textBytes = (size - totalBytes) / 2 * 2;
+    QString text(qsizetype(textBytes / 2), Qt::Uninitialized);
+    std::memcpy(text.data(), data + totalBytes, textBytes);
+
+    const QString digits = filterPageDigits(text);
+    FUZZ_CHECK(isAsciiDigits(digits));
+    FUZZ_CHECK(digits.size() <= text.size());
+    FUZZ_CHECK(filterPageDigits(digits) == digits);
+
+    const std::optional<qint64> page = parsePageNumber(text, total);
+    FUZZ_CHECK(page == expectedPageNumber(text, total));
+    if (page)
+        FUZZ_CHECK(*page >= 1 && *page <= total);
+    const std::optional<qint64> filtered = parsePageNumber(digits, total);
+    FUZZ_CHECK(filtered == expectedPageNumber(digits, total));
+}
+
+void pdfDocument(const uint8_t *data, size_t size)
+{
+    // The bytes become a file that exists only in memory: nothing is written to disk.
+    const int fd = memfd_create("sorin-fuzz", MFD_CLOEXEC);
+    FUZZ_CHECK(fd >= 0);
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        FUZZ_CHECK(n > 0);
+        written += size_t(n);
+    }
+    const QString path = u"/proc/self/fd/%1"_s.arg(fd);
+
+    QString error;
+    const auto document = PdfEngineDocument::open(path, &error);
+    if (!document) {
+        FUZZ_CHECK(!error.isEmpty());
+    } else {
+        FUZZ_CHECK(document->pageCount() >= 0);
+        for (int index = 0; index < std::min(document->pageCount(), kPagesTried); ++index) {
+            const std::optional<QSizeF> pageSize = document->pageSize(index);
+            if (pageSize) {
+                FUZZ_CHECK(pageSize->width() > 0 && pageSize->height() > 0);
+                FUZZ_CHECK(std::isfinite(pageSize->width()) && std::isfinite(pageSize->height()));
+            }
+            // A page without a size is still rendered at a provisional one, as the reader does.
+            const QSizeF points = pageSize.value_or(QSizeF(595, 842));
+            const QSize pixels =
+                    pdfBitmapSize(points, kRenderSide / std::max(points.width(), points.height()));
+            if (pixels.isEmpty())
+                continue;
+            QString renderError;
+            const QImage image = document->render(index, pixels, index % 2 == 0, nullptr, &renderError);
+            if (image.isNull())
+                FUZZ_CHECK(!renderError.isEmpty());
+            else
+                FUZZ_CHECK(image.size() == pixels);
+        }
+        FUZZ_CHECK(document->render(document->pageCount(), QSize(10, 10), true).isNull());
+    }
+    ::close(fd);
+}
+
+bool run(const QString &name, const uint8_t *data, size_t size)
+{
+    if (name == u"dialog_output")
+        dialogOutput(data, size);
+    else if (name == u"page_number")
+        pageNumber(data, size);
+    else if (name == u"pdf_document")
+        pdfDocument(data, size);
+    else
+        return false;
+    return true;
+}
+
+} // namespace sorin::fuzz

@@ -1,0 +1,32 @@
+#pragma once
+
+// The fuzz targets: each takes arbitrary bytes, feeds them to one piece of the reader that reads
+// outside input, and aborts when that piece breaks one of its promises. libFuzzer drives them from
+// the executables in this folder; the regression test replays the inputs they once failed on.
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sorin::fuzz {
+
+/// What a file dialog program printed and how it exited, as the home screen interprets it.
+/// Byte 0 picks the exit status, the rest up to the first 0xFF byte is its standard output and
+/// what follows is its standard error.
+void dialogOutput(const uint8_t *data, size_t size);
+
+/// Text typed into the go-to-page field, with the document's page count from the first 8 bytes.
+void pageNumber(const uint8_t *data, size_t size);
+
+/// A file of arbitrary bytes opened as a PDF document: its page count, the sizes of its first
+/// pages and a small render of each.
+void pdfDocument(const uint8_t *data, size_t size);
+
+/// Names of the targets above, as the regression fixtures' folders are called.
+inline constexpr const char *kTargetNames[] = {"dialog_output", "page_number", "pdf_document"};
+
+/// Runs the target called `name` on `data`; false for an unknown name.
+bool run(const QString &name, const uint8_t *data, size_t size);
+
+} // namespace sorin::fuzz
