@@ -1,0 +1,440 @@
+// The whole interface, offscreen, under faults: what the dialog program prints, files that cannot
+// be opened, files that change under an open reader, documents without pages or with a page that
+// cannot be drawn, and a storm of jumps, taps and wheel turns. Each ends as the reader promises (a
+// message bar, the open-failure dialog over the home screen, or the placeholder) and the reader
+// stays usable: afterwards a good book still opens and shows its page.
+//
+// The file dialog is the real dialog-program dialog, run with a fake `qarma` first on PATH that
+// prints what the test says.
+
+#include "appearance.h"
+#include "dialog_program_file_dialog.h"
+#include "fake_platform.h"
+#include "main.h"
+#include "pdf_document_loader.h"
+#include "pdf_provider.h"
+#include "pdf_rasteriser.h"
+#include "pdf_render_queue.h"
+#include "pdf_texture.h"
+#include "platform_services.h"
+#include "tst_pdf_fixtures.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace sorin;
+using namespace sorin::testing;
+
+namespace {
+
+/// The book every test opens to show that the reader still works.
+const QList<QSizeF> kSmallPages(12, QSizeF(200, 300));
+
+/// One run of the interface with the real file dialog.
+struct Reader
+{
+    QQmlApplicationEngine engine;
+    RecordingDebugLog *log = new RecordingDebugLog;
+    QQuickWindow *window = nullptr;
+    bool exposed = false;
+
+    explicit Reader(RunningPlatform::Kind platform = RunningPlatform::Linux)
+    {
+        auto *services = new PlatformServices(nullptr);
+        services->setRunningPlatform(platform);
+        services->setAppearance(new FixedAppearance(false));
+        services->setFileDialog(new DialogProgramFileDialog);
+        services->setPermissionService(new FakePermissionService);
+        services->setDebugLog(log);
+        PlatformServices::install(&engine, services);
+        registerPdfRasteriser(engine);
+        window = appMain(engine, {u"en_US"_s});
+        if (window) {
+            window->resize(800, 600);
+            window->show();
+            exposed = QTest::qWaitForWindowExposed(window);
+        }
+    }
+
+    QQuickItem *navigator() const { return window->findChild<QQuickItem *>(u"navigator"_s); }
+    int depth() const { return navigator()->property("depth").toInt(); }
+    QQuickItem *readerScreen() const
+    {
+        auto *item = navigator()->property("currentItem").value<QQuickItem *>();
+        return item && item->objectName() == u"readerScreen" ? item : nullptr;
+    }
+    QObject *openFailedDialog() const { return window->findChild<QObject *>(u"openFailedDialog"_s); }
+    bool openFailedShown() const { return openFailedDialog()->property("opened").toBool(); }
+    QString messageBarText() const
+    {
+        QObject *bar = window->findChild<QObject *>(u"messageBar"_s);
+        return bar ? bar->property("text").toString() : QString();
+    }
+    PdfDocumentLoader *document() const
+    {
+        QQuickItem *screen = readerScreen();
+        QObject *strip = screen ? screen->property("strip").value<QObject *>() : nullptr;
+        return strip ? strip->property("document").value<PdfDocumentLoader *>() : nullptr;
+    }
+    QObject *viewState() const
+    {
+        QQuickItem *screen = readerScreen();
+        return screen ? screen->property("viewState").value<QObject *>() : nullptr;
+    }
+    qint64 currentPage() { return PdfProvider::of(&engine)->currentPage(); }
+    /// Whether no dialog program is running any more.
+    bool dialogClosed() { return PlatformServices::of(&engine)->fileDialog()->findChildren<QProcess *>().isEmpty(); }
+
+    /// Whether the navigator has finished moving between screens.
+    bool settled() const { return !navigator()->property("busy").toBool(); }
+    void tapHome() { QTest::mouseClick(window, Qt::LeftButton, {}, window->contentItem()->boundingRect().center().toPoint()); }
+    void firstPage() { QMetaObject::invokeMethod(viewState(), "firstPage"); }
+    void lastPage() { QMetaObject::invokeMethod(viewState(), "lastPage"); }
+    void goToPage(int page) { QMetaObject::invokeMethod(viewState(), "goToPage", Q_ARG(QString, QString::number(page))); }
+    /// The reader screen's close action, as its close button calls it.
+    void close() { QMetaObject::invokeMethod(readerScreen(), "closeReader"); }
+
+    /// The page textures in the visual tree (list delegates have no object parent to find them by).
+    QList<PdfTexture *> textures() const
+    {
+        QList<PdfTexture *> found;
+        QList<QQuickItem *> pending{window->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (!item->isVisible())
+                continue;
+            if (auto *texture = qobject_cast<PdfTexture *>(item))
+                found.append(texture);
+            pending.append(item->childItems());
+        }
+        return found;
+    }
+    /// Whether a texture showing page `page` has its bitmap.
+    bool pageShown(int page) const
+    {
+        const auto all = textures();
+        return std::any_of(all.cbegin(), all.cend(),
+                           [page](PdfTexture *t) { return t->pageNumber() == page && t->isReady(); });
+    }
+    /// Whether the rasteriser has nothing left to do: no work queued and no thread busy.
+    bool idle() const
+    {
+        PdfDocumentLoader *doc = document();
+        PdfRenderQueue *queue = doc ? doc->renderQueue() : nullptr;
+        return (!queue || queue->queuedRenders().isEmpty())
+                && PdfRasteriser::of(const_cast<QQmlApplicationEngine *>(&engine))->threadPool()->activeThreadCount() == 0;
+    }
+};
+
+} // namespace
+
+class TestReaderFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup() { qputenv("PATH", m_savedPath); }
+
+    void dialogProgram_data();
+    void dialogProgram();
+    void fileChangesWhileOpen_data();
+    void fileChangesWhileOpen();
+    void documentWithoutPages();
+    void pageThatCannotBeDrawn();
+    void manyQuickJumps_data();
+    void manyQuickJumps();
+
+private:
+    /// The fake dialog program prints `path` (and exits 0).
+    void answerWith(const QString &path) { dialogRuns("printf '%s\\n' " + shellQuoted(path)); }
+    /// The fake dialog program runs `script`.
+    void dialogRuns(const QByteArray &script);
+    static QByteArray shellQuoted(const QString &text)
+    {
+        return "'" + text.toUtf8().replace("'", "'\\''") + "'";
+    }
+    /// Opens the small book through the dialog and sees its first page drawn: the reader works.
+    void stillUsable(Reader &reader);
+
+    QTemporaryDir m_bin;
+    QTemporaryDir m_files;
+    QByteArray m_savedPath;
+    QString m_book;
+};
+
+void TestReaderFaults::initTestCase()
+{
+    QVERIFY(m_bin.isValid() && m_files.isValid());
+    QVERIFY(pdftest::writeAll(m_files.path()));
+    m_book = m_files.filePath(u"small.pdf"_s);
+    QVERIFY(pdftest::writeBook(m_book, kSmallPages));
+}
+
+void TestReaderFaults::init()
+{
+    m_savedPath = qgetenv("PATH");
+    // The fake program first; the shell and printf it uses from the system.
+    qputenv("PATH", m_bin.path().toLocal8Bit() + ":/usr/bin:/bin");
+}
+
+void TestReaderFaults::dialogRuns(const QByteArray &script)
+{
+    // qarma is the most preferred dialog program, so a machine's own zenity never answers.
+    QFile file(m_bin.filePath(u"qarma"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/bin/sh\n" + script + "\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestReaderFaults::stillUsable(Reader &reader)
+{
+    QTRY_COMPARE(reader.depth(), 1);
+    QTRY_VERIFY(reader.settled());
+    QTRY_VERIFY(reader.dialogClosed());
+    answerWith(m_book);
+    reader.tapHome();
+    QTRY_VERIFY(reader.readerScreen());
+    QTRY_VERIFY(reader.pageShown(1));
+    reader.close();
+    QTRY_COMPARE(reader.depth(), 1);
+}
+
+void TestReaderFaults::dialogProgram_data()
+{
+    QTest::addColumn<QString>("fileName"); // made in a fresh folder; empty: none
+    QTest::addColumn<QByteArray>("script"); // empty: print the made file's path
+    QTest::addColumn<QString>("outcome"); // reader, failure, message, nothing
+
+    QTest::newRow("path with spaces and non-ASCII") << u"読者の本  vol 2.pdf"_s << QByteArray() << u"reader"_s;
+    QTest::newRow("name with a leading dash") << u"-rf.pdf"_s << QByteArray() << u"reader"_s;
+    QTest::newRow("name with quotes and a dollar") << u"it's $HOME \"x\".pdf"_s << QByteArray() << u"reader"_s;
+    QTest::newRow("path that does not exist") << QString() << QByteArray("echo /nowhere/at/all.pdf") << u"failure"_s;
+    QTest::newRow("a directory") << QString() << QByteArray("echo /") << u"failure"_s;
+    QTest::newRow("garbage") << QString() << QByteArray("printf '\\001\\033[2J\\377\\376 not a path \\b\\n'") << u"failure"_s;
+    QTest::newRow("several lines") << QString() << QByteArray("echo /a.pdf; echo /b.pdf") << u"message"_s;
+    QTest::newRow("crash") << QString() << QByteArray("kill -SEGV $$") << u"message"_s;
+    QTest::newRow("fails") << QString() << QByteArray("echo broken >&2; exit 3") << u"message"_s;
+    QTest::newRow("cancel") << QString() << QByteArray("exit 1") << u"nothing"_s;
+}
+
+void TestReaderFaults::dialogProgram()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, outcome);
+
+    QTemporaryDir dir;
+    QString path;
+    if (!fileName.isEmpty()) {
+        path = dir.filePath(fileName);
+        QVERIFY(pdftest::writeBook(path, kSmallPages));
+        answerWith(path);
+    } else {
+        dialogRuns(script);
+    }
+
+    Reader reader;
+    QVERIFY(reader.exposed);
+    reader.tapHome();
+    if (outcome == u"reader") {
+        QTRY_VERIFY(reader.readerScreen());
+        // The chosen path reaches the renderer exactly as the dialog printed it.
+        QCOMPARE(reader.document()->path(), path);
+        QCOMPARE(reader.readerScreen()->property("name").toString(), fileName);
+        QTRY_VERIFY(reader.pageShown(1));
+        QVERIFY(reader.log->lines.isEmpty());
+        reader.close();
+    } else if (outcome == u"failure") {
+        QTRY_VERIFY(reader.openFailedShown());
+        QCOMPARE(reader.depth(), 1);
+        QCOMPARE(reader.log->lines.size(), 1);
+        QVERIFY(!reader.log->lines.first().isEmpty());
+        auto *ok = reader.window->findChild<QQuickItem *>(u"openFailedOk"_s);
+        QVERIFY(ok);
+        QTRY_VERIFY(reader.settled());
+        QTest::mouseClick(reader.window, Qt::LeftButton, {}, ok->mapToScene(ok->boundingRect().center()).toPoint());
+        QTRY_VERIFY(!reader.openFailedDialog()->property("visible").toBool());
+    } else if (outcome == u"message") {
+        QTRY_VERIFY(!reader.messageBarText().isEmpty());
+        QCOMPARE(reader.depth(), 1);
+    } else {
+        // The dialog has closed without a choice: nothing changes on screen.
+        QTRY_VERIFY(reader.dialogClosed());
+        QCOMPARE(reader.depth(), 1);
+        QVERIFY(reader.messageBarText().isEmpty());
+    }
+    stillUsable(reader);
+}
+
+void TestReaderFaults::fileChangesWhileOpen_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("pagesStillDrawn"); // the open file's contents are still readable
+
+    QTest::newRow("deleted") << u"delete"_s << true;
+    QTest::newRow("replaced by a new file") << u"rename"_s << true;
+    QTest::newRow("truncated") << u"truncate"_s << false;
+    QTest::newRow("emptied") << u"empty"_s << false;
+    QTest::newRow("overwritten with another book") << u"overwrite"_s << false;
+}
+
+void TestReaderFaults::fileChangesWhileOpen()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, pagesStillDrawn);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"book.pdf"_s);
+    QVERIFY(pdftest::writeBook(path, QList<QSizeF>(12, QSizeF(300, 400))));
+    answerWith(path);
+    Reader reader;
+    reader.tapHome();
+    QTRY_VERIFY(reader.readerScreen());
+    QTRY_VERIFY(reader.pageShown(1));
+
+    const QString other = dir.filePath(u"other.pdf"_s);
+    QVERIFY(pdftest::writeBook(other, {{500, 300}, {500, 300}, {500, 300}}));
+    QFile file(path);
+    if (change == u"delete") {
+        QVERIFY(file.remove());
+    } else if (change == u"rename") {
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (change == u"truncate") {
+        QVERIFY(file.resize(file.size() / 3));
+    } else if (change == u"empty") {
+        QVERIFY(file.resize(0));
+    } else {
+        QFile replacement(other);
+        QVERIFY(replacement.open(QIODevice::ReadOnly));
+        QVERIFY(file.open(QIODevice::ReadWrite)); // the same file, written over in place
+        file.write(replacement.readAll());
+        file.close();
+    }
+
+    // Page through what is left: every page ends drawn or with its placeholder.
+    reader.lastPage();
+    QTRY_COMPARE(reader.currentPage(), 12);
+    reader.goToPage(6);
+    QTRY_COMPARE(reader.currentPage(), 6);
+    if (pagesStillDrawn)
+        QTRY_VERIFY(reader.pageShown(6));
+    else
+        QTRY_VERIFY(reader.pageShown(6) || reader.idle());
+    QVERIFY(reader.log->lines.isEmpty()); // it was opened: no open failure
+    reader.close();
+    stillUsable(reader);
+}
+
+void TestReaderFaults::documentWithoutPages()
+{
+    answerWith(m_files.filePath(u"zero-pages.pdf"_s));
+    Reader reader;
+    reader.tapHome();
+    QTRY_VERIFY(reader.readerScreen());
+    QTRY_COMPARE(reader.document()->status(), PdfDocumentLoader::Ready);
+    QTRY_COMPARE(PdfProvider::of(&reader.engine)->totalPages(), 0);
+    // Every way to move has nowhere to go, and none of them breaks anything.
+    reader.lastPage();
+    reader.goToPage(1);
+    reader.firstPage();
+    QTest::mouseClick(reader.window, Qt::LeftButton, {}, QPoint(400, 300));
+    QVERIFY(!reader.openFailedShown());
+    QVERIFY(reader.textures().isEmpty());
+    reader.close();
+    stillUsable(reader);
+}
+
+void TestReaderFaults::pageThatCannotBeDrawn()
+{
+    // Page 2 of three cannot be loaded: it keeps its placeholder while its neighbours are drawn.
+    answerWith(m_files.filePath(u"broken-page.pdf"_s));
+    Reader reader;
+    reader.tapHome();
+    QTRY_VERIFY(reader.readerScreen());
+    QTRY_VERIFY(reader.pageShown(1));
+    reader.goToPage(2);
+    QTRY_COMPARE(reader.currentPage(), 2);
+    reader.goToPage(3);
+    QTRY_COMPARE(reader.currentPage(), 3);
+    QTRY_VERIFY(reader.pageShown(3));
+    reader.goToPage(2);
+    QTRY_COMPARE(reader.currentPage(), 2);
+    QTRY_VERIFY(reader.idle());
+    const auto textures = reader.textures();
+    const bool placeholder = std::any_of(textures.cbegin(), textures.cend(), [](PdfTexture *t) {
+        return t->pageNumber() == 2 && !t->isReady();
+    });
+    QVERIFY(placeholder);
+    QVERIFY(!reader.openFailedShown());
+    reader.close();
+    stillUsable(reader);
+}
+
+void TestReaderFaults::manyQuickJumps_data()
+{
+    QTest::addColumn<RunningPlatform::Kind>("platform");
+    QTest::newRow("touch layout") << RunningPlatform::Linux;
+    QTest::newRow("desktop layout with wheel paging") << RunningPlatform::MacOS;
+}
+
+void TestReaderFaults::manyQuickJumps()
+{
+    QFETCH(RunningPlatform::Kind, platform);
+    constexpr int kPages = 60;
+    constexpr int kActions = 400;
+    constexpr int kFinalPage = 37;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"long.pdf"_s);
+    QVERIFY(pdftest::writeBook(path, QList<QSizeF>(kPages, QSizeF(200, 300))));
+    answerWith(path);
+    Reader reader(platform);
+    reader.tapHome();
+    QTRY_VERIFY(reader.readerScreen());
+    QTRY_COMPARE(PdfProvider::of(&reader.engine)->totalPages(), kPages);
+    QTRY_VERIFY(reader.pageShown(1));
+
+    // Jumps, taps and wheel turns as fast as events come, without waiting for anything to settle.
+    const QPoint centre(400, 300);
+    for (int i = 0; i < kActions; ++i) {
+        switch (i % 5) {
+        case 0: reader.lastPage(); break;
+        case 1: reader.firstPage(); break;
+        case 2: reader.goToPage(1 + (i * 7919) % kPages); break;
+        case 3: QTest::mouseClick(reader.window, Qt::LeftButton, {}, centre + QPoint(i % 200 - 100, 0)); break;
+        case 4: {
+            const QPointF at(10 + i % 50, 300);
+            QWheelEvent wheel(at, reader.window->mapToGlobal(at), QPoint(), QPoint(0, i % 2 ? 120 : -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(reader.window, &wheel);
+            break;
+        }
+        }
+        QCoreApplication::processEvents();
+    }
+    reader.goToPage(kFinalPage);
+    QTRY_COMPARE(reader.currentPage(), qint64(kFinalPage));
+    QTRY_VERIFY(reader.pageShown(kFinalPage));
+    // Work for the pages passed on the way was dropped, not rendered one after the other.
+    PdfRenderQueue *queue = reader.document()->renderQueue();
+    QVERIFY2(queue->rendersStarted() < kActions / 2, qPrintable(QString::number(queue->rendersStarted())));
+    QTRY_VERIFY(reader.idle());
+    QVERIFY(!reader.openFailedShown());
+    reader.close();
+    stillUsable(reader);
+}
+
+QTEST_MAIN(TestReaderFaults)
+#include "tst_reader_faults.moc"
