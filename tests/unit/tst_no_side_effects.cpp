@@ -1,0 +1,175 @@
+// The reader writes no files and uses no network. The real program (sorin-reader) runs offscreen
+// with empty home, XDG and temporary folders, opens a book through the dialog program and pages
+// through it (driven from inside by the autopilot plugin), under strace. Afterwards the folders
+// are still empty, and the trace shows no file opened for writing, created, renamed or removed,
+// and no socket but local ones, none of them connected.
+
+#include "tst_pdf_fixtures.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Time for the whole run: start, open, five pages drawn, close.
+constexpr int kRunLimitMs = 240'000;
+
+/// The folders a program may write to on its own, each given to the reader empty.
+const QStringList kSandboxVariables{u"HOME"_s,          u"XDG_CONFIG_HOME"_s, u"XDG_CACHE_HOME"_s,
+                                    u"XDG_DATA_HOME"_s, u"XDG_STATE_HOME"_s,  u"XDG_RUNTIME_DIR"_s,
+                                    u"TMPDIR"_s};
+
+QStringList entriesUnder(const QString &dir)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    return found;
+}
+
+/// Calls in the trace that change the file system, other than in /dev (the terminal, /dev/null).
+QStringList fileWrites(const QStringList &trace)
+{
+    static const QRegularExpression open(u"\\b(open|openat|openat2|creat)\\((?:AT_FDCWD, |\\d+, )?\"([^\"]*)\"(.*)\\)\\s+=\\s+\\d+"_s);
+    static const QRegularExpression changes(u"\\b(mkdir|mkdirat|rename|renameat|renameat2|unlink|unlinkat|rmdir|link|linkat|symlink|symlinkat|truncate|chmod|fchmodat|chown|fchownat|utimensat|mknod|mknodat)\\(.*\\)\\s+=\\s+0"_s);
+    QStringList writes;
+    for (const QString &line : trace) {
+        const auto opened = open.match(line);
+        if (opened.hasMatch()) {
+            const QString flags = opened.captured(3);
+            const bool writing = flags.contains(u"O_WRONLY"_s) || flags.contains(u"O_RDWR"_s)
+                    || flags.contains(u"O_CREAT"_s) || flags.contains(u"O_TRUNC"_s)
+                    || opened.captured(1) == u"creat";
+            if (writing && !opened.captured(2).startsWith(u"/dev/"_s))
+                writes.append(line);
+            continue;
+        }
+        if (changes.match(line).hasMatch())
+            writes.append(line);
+    }
+    return writes;
+}
+
+/// Sockets that are not local, and connections made on any socket but the C library's own
+/// name-service cache (asked for the user's entry when one is running).
+QStringList networkUse(const QStringList &trace)
+{
+    static const QRegularExpression nameService(u"sun_path=\"(/var)?/run/nscd/socket\""_s);
+    static const QRegularExpression socket(u"\\bsocket\\((AF_\\w+|PF_\\w+|\\d+),.*\\)\\s+=\\s+\\d+"_s);
+    static const QRegularExpression connect(u"\\bconnect\\(.*\\)\\s+=\\s+0"_s);
+    QStringList used;
+    for (const QString &line : trace) {
+        const auto created = socket.match(line);
+        if ((created.hasMatch() && created.captured(1) != u"AF_UNIX" && created.captured(1) != u"PF_UNIX")
+            || (connect.match(line).hasMatch() && !nameService.match(line).hasMatch()))
+            used.append(line);
+    }
+    return used;
+}
+
+} // namespace
+
+class TestNoSideEffects : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void traceFilters();
+    void readerLeavesNothingBehind();
+};
+
+// The trace reading itself: what counts as a write and as network use.
+void TestNoSideEffects::traceFilters()
+{
+    const QStringList trace{
+            u"12 openat(AT_FDCWD, \"/usr/lib/libQt6Core.so.6\", O_RDONLY|O_CLOEXEC) = 3"_s,
+            u"12 openat(AT_FDCWD, \"/home/u/.cache/qml/x.qmlc\", O_WRONLY|O_CREAT|O_TRUNC, 0644) = 7"_s,
+            u"12 openat(AT_FDCWD, \"/dev/null\", O_RDWR) = 4"_s,
+            u"13 mkdir(\"/home/u/.config\", 0700) = 0"_s,
+            u"13 unlinkat(AT_FDCWD, \"/tmp/x\", 0) = 0"_s,
+            u"13 socket(AF_UNIX, SOCK_STREAM|SOCK_CLOEXEC, 0) = 5"_s,
+            u"13 socket(AF_INET6, SOCK_DGRAM, IPPROTO_IP) = 6"_s,
+            u"13 connect(5, {sa_family=AF_UNIX, sun_path=\"/run/user/0/bus\"}, 110) = 0"_s,
+            u"13 connect(7, {sa_family=AF_UNIX, sun_path=\"/var/run/nscd/socket\"}, 110) = 0"_s,
+            u"13 stat(\"/home/u\", {st_mode=S_IFDIR|0755, ...}) = 0"_s,
+    };
+    QCOMPARE(fileWrites(trace), QStringList({trace[1], trace[3], trace[4]}));
+    QCOMPARE(networkUse(trace), QStringList({trace[6], trace[7]}));
+}
+
+void TestNoSideEffects::readerLeavesNothingBehind()
+{
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    QVERIFY2(!strace.isEmpty(), "strace is needed (scripts/install-deps installs it)");
+
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QDir dir(work.path());
+    // The book and the fake dialog program live outside the folders under watch.
+    QVERIFY(dir.mkpath(u"books"_s) && dir.mkpath(u"bin"_s));
+    const QString book = dir.filePath(u"books/five pages.pdf"_s);
+    QVERIFY(pdftest::writeBook(book, QList<QSizeF>(5, QSizeF(300, 420))));
+    QFile program(dir.filePath(u"bin/qarma"_s));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\nprintf '%s\\n' '" + book.toUtf8() + "'\n");
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+
+    QProcessEnvironment env;
+    QStringList sandbox;
+    for (const QString &variable : kSandboxVariables) {
+        const QString path = dir.filePath(u"sandbox/"_s + variable.toLower());
+        QVERIFY(dir.mkpath(path));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        env.insert(variable, path);
+        sandbox.append(path);
+    }
+    // No display, no session bus: the program has nothing to connect to but what it seeks itself.
+    env.insert(u"PATH"_s, dir.filePath(u"bin"_s) + u":/usr/bin:/bin"_s);
+    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"QT_PLUGIN_PATH"_s, QStringLiteral(SORIN_AUTOPILOT_PLUGIN_PATH));
+    env.insert(u"QT_QPA_GENERIC_PLUGINS"_s, u"sorin-autopilot"_s);
+    // The leak checker cannot run under a tracer; everything else of the sanitizers still does.
+    env.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
+
+    const QString tracePath = dir.filePath(u"trace.txt"_s);
+    QProcess reader;
+    reader.setProcessEnvironment(env);
+    reader.setWorkingDirectory(dir.filePath(u"sandbox/home"_s));
+    reader.start(strace, {u"-f"_s, u"-qq"_s, u"-e"_s, u"trace=%file,%network"_s, u"-e"_s,
+                          u"status=successful"_s, u"-o"_s, tracePath,
+                          QStringLiteral(SORIN_READER_PROGRAM)});
+    QVERIFY2(reader.waitForStarted(), qPrintable(reader.errorString()));
+    if (!reader.waitForFinished(kRunLimitMs)) {
+        reader.kill();
+        reader.waitForFinished();
+        QFAIL("the reader did not finish its run");
+    }
+    const QString output = QString::fromLocal8Bit(reader.readAllStandardError());
+    QVERIFY2(reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(u"autopilot: page 5 drawn"_s) && output.contains(u"autopilot: done"_s),
+             qPrintable(output));
+
+    for (const QString &path : std::as_const(sandbox))
+        QVERIFY2(entriesUnder(path).isEmpty(), qPrintable(entriesUnder(path).join(u'\n')));
+
+    QFile traceFile(tracePath);
+    QVERIFY(traceFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList trace = QString::fromUtf8(traceFile.readAll()).split(u'\n');
+    QVERIFY2(trace.size() > 100, "the trace saw the program run");
+    QVERIFY2(fileWrites(trace).isEmpty(), qPrintable(fileWrites(trace).join(u'\n')));
+    QVERIFY2(networkUse(trace).isEmpty(), qPrintable(networkUse(trace).join(u'\n')));
+}
+
+QTEST_GUILESS_MAIN(TestNoSideEffects)
+#include "tst_no_side_effects.moc"
