@@ -32,6 +32,11 @@ Page {
         StackView.view.pop()
     }
 
+    // The reader takes the keyboard when it is shown; the dialogs' fields keep theirs while open.
+    focus: true
+    StackView.onActivated: forceActiveFocus()
+    Keys.onPressed: event => { event.accepted = viewState.pressKey(event.key, event.modifiers, screen.spread) }
+
     background: Rectangle { color: Theme.cardColor }
 
     header: ReaderTopBar {

@@ -1,5 +1,6 @@
 #include "pdf_view_screen.h"
 
+#include "keyboard_paging.h"
 #include "navigation_rules.h"
 #include "pdf_provider.h"
 #include "pdf_state_provider.h"
@@ -67,6 +68,31 @@ void PdfViewState::wheel(qreal x, qreal y, qreal dy)
     input.scaledPageWidth = s->scaledPageWidth();
     if (const std::optional<double> target = wheelPagingTarget(input))
         m_scroll->jumpTo(*target);
+}
+
+bool PdfViewState::pressKey(int key, int modifiers, bool spread)
+{
+    const PagingKey action = pagingKey(key, Qt::KeyboardModifiers::fromInt(modifiers));
+    switch (action) {
+    case PagingKey::None:
+        return false;
+    case PagingKey::First:
+        firstPage();
+        return true;
+    case PagingKey::Last:
+        lastPage();
+        return true;
+    case PagingKey::Next:
+    case PagingKey::Previous:
+        break;
+    }
+    const PdfStateProvider *s = state();
+    if (!s)
+        return false;
+    if (const std::optional<qint64> target = keyPagingTarget(action, s->currentPage(), s->totalPages(), spread))
+        m_scroll->jumpTo(pageJumpOffset(m_itemExtent, *target));
+    // Used even at either end, so that the key does not reach anything behind the reader.
+    return true;
 }
 
 void PdfViewState::close()

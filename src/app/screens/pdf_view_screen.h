@@ -37,6 +37,9 @@ public:
     /// A mouse wheel event at (x, y) in the body (y from just below the top bar) with vertical
     /// scroll distance `dy`: turns the spread when the pointer is outside the pages.
     Q_INVOKABLE void wheel(qreal x, qreal y, qreal dy);
+    /// A key pressed in the reader: turns the page (two in the `spread` layout) or goes to the first
+    /// or last page through the same jumps as the navigation bar. Whether the key was used.
+    Q_INVOKABLE bool pressKey(int key, int modifiers, bool spread);
     /// Resets the reading position; the screen then leaves.
     Q_INVOKABLE void close();
 

@@ -10,3 +10,6 @@ list(APPEND SORIN_APP_QML
     screens/PdfView.qml
     screens/PdfViewScreenMacOS.qml
 )
+list(APPEND SORIN_APP_SOURCES
+    screens/keyboard_paging.h screens/keyboard_paging.cpp
+)

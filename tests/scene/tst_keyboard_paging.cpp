@@ -1,0 +1,215 @@
+// The reader's keyboard: which key turns to which page, and the keys pressed in the whole
+// interface, offscreen, in the single-page strip and in the spread layout.
+
+#include "../unit/tst_pdf_fixtures.h"
+#include "appearance.h"
+#include "fake_platform.h"
+#include "keyboard_paging.h"
+#include "main.h"
+#include "pdf_rasteriser.h"
+#include "pdf_state_provider.h"
+#include "platform_services.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace sorin;
+using namespace sorin::testing;
+
+Q_DECLARE_METATYPE(sorin::PagingKey)
+
+namespace {
+
+/// The whole interface with a fixed book behind the home screen's file dialog.
+struct Reader
+{
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+    QQuickWindow *window = nullptr;
+
+    Reader(RunningPlatform::Kind platform, QSize size, const QString &pdf)
+    {
+        auto *services = new PlatformServices(nullptr);
+        services->setRunningPlatform(platform);
+        services->setAppearance(new FixedAppearance(false));
+        auto *dialog = new FakeFileDialog;
+        dialog->answer = FilePick{FilePick::Picked, pdf, QFileInfo(pdf).fileName(), {}};
+        services->setFileDialog(dialog);
+        services->setPermissionService(new FakePermissionService);
+        services->setDebugLog(new RecordingDebugLog);
+        PlatformServices::install(engine.get(), services);
+        registerPdfRasteriser(*engine);
+        window = appMain(*engine, {u"en_US"_s});
+        if (!window)
+            return;
+        window->resize(size);
+        window->show();
+    }
+
+    PdfStateProvider *state() const { return PdfStateProvider::of(engine.get()); }
+    QObject *root() const { return engine->rootObjects().value(0); }
+    template<typename T = QQuickItem>
+    T *find(const QString &name) const { return root()->findChild<T *>(name); }
+
+    void open(qint64 pages)
+    {
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(find(u"readerScreen"_s), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(state()->totalPages(), pages, 5000);
+        QTRY_VERIFY(!find<QObject>(u"navigator"_s)->property("busy").toBool());
+        QTRY_VERIFY(state()->scaledPageWidth() > 0);
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        QVERIFY2(item, qPrintable(name));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+};
+
+struct KeyStep
+{
+    Qt::Key key;
+    int page; ///< the current page after the key
+};
+
+} // namespace
+
+class TestKeyboardPaging : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_book; // 8 A4 pages
+
+    /// Presses the keys in turn; after each, the reader settles on the step's page.
+    void press(Reader &reader, const QList<KeyStep> &steps)
+    {
+        for (const KeyStep &step : steps) {
+            QTest::keyClick(reader.window, step.key);
+            QTRY_COMPARE(reader.state()->currentPage(), step.page);
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_book = m_dir.filePath(u"book.pdf"_s);
+        QVERIFY(pdftest::writeBook(m_book, QList<QSizeF>(8, QSizeF(595, 842))));
+    }
+
+    void keyMeaning_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<PagingKey>("expected");
+
+        QTest::newRow("left") << int(Qt::Key_Left) << 0 << PagingKey::Next;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << PagingKey::Next;
+        QTest::newRow("space") << int(Qt::Key_Space) << 0 << PagingKey::Next;
+        QTest::newRow("right") << int(Qt::Key_Right) << 0 << PagingKey::Previous;
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << 0 << PagingKey::Previous;
+        QTest::newRow("home") << int(Qt::Key_Home) << 0 << PagingKey::First;
+        QTest::newRow("end") << int(Qt::Key_End) << 0 << PagingKey::Last;
+        QTest::newRow("keypad page down") << int(Qt::Key_PageDown) << int(Qt::KeypadModifier) << PagingKey::Next;
+        QTest::newRow("up is not a page key") << int(Qt::Key_Up) << 0 << PagingKey::None;
+        QTest::newRow("letter") << int(Qt::Key_N) << 0 << PagingKey::None;
+        QTest::newRow("shift space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << PagingKey::None;
+        QTest::newRow("alt left") << int(Qt::Key_Left) << int(Qt::AltModifier) << PagingKey::None;
+        QTest::newRow("control end") << int(Qt::Key_End) << int(Qt::ControlModifier) << PagingKey::None;
+    }
+    void keyMeaning()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(PagingKey, expected);
+        QCOMPARE(pagingKey(key, Qt::KeyboardModifiers::fromInt(modifiers)), expected);
+    }
+
+    void targetPage_data()
+    {
+        QTest::addColumn<PagingKey>("key");
+        QTest::addColumn<qint64>("current");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("spread");
+        QTest::addColumn<qint64>("expected"); // 0: no move
+
+        QTest::newRow("strip next") << PagingKey::Next << qint64(3) << qint64(8) << false << qint64(4);
+        QTest::newRow("strip previous") << PagingKey::Previous << qint64(3) << qint64(8) << false << qint64(2);
+        QTest::newRow("strip next on the last page") << PagingKey::Next << qint64(8) << qint64(8) << false << qint64(0);
+        QTest::newRow("strip previous on page 1") << PagingKey::Previous << qint64(1) << qint64(8) << false << qint64(0);
+        QTest::newRow("spread next") << PagingKey::Next << qint64(3) << qint64(8) << true << qint64(5);
+        QTest::newRow("spread previous") << PagingKey::Previous << qint64(5) << qint64(8) << true << qint64(3);
+        QTest::newRow("spread previous from page 2") << PagingKey::Previous << qint64(2) << qint64(8) << true << qint64(1);
+        QTest::newRow("spread next onto the last page") << PagingKey::Next << qint64(6) << qint64(8) << true << qint64(8);
+        QTest::newRow("spread next from the last spread") << PagingKey::Next << qint64(7) << qint64(8) << true << qint64(0);
+        QTest::newRow("spread next, odd count") << PagingKey::Next << qint64(5) << qint64(7) << true << qint64(7);
+        QTest::newRow("spread next, one page") << PagingKey::Next << qint64(1) << qint64(1) << true << qint64(0);
+        QTest::newRow("spread previous on page 1") << PagingKey::Previous << qint64(1) << qint64(8) << true << qint64(0);
+        QTest::newRow("no pages") << PagingKey::Next << qint64(1) << qint64(0) << false << qint64(0);
+        QTest::newRow("current beyond a shrunk book") << PagingKey::Previous << qint64(12) << qint64(8) << false << qint64(7);
+        QTest::newRow("first has its own action") << PagingKey::First << qint64(5) << qint64(8) << false << qint64(0);
+        QTest::newRow("last has its own action") << PagingKey::Last << qint64(5) << qint64(8) << true << qint64(0);
+    }
+    void targetPage()
+    {
+        QFETCH(PagingKey, key);
+        QFETCH(qint64, current);
+        QFETCH(qint64, total);
+        QFETCH(bool, spread);
+        QFETCH(qint64, expected);
+        QCOMPARE(keyPagingTarget(key, current, total, spread).value_or(0), expected);
+    }
+
+    void keysTurnTheStrip()
+    {
+        Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
+        QVERIFY(reader.window);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(8);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(reader.state()->currentPage(), 1);
+
+        press(reader, {{Qt::Key_Right, 1}, {Qt::Key_PageUp, 1}, {Qt::Key_Left, 2}, {Qt::Key_PageDown, 3},
+                       {Qt::Key_Space, 4}, {Qt::Key_Right, 3}, {Qt::Key_PageUp, 2}, {Qt::Key_End, 8},
+                       {Qt::Key_Left, 8}, {Qt::Key_Home, 1}});
+        if (QTest::currentTestFailed())
+            return;
+
+        // Keys typed into the go-to-page field stay there; afterwards the reader has the keys again.
+        reader.click(u"pageIndicator"_s);
+        QTRY_VERIFY(reader.find(u"goToPageField"_s) && reader.find(u"goToPageField"_s)->hasActiveFocus());
+        QTest::keyClick(reader.window, Qt::Key_6);
+        QTest::keyClick(reader.window, Qt::Key_Left);
+        QTest::keyClick(reader.window, Qt::Key_End);
+        QTest::keyClick(reader.window, Qt::Key_Return);
+        QTRY_VERIFY(!reader.find<QObject>(u"goToPageDialog"_s)->property("visible").toBool());
+        QTRY_COMPARE(reader.state()->currentPage(), 6);
+        press(reader, {{Qt::Key_Left, 7}});
+    }
+
+    void keysTurnTheSpread()
+    {
+        Reader reader(RunningPlatform::MacOS, QSize(1440, 900), m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(8);
+        if (QTest::currentTestFailed())
+            return;
+        press(reader, {{Qt::Key_Left, 3}, {Qt::Key_Space, 5}, {Qt::Key_PageDown, 7}, {Qt::Key_Left, 7},
+                       {Qt::Key_Right, 5}, {Qt::Key_PageUp, 3}, {Qt::Key_End, 7}, {Qt::Key_Home, 1},
+                       {Qt::Key_Right, 1}});
+    }
+};
+
+QTEST_MAIN(TestKeyboardPaging)
+#include "tst_keyboard_paging.moc"
