@@ -48,6 +48,7 @@ Item {
         delegate: Item {
             id: item
             required property int index
+            readonly property int pageIndex: list.itemIndex(index)
             // Every item is one snapping unit wide, so that snap positions are exact; the page
             // sits at the item's right-hand end (in a spread, after its 16 px gap).
             width: list.unit
@@ -56,7 +57,7 @@ Item {
             PdfPageView {
                 id: pageView
                 document: loader
-                pageNumber: item.index + 1
+                pageNumber: item.pageIndex + 1
             }
             PdfPageLayout {
                 id: layout
@@ -71,11 +72,11 @@ Item {
                 pageSize: pageView.pageSize
                 pixelRatio: layout.pixelRatio
                 document: loader
-                pageNumber: item.index + 1
+                pageNumber: item.pageIndex + 1
                 transformController: displayState.transformController
             }
             TapHandler {
-                onSingleTapped: list.tapped(item.index)
+                onSingleTapped: list.tapped(item.pageIndex)
             }
         }
     }

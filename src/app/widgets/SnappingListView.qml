@@ -15,14 +15,14 @@ Item {
     required property ScrollController controller
     signal focusReported(int index)
 
-    readonly property real offset: root.controller.offsetFromContentX(list.contentX, list.contentRight, list.width)
-    readonly property real maxOffset: Math.max(0, list.contentWidth - list.width)
+    readonly property real maxOffset: snapping.maxOffset(root.count, root.unit, list.width)
+    readonly property real offset: root.controller.offsetFromViewX(list.contentX - list.originX, maxOffset)
     readonly property alias listView: list
 
     function jumpTo(target) {
         animation.stop()
-        list.contentX = root.controller.contentXFromOffset(root.controller.clampOffset(target, maxOffset),
-                                                        list.contentRight, list.width)
+        list.contentX = list.originX + root.controller.viewXFromOffset(
+                    root.controller.clampOffset(target, maxOffset), maxOffset)
         snapping.scrollEnded(offset)
     }
 
@@ -34,8 +34,8 @@ Item {
         if (list.moving || animation.running)
             return
         list.forceLayout()
-        list.contentX = root.controller.contentXFromOffset(
-                    Math.max(0, snapping.lastReportedIndex) * root.unit, list.contentRight, list.width)
+        list.contentX = list.originX + root.controller.viewXFromOffset(
+                    Math.max(0, snapping.lastReportedIndex) * root.unit, root.maxOffset)
     }
 
     Connections {
@@ -49,8 +49,8 @@ Item {
         count: root.count
         onFocusReported: index => root.focusReported(index)
         onAnimationRequested: target => {
-            animation.to = root.controller.contentXFromOffset(root.controller.clampOffset(target, root.maxOffset),
-                                                           list.contentRight, list.width)
+            animation.to = list.originX + root.controller.viewXFromOffset(
+                        root.controller.clampOffset(target, root.maxOffset), root.maxOffset)
             animation.restart()
         }
     }
@@ -65,14 +65,12 @@ Item {
     ListView {
         id: list
         objectName: "pageList"
-        // The right edge of item 0, which stays put while items are created and measured.
-        readonly property real contentRight: originX + contentWidth
         // Reversed: the list starts at the right, so a short list leaves the left-hand side empty.
         x: root.width - root.sidePadding - width
-        width: snapping.extentWithin(root.width - 2 * root.sidePadding)
+        width: snapping.extentWithin(root.count, root.unit, root.width - 2 * root.sidePadding)
         height: root.height
         orientation: ListView.Horizontal
-        layoutDirection: Qt.RightToLeft
+        // Item 0 comes last, at the right-hand end: see itemIndex().
         clip: true
         interactive: root.userScrolling
         boundsBehavior: Flickable.StopAtBounds
@@ -82,6 +80,7 @@ Item {
         delegate: root.delegate
         onMovementStarted: animation.stop()
         onWidthChanged: Qt.callLater(root.keepFocusedItem)
+        onCountChanged: Qt.callLater(root.keepFocusedItem)
         onMovementEnded: snapping.scrollEnded(root.offset)
     }
 
@@ -96,4 +95,6 @@ Item {
     }
 
     function tapped(index) { snapping.itemTapped(index) }
+    /// The item shown by the list's delegate number `viewIndex` (the list lays items out reversed).
+    function itemIndex(viewIndex) { return root.count - 1 - viewIndex }
 }

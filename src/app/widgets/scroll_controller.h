@@ -38,16 +38,16 @@ public:
     {
         return std::clamp(offset, 0.0, std::max(0.0, maxOffset));
     }
-    /// The offset of a right-to-left horizontal view whose content ends (on the right) at
-    /// `contentRight` and whose view starts at `contentX` and is `viewWidth` wide ...
-    Q_INVOKABLE static double offsetFromContentX(double contentX, double contentRight, double viewWidth)
+    /// The list shows item 0 at its right-hand end by laying its items out left to right in
+    /// reverse: the view position (from the content's left edge) that shows `offset` ...
+    Q_INVOKABLE static double viewXFromOffset(double offset, double maxOffset)
     {
-        return contentRight - (contentX + viewWidth);
+        return maxOffset - offset;
     }
-    /// ... and the view position that shows `offset`.
-    Q_INVOKABLE static double contentXFromOffset(double offset, double contentRight, double viewWidth)
+    /// ... and the offset that a view position shows.
+    Q_INVOKABLE static double offsetFromViewX(double viewX, double maxOffset)
     {
-        return contentRight - viewWidth - offset;
+        return maxOffset - viewX;
     }
 
 Q_SIGNALS:

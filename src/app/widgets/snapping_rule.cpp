@@ -117,9 +117,14 @@ void SnapController::itemTapped(qint64 index)
     emitDecision(decideItemTap(index));
 }
 
-double SnapController::extentWithin(double available) const
+double SnapController::maxOffset(qint64 count, double unit, double viewWidth)
 {
-    return std::max(0.0, std::min(double(m_count) * m_unit, available));
+    return std::max(0.0, double(count) * unit - viewWidth);
+}
+
+double SnapController::extentWithin(qint64 count, double unit, double available)
+{
+    return std::max(0.0, std::min(double(count) * unit, available));
 }
 
 } // namespace sorin

@@ -70,8 +70,11 @@ public:
     Q_INVOKABLE void itemTapped(qint64 index);
     /// The list's first frame has been drawn: scroll ends count from now on.
     Q_INVOKABLE void frameDrawn();
-    /// The list's width: as wide as its items (count x unit), at most `available`.
-    Q_INVOKABLE double extentWithin(double available) const;
+    /// The list's width: as wide as its `count` items of `unit` width, at most `available`. (All
+    /// inputs are arguments, so that a QML binding follows each of them.)
+    Q_INVOKABLE static double extentWithin(qint64 count, double unit, double available);
+    /// The largest offset of a list `viewWidth` wide: its items (count x unit) less the view.
+    Q_INVOKABLE static double maxOffset(qint64 count, double unit, double viewWidth);
 
 Q_SIGNALS:
     void unitChanged();
