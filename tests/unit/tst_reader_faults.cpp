@@ -19,13 +19,17 @@
 #include "platform_services.h"
 #include "tst_pdf_fixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +40,9 @@ using namespace sorin;
 using namespace sorin::testing;
 
 namespace {
+
+/// The most memory this whole test may take: the rendering library's limit (1 GB) and the rest.
+constexpr qint64 kMemoryCapBytes = qint64(1600) << 20;
 
 /// The book every test opens to show that the reader still works.
 const QList<QSizeF> kSmallPages(12, QSizeF(200, 300));
@@ -153,6 +160,7 @@ private Q_SLOTS:
     void fileChangesWhileOpen();
     void documentWithoutPages();
     void pageThatCannotBeDrawn();
+    void renderOutOfMemory();
     void manyQuickJumps_data();
     void manyQuickJumps();
 
@@ -379,6 +387,27 @@ void TestReaderFaults::pageThatCannotBeDrawn()
     });
     QVERIFY(placeholder);
     QVERIFY(!reader.openFailedShown());
+    reader.close();
+    stillUsable(reader);
+}
+
+void TestReaderFaults::renderOutOfMemory()
+{
+    // A few kilobytes of image data that decode to gigabytes: the rendering library runs into its
+    // memory limit, and the page ends drawn without the image or with its placeholder.
+    const QString bomb = QDir(qEnvironmentVariable("SORIN_CORPUS")).filePath(u"pdfjs_bomb_giant.pdf"_s);
+    if (!QFileInfo::exists(bomb))
+        QSKIP("the PDF corpus (SORIN_CORPUS) is not available");
+    answerWith(bomb);
+    Reader reader;
+    reader.tapHome();
+    QTRY_VERIFY(reader.readerScreen());
+    QTRY_COMPARE(reader.document()->status(), PdfDocumentLoader::Ready);
+    QTRY_VERIFY(reader.pageShown(1) || reader.idle());
+    QVERIFY(!reader.openFailedShown());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    QVERIFY2(qint64(usage.ru_maxrss) * 1024 < kMemoryCapBytes, qPrintable(QString::number(usage.ru_maxrss)));
     reader.close();
     stillUsable(reader);
 }
