@@ -7,6 +7,9 @@
 
 #include "pdf_engine.h"
 
+#include "pdf_bitmap_scaling.h"
+#include "pdf_jpeg_scan.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -198,6 +201,195 @@ int reachablePageCount(fz_context *ctx, pdf_document *doc, int claimed)
     return good;
 }
 
+
+// --- Scanned pages ----------------------------------------------------------------------------
+//
+// A scanned page is one picture drawn over the whole page (invisible OCR text may lie on it). It is
+// drawn straight from the decoded picture: area-averaged down to the bitmap's size, and into a
+// greyscale bitmap when the scan is greyscale. The general path would scale it with a general
+// filter and paint it into a colour bitmap, which costs more than twice the JPEG decode.
+
+// How far, in bitmap pixels, the picture's edges may lie from the bitmap's and still count as
+// covering it.
+constexpr float kPictureEdgeSlack = 1.0f;
+
+/// Watches a page being run: keeps the one picture drawn on it and where, or notes that something
+/// else is drawn (then it stops the run through `cookie`).
+struct PictureProbe
+{
+    fz_device super;
+    fz_image *picture;
+    fz_matrix placement;
+    int other;
+    fz_cookie *cookie;
+};
+
+PictureProbe *probeOf(fz_device *device)
+{
+    return reinterpret_cast<PictureProbe *>(device);
+}
+
+void drawsSomethingElse(fz_device *device)
+{
+    PictureProbe *probe = probeOf(device);
+    probe->other = 1;
+    probe->cookie->abort = 1;
+}
+
+template<typename... Arguments>
+void otherDrawing(fz_context *, fz_device *device, Arguments...)
+{
+    drawsSomethingElse(device);
+}
+
+template<typename... Arguments>
+int otherTile(fz_context *, fz_device *device, Arguments...)
+{
+    drawsSomethingElse(device);
+    return 0;
+}
+
+void probePicture(fz_context *ctx, fz_device *device, fz_image *image, fz_matrix ctm, float alpha,
+                  fz_color_params)
+{
+    PictureProbe *probe = probeOf(device);
+    if (probe->picture || alpha < 1) {
+        drawsSomethingElse(device);
+        return;
+    }
+    probe->picture = fz_keep_image(ctx, image);
+    probe->placement = ctm;
+}
+
+// Whether `m` draws the picture (the unit square) upright over the whole bitmap.
+bool coversBitmap(fz_matrix m, QSize bitmap)
+{
+    const float skew = 1e-4f * std::max(m.a, m.d);
+    return m.a > 0 && m.d > 0 && std::abs(m.b) <= skew && std::abs(m.c) <= skew
+            && std::abs(m.e) <= kPictureEdgeSlack && std::abs(m.f) <= kPictureEdgeSlack
+            && std::abs(m.e + m.a - float(bitmap.width())) <= kPictureEdgeSlack
+            && std::abs(m.f + m.d - float(bitmap.height())) <= kPictureEdgeSlack;
+}
+
+/// The picture that makes up the whole page when drawn with `ctm` into a bitmap of `bitmap`
+/// pixels (kept; drop it), with where it is drawn; or null when the page is anything else.
+fz_image *pagePicture(fz_context *ctx, fz_page *page, fz_matrix ctm, QSize bitmap,
+                      fz_matrix *placement)
+{
+    fz_cookie cookie{};
+    PictureProbe *probe = nullptr;
+    fz_image *picture = nullptr;
+    fz_var(probe);
+    fz_var(picture);
+    fz_try(ctx)
+    {
+        probe = fz_new_derived_device(ctx, PictureProbe);
+        probe->cookie = &cookie;
+        fz_device *device = &probe->super;
+        device->fill_path = otherDrawing;
+        device->stroke_path = otherDrawing;
+        device->clip_path = otherDrawing;
+        device->clip_stroke_path = otherDrawing;
+        device->fill_text = otherDrawing;
+        device->stroke_text = otherDrawing;
+        device->clip_text = otherDrawing;
+        device->clip_stroke_text = otherDrawing;
+        device->fill_shade = otherDrawing;
+        device->fill_image = probePicture;
+        device->fill_image_mask = otherDrawing;
+        device->clip_image_mask = otherDrawing;
+        device->pop_clip = otherDrawing;
+        device->begin_mask = otherDrawing;
+        device->end_mask = otherDrawing;
+        device->begin_group = otherDrawing;
+        device->end_group = otherDrawing;
+        device->begin_tile = otherTile;
+        device->end_tile = otherDrawing;
+        fz_run_page(ctx, page, device, ctm, &cookie);
+        fz_close_device(ctx, device);
+        if (!probe->other && probe->picture && coversBitmap(probe->placement, bitmap)
+            && fz_image_orientation(ctx, probe->picture) <= 1 && !probe->picture->mask
+            && !probe->picture->imagemask) {
+            picture = probe->picture;
+            probe->picture = nullptr;
+            *placement = probe->placement;
+        }
+    }
+    fz_always(ctx)
+    {
+        if (probe)
+            fz_drop_image(ctx, probe->picture);
+        fz_drop_device(ctx, probe ? &probe->super : nullptr);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_image(ctx, picture);
+        picture = nullptr;
+    }
+    return picture;
+}
+
+/// The picture decoded (kept; drop it), at the largest power-of-two reduction that is still no
+/// smaller than it is drawn; null if it cannot be decoded.
+fz_pixmap *decodePicture(fz_context *ctx, fz_image *picture, fz_matrix placement)
+{
+    fz_pixmap *pixmap = nullptr;
+    fz_var(pixmap);
+    fz_try(ctx)
+    {
+        int width = 0;
+        int height = 0;
+        pixmap = fz_get_pixmap_from_image(ctx, picture, nullptr, &placement, &width, &height);
+    }
+    fz_catch(ctx)
+    {
+        pixmap = nullptr;
+    }
+    return pixmap;
+}
+
+/// The bitmap of a scanned page: its picture area-averaged down to `bitmap`, greyscale for a
+/// greyscale picture. A JPEG (nearly every scan) is decoded here, band by band; other pictures
+/// are decoded by MuPDF. Null when the picture is not plain greyscale or RGB, is smaller than the
+/// bitmap, or the render was cancelled; the general path then draws the page.
+QImage scanBitmap(fz_context *ctx, fz_image *picture, fz_matrix placement, QSize bitmap,
+                  PdfRenderCookie *cookie)
+{
+    const auto aborted = [cookie] { return cookie && cookie->isAborted(); };
+    const enum fz_colorspace_type type =
+            picture->colorspace ? fz_colorspace_type(ctx, picture->colorspace) : FZ_COLORSPACE_NONE;
+    if (!((type == FZ_COLORSPACE_GRAY && picture->n == 1) || (type == FZ_COLORSPACE_RGB && picture->n == 3)))
+        return {};
+    fz_compressed_buffer *compressed = fz_compressed_image_buffer(ctx, picture);
+    if (compressed && compressed->buffer && compressed->params.type == FZ_IMAGE_JPEG
+        && !picture->use_decode && !picture->use_colorkey) {
+        unsigned char *data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, compressed->buffer, &data);
+        QImage scan = pdfDecodeJpegScan(data, size, picture->n,
+                                        compressed->params.u.jpeg.color_transform, bitmap, aborted);
+        if (!scan.isNull() || aborted())
+            return scan;
+    }
+
+    fz_pixmap *pixmap = decodePicture(ctx, picture, placement);
+    if (!pixmap)
+        return {};
+    QImage scan;
+    fz_colorspace *colorspace = fz_pixmap_colorspace(ctx, pixmap);
+    const int channels = fz_pixmap_components(ctx, pixmap);
+    const enum fz_colorspace_type decodedType =
+            colorspace ? fz_colorspace_type(ctx, colorspace) : FZ_COLORSPACE_NONE;
+    if (!fz_pixmap_alpha(ctx, pixmap)
+        && ((decodedType == FZ_COLORSPACE_GRAY && channels == 1)
+            || (decodedType == FZ_COLORSPACE_RGB && channels == 3))) {
+        const QSize size(fz_pixmap_width(ctx, pixmap), fz_pixmap_height(ctx, pixmap));
+        scan = pdfScaleDownByArea(fz_pixmap_samples(ctx, pixmap), size,
+                                  fz_pixmap_stride(ctx, pixmap), channels, bitmap, aborted);
+    }
+    fz_drop_pixmap(ctx, pixmap);
+    return scan;
+}
+
 } // namespace
 
 struct PdfRenderCookie::Impl
@@ -360,30 +552,16 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
         setError(errorString, u"Empty bitmap size"_s);
         return {};
     }
-    // MuPDF draws straight into the image's memory: RGBA with premultiplied alpha is the layout of
-    // an RGB pixmap with alpha, and it is also what the scene graph uploads without converting.
-    QImage image(pixelSize, QImage::Format_RGBA8888_Premultiplied);
-    if (image.isNull()) {
-        setError(errorString, u"Out of memory for a %1 x %2 bitmap"_s.arg(pixelSize.width())
-                                      .arg(pixelSize.height()));
-        return {};
-    }
 
     fz_context *ctx = m_handles->ctx;
     fz_cookie *fzCookie = cookie ? &cookie->d->cookie : nullptr;
-    unsigned char *samples = image.bits();
-    const int stride = int(image.bytesPerLine());
     fz_page *page = nullptr;
-    fz_pixmap *pixmap = nullptr;
-    fz_device *device = nullptr;
-    int done = 0;
+    fz_matrix ctm = fz_identity;
+    int loaded = 0;
     char message[kMessageSize] = {};
     fz_var(page);
-    fz_var(pixmap);
-    fz_var(device);
-    fz_var(done);
-
-    fz_set_aa_level(ctx, antialias ? kAntialiasBits : 0);
+    fz_var(ctm);
+    fz_var(loaded);
     fz_try(ctx)
     {
         page = fz_load_page(ctx, &m_handles->doc->super, pageIndex);
@@ -393,9 +571,54 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
         if (!(width > 0 && height > 0))
             fz_throw(ctx, FZ_ERROR_GENERIC, "page has no usable size");
         // Stretch the page's box onto the whole bitmap, its top-left corner at the origin.
-        const fz_matrix ctm = fz_pre_translate(
+        ctm = fz_pre_translate(
                 fz_scale(float(pixelSize.width()) / width, float(pixelSize.height()) / height),
                 -bounds.x0, -bounds.y0);
+        loaded = 1;
+    }
+    fz_catch(ctx)
+    {
+        copyMessage(message, fz_caught_message(ctx));
+    }
+    if (!loaded) {
+        fz_drop_page(ctx, page);
+        setError(errorString, QString::fromUtf8(message));
+        return {};
+    }
+
+    fz_matrix placement = fz_identity;
+    if (fz_image *picture = pagePicture(ctx, page, ctm, pixelSize, &placement)) {
+        const QImage scan = scanBitmap(ctx, picture, placement, pixelSize, cookie);
+        fz_drop_image(ctx, picture);
+        if (!scan.isNull()) {
+            fz_drop_page(ctx, page);
+            return scan;
+        }
+    }
+
+    // MuPDF draws straight into the image's memory: RGBA with premultiplied alpha is the layout of
+    // an RGB pixmap with alpha, and it is also what the scene graph uploads without converting.
+    QImage image(pixelSize, QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull()) {
+        fz_drop_page(ctx, page);
+        setError(errorString, u"Out of memory for a %1 x %2 bitmap"_s.arg(pixelSize.width())
+                                      .arg(pixelSize.height()));
+        return {};
+    }
+    unsigned char *samples = image.bits();
+    const int stride = int(image.bytesPerLine());
+    fz_pixmap *pixmap = nullptr;
+    fz_device *device = nullptr;
+    int done = 0;
+    fz_var(pixmap);
+    fz_var(device);
+    fz_var(done);
+
+    fz_set_aa_level(ctx, antialias ? kAntialiasBits : 0);
+    fz_try(ctx)
+    {
+        if (cookie && cookie->isAborted())
+            fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
         pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), pixelSize.width(),
                                          pixelSize.height(), nullptr, 1, stride, samples);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);

@@ -2,6 +2,8 @@
 # rendering library's headers.
 list(APPEND SORIN_APP_SOURCES
     pdf/pdf_engine.h pdf/mupdf_engine.cpp
+    pdf/pdf_bitmap_scaling.h pdf/pdf_bitmap_scaling.cpp
+    pdf/pdf_jpeg_scan.h pdf/pdf_jpeg_scan.cpp
     pdf/pdf_render_request.h pdf/pdf_render_request.cpp
     pdf/pdf_page_cache.h pdf/pdf_page_cache.cpp
     pdf/pdf_render_queue.h pdf/pdf_render_queue.cpp
