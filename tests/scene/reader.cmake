@@ -1,1 +1,1 @@
-sorin_add_test(tst_reader_scene SOURCES tst_reader_scene.cpp ${PROJECT_SOURCE_DIR}/tests/fakes/fake_platform.h)
+sorin_add_test(tst_reader_scene SOURCES tst_reader_scene.cpp reader_fixture.h ${PROJECT_SOURCE_DIR}/tests/fakes/fake_platform.h)

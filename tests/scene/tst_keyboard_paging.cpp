@@ -1,14 +1,8 @@
 // The reader's keyboard: which key turns to which page, and the keys pressed in the whole
 // interface, offscreen, in the single-page strip and in the spread layout.
 
-#include "../unit/tst_pdf_fixtures.h"
-#include "appearance.h"
-#include "fake_platform.h"
 #include "keyboard_paging.h"
-#include "main.h"
-#include "pdf_rasteriser.h"
-#include "pdf_state_provider.h"
-#include "platform_services.h"
+#include "reader_fixture.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -25,54 +19,6 @@ using namespace sorin::testing;
 Q_DECLARE_METATYPE(sorin::PagingKey)
 
 namespace {
-
-/// The whole interface with a fixed book behind the home screen's file dialog.
-struct Reader
-{
-    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
-    QQuickWindow *window = nullptr;
-
-    Reader(RunningPlatform::Kind platform, QSize size, const QString &pdf)
-    {
-        auto *services = new PlatformServices(nullptr);
-        services->setRunningPlatform(platform);
-        services->setAppearance(new FixedAppearance(false));
-        auto *dialog = new FakeFileDialog;
-        dialog->answer = FilePick{FilePick::Picked, pdf, QFileInfo(pdf).fileName(), {}};
-        services->setFileDialog(dialog);
-        services->setPermissionService(new FakePermissionService);
-        services->setDebugLog(new RecordingDebugLog);
-        PlatformServices::install(engine.get(), services);
-        registerPdfRasteriser(*engine);
-        window = appMain(*engine, {u"en_US"_s});
-        if (!window)
-            return;
-        window->resize(size);
-        window->show();
-    }
-
-    PdfStateProvider *state() const { return PdfStateProvider::of(engine.get()); }
-    QObject *root() const { return engine->rootObjects().value(0); }
-    template<typename T = QQuickItem>
-    T *find(const QString &name) const { return root()->findChild<T *>(name); }
-
-    void open(qint64 pages)
-    {
-        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
-        QTRY_VERIFY_WITH_TIMEOUT(find(u"readerScreen"_s), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(state()->totalPages(), pages, 5000);
-        QTRY_VERIFY(!find<QObject>(u"navigator"_s)->property("busy").toBool());
-        QTRY_VERIFY(state()->scaledPageWidth() > 0);
-    }
-
-    void click(const QString &name)
-    {
-        QQuickItem *item = find(name);
-        QVERIFY2(item, qPrintable(name));
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
-};
 
 struct KeyStep
 {
