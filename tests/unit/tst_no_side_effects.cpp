@@ -2,11 +2,14 @@
 // with empty home, XDG and temporary folders, opens a book through the dialog program and pages
 // through it (driven from inside by the autopilot plugin), under strace. Afterwards the folders
 // are still empty, and the trace shows no file opened for writing, created, renamed or removed,
-// and no socket but local ones, none of them connected.
+// no socket but local ones, none of them connected, and no program started but the dialog
+// program, with its argument list and no shell. The book asks for a program to be launched and
+// for scripts to run when it opens; neither happens.
 
 #include "tst_pdf_fixtures.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -76,6 +79,44 @@ QStringList networkUse(const QStringList &trace)
     return used;
 }
 
+/// Programs started, as "path argv" of each successful execve in the trace.
+QStringList programsStarted(const QStringList &trace)
+{
+    static const QRegularExpression exec(u"\\bexecve\\(\"([^\"]*)\", \\[(.*)\\], .*\\)\\s+=\\s+0"_s);
+    QStringList started;
+    for (const QString &line : trace) {
+        const auto match = exec.match(line);
+        if (match.hasMatch())
+            started.append(match.captured(1) + u' ' + match.captured(2));
+    }
+    return started;
+}
+
+/// Five pages, each with a grey box; opening the book asks for a program to be launched and for
+/// a script to run (a document-level script and an open action), as hostile files do.
+QByteArray bookWithActions(const QString &launched)
+{
+    constexpr int kPages = 5;
+    QList<QByteArray> objects{
+            "<< /Type /Catalog /Pages 2 0 R /OpenAction 3 0 R /Names << /JavaScript << /Names [(s) 4 0 R] >> >> >>",
+            {},
+            "<< /S /Launch /F (" + launched.toUtf8() + ") /Next << /S /JavaScript /JS (app.launchURL\('http://example.com/'\);) >> >>",
+            "<< /S /JavaScript /JS (app.alert\('run'\); this.exportDataObject\({cName: 'x', nLaunch: 2}\);) >>",
+    };
+    QByteArray kids;
+    for (int i = 0; i < kPages; ++i) {
+        const int page = int(objects.size()) + 1;
+        const QByteArray content = "0.5 g 20 20 200 300 re f";
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 420] /Contents "
+                       + QByteArray::number(page + 1) + " 0 R >>");
+        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                       + "\nendstream");
+        kids += QByteArray::number(page) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>";
+    return pdftest::handWrittenPdf(objects);
+}
+
 } // namespace
 
 class TestNoSideEffects : public QObject
@@ -100,10 +141,12 @@ void TestNoSideEffects::traceFilters()
             u"13 socket(AF_INET6, SOCK_DGRAM, IPPROTO_IP) = 6"_s,
             u"13 connect(5, {sa_family=AF_UNIX, sun_path=\"/run/user/0/bus\"}, 110) = 0"_s,
             u"13 connect(7, {sa_family=AF_UNIX, sun_path=\"/var/run/nscd/socket\"}, 110) = 0"_s,
+            u"14 execve(\"/usr/bin/zenity\", [\"zenity\", \"--file-selection\"], 0x5600 /* 3 vars */) = 0"_s,
             u"13 stat(\"/home/u\", {st_mode=S_IFDIR|0755, ...}) = 0"_s,
     };
     QCOMPARE(fileWrites(trace), QStringList({trace[1], trace[3], trace[4]}));
     QCOMPARE(networkUse(trace), QStringList({trace[6], trace[7]}));
+    QCOMPARE(programsStarted(trace), QStringList({u"/usr/bin/zenity \"zenity\", \"--file-selection\""_s}));
 }
 
 void TestNoSideEffects::readerLeavesNothingBehind()
@@ -117,12 +160,16 @@ void TestNoSideEffects::readerLeavesNothingBehind()
     // The book and the fake dialog program live outside the folders under watch.
     QVERIFY(dir.mkpath(u"books"_s) && dir.mkpath(u"bin"_s));
     const QString book = dir.filePath(u"books/five pages.pdf"_s);
-    QVERIFY(pdftest::writeBook(book, QList<QSizeF>(5, QSizeF(300, 420))));
-    QFile program(dir.filePath(u"bin/qarma"_s));
-    QVERIFY(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\nprintf '%s\\n' '" + book.toUtf8() + "'\n");
-    program.close();
-    program.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QString launched = dir.filePath(u"bin/launched"_s);
+    QVERIFY(pdftest::writeFile(book, bookWithActions(launched)));
+    QFile dialogProgram(dir.filePath(u"bin/qarma"_s));
+    QVERIFY(dialogProgram.open(QIODevice::WriteOnly));
+    dialogProgram.write("#!/bin/sh\nprintf '%s\\n' '" + book.toUtf8() + "'\n");
+    dialogProgram.close();
+    dialogProgram.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    // What the book asks to launch: it would leave a mark if it ever ran.
+    QVERIFY(pdftest::writeFile(launched, "#!/bin/sh\ntouch \"$0.ran\"\n"));
+    QVERIFY(QFile::setPermissions(launched, QFile::ReadOwner | QFile::ExeOwner));
 
     QProcessEnvironment env;
     QStringList sandbox;
@@ -146,7 +193,7 @@ void TestNoSideEffects::readerLeavesNothingBehind()
     QProcess reader;
     reader.setProcessEnvironment(env);
     reader.setWorkingDirectory(dir.filePath(u"sandbox/home"_s));
-    reader.start(strace, {u"-f"_s, u"-qq"_s, u"-e"_s, u"trace=%file,%network"_s, u"-e"_s,
+    reader.start(strace, {u"-f"_s, u"-qq"_s, u"-s"_s, u"256"_s, u"-e"_s, u"trace=%file,%network,%process"_s, u"-e"_s,
                           u"status=successful"_s, u"-o"_s, tracePath,
                           QStringLiteral(SORIN_READER_PROGRAM)});
     QVERIFY2(reader.waitForStarted(), qPrintable(reader.errorString()));
@@ -169,6 +216,14 @@ void TestNoSideEffects::readerLeavesNothingBehind()
     QVERIFY2(trace.size() > 100, "the trace saw the program run");
     QVERIFY2(fileWrites(trace).isEmpty(), qPrintable(fileWrites(trace).join(u'\n')));
     QVERIFY2(networkUse(trace).isEmpty(), qPrintable(networkUse(trace).join(u'\n')));
+    // The reader itself, then the dialog program once, straight from its argument list.
+    const QString program = QStringLiteral(SORIN_READER_PROGRAM);
+    const QString dialog = dir.filePath(u"bin/qarma"_s);
+    const QStringList started = programsStarted(trace);
+    QCOMPARE(started.size(), 2);
+    QVERIFY2(started[0].startsWith(program + u' '), qPrintable(started[0]));
+    QCOMPARE(started[1], u"%1 \"%1\", \"--file-selection\", \"--file-filter=PDF | *.pdf *.PDF\""_s.arg(dialog));
+    QVERIFY(!QFileInfo::exists(launched + u".ran"_s));
 }
 
 QTEST_GUILESS_MAIN(TestNoSideEffects)
