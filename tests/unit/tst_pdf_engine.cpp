@@ -62,6 +62,7 @@ void TestPdfEngine::open_data()
     QTest::newRow("no pages") << u"zero-pages.pdf"_s << 0;
     QTest::newRow("cross-reference table lost, repaired") << u"no-xref.pdf"_s << 3;
     QTest::newRow("claims 1,410,065,407 pages, has one") << u"count-bomb.pdf"_s << 1;
+    QTest::newRow("list of three ending in an empty branch") << u"empty-last-branch.pdf"_s << 2;
     QTest::newRow("truncated to the header") << u"header-only.pdf"_s << -1;
     QTest::newRow("password") << u"encrypted.pdf"_s << -1;
     QTest::newRow("text") << u"text.pdf"_s << -1;

@@ -105,6 +105,17 @@ inline QByteArray brokenMiddlePagePdf()
                            "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 1 >>"});
 }
 
+/// A page tree that is one list claiming three pages, of which the last is an empty branch: the
+/// list's length alone does not make the claim true.
+inline QByteArray emptyLastBranchPdf()
+{
+    return handWrittenPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+                           "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 0 >>"});
+}
+
 /// The page sizes of book.pdf.
 inline const QList<QSizeF> kBookSizes{{595, 842}, {842, 595}, {300, 420}};
 
@@ -112,7 +123,8 @@ inline const QList<QSizeF> kBookSizes{{595, 842}, {842, 595}, {300, 420}};
 /// - book.pdf: kBookSizes, a mark on each page;
 /// - no-xref.pdf: book.pdf without its cross-reference table and trailer (repairable);
 /// - header-only.pdf: the first 16 bytes of book.pdf;
-/// - zero-pages.pdf, encrypted.pdf, count-bomb.pdf, broken-page.pdf: the hand-written files above;
+/// - zero-pages.pdf, encrypted.pdf, count-bomb.pdf, broken-page.pdf, empty-last-branch.pdf: the
+///   hand-written files above;
 /// - text.pdf, binary.pdf: not PDF files; empty.pdf: no bytes; folder.pdf: a directory.
 inline bool writeAll(const QString &dir)
 {
@@ -132,6 +144,7 @@ inline bool writeAll(const QString &dir)
             && writeFile(d.filePath(u"encrypted.pdf"_s), encryptedPdf())
             && writeFile(d.filePath(u"count-bomb.pdf"_s), pageCountBombPdf())
             && writeFile(d.filePath(u"broken-page.pdf"_s), brokenMiddlePagePdf())
+            && writeFile(d.filePath(u"empty-last-branch.pdf"_s), emptyLastBranchPdf())
             && writeFile(d.filePath(u"text.pdf"_s), QByteArray("Dear reader,\n").repeated(200))
             && writeFile(d.filePath(u"binary.pdf"_s), binary)
             && writeFile(d.filePath(u"empty.pdf"_s), {})

@@ -181,13 +181,39 @@ bool pageExists(fz_context *ctx, pdf_document *doc, int index)
     return found != 0;
 }
 
+// Whether the page tree is one list of `claimed` pages whose last entry is a page. Then the claim
+// holds without a lookup of the last page, which in such a tree loads every page object before it
+// (milliseconds per thousand pages, when opening must not depend on the page count).
+bool isFlatPageTree(fz_context *ctx, pdf_document *doc, int claimed)
+{
+    int flat = 0;
+    fz_var(flat);
+    fz_try(ctx)
+    {
+        pdf_obj *root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));
+        pdf_obj *kids = pdf_dict_get(ctx, pdf_dict_get(ctx, root, PDF_NAME(Pages)), PDF_NAME(Kids));
+        if (pdf_array_len(ctx, kids) == claimed) {
+            pdf_obj *last = pdf_array_get(ctx, kids, claimed - 1);
+            pdf_obj *type = pdf_dict_get(ctx, last, PDF_NAME(Type));
+            flat = pdf_is_dict(ctx, last)
+                    && (type ? pdf_name_eq(ctx, type, PDF_NAME(Page))
+                             : !pdf_dict_get(ctx, last, PDF_NAME(Kids)));
+        }
+    }
+    fz_catch(ctx)
+    {
+        flat = 0;
+    }
+    return flat != 0;
+}
+
 // The number of pages the document really has, given the count it claims. A damaged or hostile
 // page tree can claim far more pages than it holds (one claims 1,410,065,407). When the last
 // claimed page cannot be found, the count becomes the length of the run of pages that can, found
 // by bisection: a few dozen tree lookups whatever the claim, and nothing sized by it.
 int reachablePageCount(fz_context *ctx, pdf_document *doc, int claimed)
 {
-    if (claimed <= 0 || pageExists(ctx, doc, claimed - 1))
+    if (claimed <= 0 || isFlatPageTree(ctx, doc, claimed) || pageExists(ctx, doc, claimed - 1))
         return claimed;
     int good = 0; // pages [0, good) were found
     int bad = claimed - 1; // page `bad` was not
