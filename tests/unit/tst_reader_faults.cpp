@@ -47,6 +47,44 @@ constexpr qint64 kMemoryCapBytes = qint64(1600) << 20;
 /// The book every test opens to show that the reader still works.
 const QList<QSizeF> kSmallPages(12, QSizeF(200, 300));
 
+/// A book of `pages` pages whose first page takes the renderer well over a minute (a small
+/// drawing ten times ten times ... seven levels deep: a million fills) while using little
+/// memory; the other pages are plain.
+QByteArray bookWithSlowFirstPage(int pages)
+{
+    constexpr int kLevels = 7;
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    const auto stream = [](const QByteArray &dictionary, const QByteArray &content) {
+        return "<< " + dictionary + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
+                + content + "\nendstream";
+    };
+    QByteArray kids;
+    for (int page = 1; page <= pages; ++page) {
+        const int id = int(objects.size()) + 1;
+        kids += QByteArray::number(id) + " 0 R ";
+        const QByteArray resources = page == 1 ? "/Resources << /XObject << /X " + QByteArray::number(id + 2) + " 0 R >> >>" : QByteArray();
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] " + resources
+                       + " /Contents " + QByteArray::number(id + 1) + " 0 R >>");
+        objects.append(stream({}, page == 1 ? "/X Do" : "0.5 g 20 20 100 100 re f"));
+        if (page != 1)
+            continue;
+        for (int level = 0; level < kLevels; ++level) {
+            const int next = int(objects.size()) + 2;
+            QByteArray content = "0.2 0.4 0.6 rg 10 10 200 200 re f";
+            QByteArray dictionary = "/Type /XObject /Subtype /Form /BBox [0 0 300 400]";
+            if (level < kLevels - 1) {
+                content.clear();
+                for (int k = 0; k < 10; ++k)
+                    content += "q 1 0 0 1 " + QByteArray::number(k) + " " + QByteArray::number(k) + " cm /X Do Q ";
+                dictionary += " /Resources << /XObject << /X " + QByteArray::number(next) + " 0 R >> >>";
+            }
+            objects.append(stream(dictionary, content));
+        }
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    return pdftest::handWrittenPdf(objects);
+}
+
 /// One run of the interface with the real file dialog.
 struct Reader
 {
@@ -161,6 +199,7 @@ private Q_SLOTS:
     void documentWithoutPages();
     void pageThatCannotBeDrawn();
     void renderOutOfMemory();
+    void runawayRenderIsStopped();
     void manyQuickJumps_data();
     void manyQuickJumps();
 
@@ -409,6 +448,35 @@ void TestReaderFaults::renderOutOfMemory()
     getrusage(RUSAGE_SELF, &usage);
     QVERIFY2(qint64(usage.ru_maxrss) * 1024 < kMemoryCapBytes, qPrintable(QString::number(usage.ru_maxrss)));
     reader.close();
+    stillUsable(reader);
+}
+
+void TestReaderFaults::runawayRenderIsStopped()
+{
+    // Page 1 takes far longer to draw than anyone waits. Going to a page out of its reach stops
+    // that render (the rasteriser falls idle long before it would have finished); closing the
+    // reader in the middle of it does too.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"slow.pdf"_s);
+    QVERIFY(pdftest::writeFile(path, bookWithSlowFirstPage(30)));
+    answerWith(path);
+    Reader reader;
+    reader.tapHome();
+    QTRY_VERIFY(reader.readerScreen());
+    QTRY_VERIFY(reader.document()->renderQueue() && reader.document()->renderQueue()->rendersStarted() > 0);
+    QVERIFY(!reader.pageShown(1));
+    reader.goToPage(20);
+    QTRY_COMPARE(reader.currentPage(), 20);
+    QTRY_VERIFY(reader.pageShown(20));
+    QTRY_VERIFY(reader.idle());
+    QVERIFY(!reader.pageShown(1));
+
+    reader.goToPage(1);
+    QTRY_COMPARE(reader.currentPage(), 1);
+    QTRY_VERIFY(!reader.idle());
+    reader.close();
+    QTRY_COMPARE(reader.depth(), 1);
+    QTRY_VERIFY(PdfRasteriser::of(&reader.engine)->threadPool()->activeThreadCount() == 0);
     stillUsable(reader);
 }
 
