@@ -137,6 +137,12 @@ struct Reader
         return screen ? screen->property("viewState").value<QObject *>() : nullptr;
     }
     qint64 currentPage() { return PdfProvider::of(&engine)->currentPage(); }
+    /// Whether the strip steps by the page width it measured.
+    bool layoutSettled()
+    {
+        const double width = PdfProvider::of(&engine)->scaledPageWidth();
+        return width > 0 && viewState()->property("itemExtent").toDouble() == width;
+    }
     /// Whether no dialog program is running any more.
     bool dialogClosed() { return PlatformServices::of(&engine)->fileDialog()->findChildren<QProcess *>().isEmpty(); }
 
@@ -465,6 +471,8 @@ void TestReaderFaults::runawayRenderIsStopped()
     QTRY_VERIFY(reader.readerScreen());
     QTRY_VERIFY(reader.document()->renderQueue() && reader.document()->renderQueue()->rendersStarted() > 0);
     QVERIFY(!reader.pageShown(1));
+    // The jump is made once the strip has measured its pages, as a reader's would be.
+    QTRY_VERIFY(reader.layoutSettled());
     reader.goToPage(20);
     QTRY_COMPARE(reader.currentPage(), 20);
     QTRY_VERIFY(reader.pageShown(20));
