@@ -178,14 +178,15 @@ struct PageRange
 };
 
 /// Mean ms per page of our engine rendering the range at the reader's size, on a freshly opened
-/// document (nothing decoded is reused from an earlier round).
+/// document (nothing decoded is reused from an earlier round). The first page is rendered but not
+/// counted, as the external engines' first page is not (fonts are loaded there).
 double oursPerPageMs(const PageRange &range)
 {
     auto document = PdfEngineDocument::open(range.book, nullptr);
-    if (!document)
+    if (!document || document->render(range.first - 1, range.bitmap, true).isNull())
         return kNaN;
     double total = 0;
-    for (int page = range.first; page < range.first + range.count; ++page) {
+    for (int page = range.first + 1; page < range.first + range.count; ++page) {
         QElapsedTimer timer;
         timer.start();
         const QImage image = document->render(page - 1, range.bitmap, true);
@@ -193,12 +194,12 @@ double oursPerPageMs(const PageRange &range)
             return kNaN;
         total += elapsedMs(timer);
     }
-    return total / range.count;
+    return total / (range.count - 1);
 }
 
 /// Mean ms per page of an external renderer: the time for the whole range less the time for its
-/// first page alone, over the pages after the first, so that starting the program and opening
-/// the book do not count.
+/// first page alone, over the pages after the first, so that starting the program, opening the
+/// book and the first page do not count.
 double externalPerPageMs(const std::function<QStringList(int first, int last)> &arguments,
                          const QString &program, const PageRange &range)
 {
