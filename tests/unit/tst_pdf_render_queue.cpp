@@ -50,6 +50,7 @@ private Q_SLOTS:
     void cancelledWhenNobodyWantsIt();
     void stoppedOutOfReachAndResumed();
     void neighboursRenderedAhead();
+    void provisionalSizeWaitsForTheRealOne();
     void failedPageIsNotRetried();
     void closingWithWorkInHand();
 
@@ -191,6 +192,41 @@ void TestPdfRenderQueue::neighboursRenderedAhead()
     queue->setFocusPage(11);
     QTRY_VERIFY(cached(10) && cached(14));
     QCOMPARE(queue->rendersStarted(), 7);
+}
+
+void TestPdfRenderQueue::provisionalSizeWaitsForTheRealOne()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+    QObject view;
+    QObject fixedView;
+    // Page 3 laid out at a provisional size, before its own has been read, and moved to the real
+    // size when it arrives: only the bitmap at the real size is rendered.
+    const QSizeF provisionalSize(300, 400);
+    const auto provisional =
+            queue->makeRequest(3, provisionalSize, provisionalSize.height() / provisionalSize.width(), true);
+    QVERIFY(provisional);
+    queue->request(*provisional, &view);
+    connect(queue, &PdfRenderQueue::pageSizeLoaded, &view, [&](int page) {
+        if (page != 3)
+            return;
+        const QSizeF size = *queue->pageSize(3);
+        const auto real = queue->makeRequest(3, size, size.height() / size.width(), true);
+        queue->release(*provisional, &view);
+        queue->request(*real, &view);
+    });
+    QTRY_COMPARE(rendered.size(), 1);
+    QCOMPARE(rendered.first().at(0).value<PdfRenderRequest>(), a4Page(3));
+    QCOMPARE(queue->rendersStarted(), 1);
+
+    // A view that keeps the size it asked for is served once the page's size is known.
+    const auto fixed = queue->makeRequest(5, provisionalSize, 1, true);
+    QVERIFY(fixed);
+    queue->request(*fixed, &fixedView);
+    QTRY_COMPARE(rendered.size(), 2);
+    QCOMPARE(rendered.last().at(0).value<PdfRenderRequest>(), *fixed);
+    QCOMPARE(queue->rendersStarted(), 2);
 }
 
 void TestPdfRenderQueue::failedPageIsNotRetried()

@@ -35,6 +35,7 @@ struct PdfRenderQueue::Shared
     struct RenderJob
     {
         bool running = false;
+        bool prefetchOnly = false; ///< no view asks for it, only the rendering ahead
         std::shared_ptr<PdfRenderCookie> cookie; ///< of the running render
     };
     enum class OpenState { NotStarted, Opening, Open, Failed };
@@ -69,12 +70,30 @@ struct PdfRenderQueue::Shared
     }
 
     // The render to start next, or renders.end().
+    // Whether a view's render is running or waiting to. Rendering ahead then waits: on two
+    // cores, with the interface drawing its own frames, the page the reader looks at gets a core
+    // to itself.
+    bool hasViewWork() const
+    {
+        return std::any_of(renders.keyValueBegin(), renders.keyValueEnd(), [this](auto entry) {
+            return !entry.second.prefetchOnly
+                    && (entry.second.running || isRunnable(entry.first, entry.second));
+        });
+    }
+
+    // Whether `job` may start now.
+    bool mayStart(const PdfRenderRequest &request, const RenderJob &job, bool viewWork) const
+    {
+        return isRunnable(request, job) && !(job.prefetchOnly && viewWork);
+    }
+
     QHash<PdfRenderRequest, RenderJob>::iterator nextRender()
     {
         auto best = renders.end();
         qint64 bestRank = 0;
+        const bool viewWork = hasViewWork();
         for (auto it = renders.begin(); it != renders.end(); ++it) {
-            if (!isRunnable(it.key(), it.value()))
+            if (!mayStart(it.key(), it.value(), viewWork))
                 continue;
             const qint64 rank = PdfRenderOrder::rank(it.key().pageNumber, focusPage);
             if (best == renders.end() || rank < bestRank) {
@@ -119,8 +138,9 @@ struct PdfRenderQueue::Shared
             return 0;
         const int usable = int(std::count(copyUnusable.begin(), copyUnusable.end(), false));
         qsizetype work = running + pendingSizes.size();
+        const bool viewWork = hasViewWork();
         for (auto it = renders.cbegin(); it != renders.cend() && work < usable; ++it)
-            work += isRunnable(it.key(), it.value()) ? 1 : 0;
+            work += mayStart(it.key(), it.value(), viewWork) ? 1 : 0;
         return int(std::min<qsizetype>(usable, work));
     }
 
@@ -345,6 +365,17 @@ void PdfRenderQueue::onPageSize(int pageNumber, std::optional<QSizeF> size)
         m_unavailableSizes.insert(pageNumber);
     }
     Q_EMIT pageSizeLoaded(pageNumber);
+    // The views have moved to the real size; what they still want at the provisional one goes
+    // ahead now.
+    m_provisional.removeIf([pageNumber](const PdfRenderRequest &r) { return r.pageNumber == pageNumber; });
+    const QSet<PdfRenderRequest> held = m_held;
+    for (const PdfRenderRequest &request : held) {
+        if (request.pageNumber != pageNumber)
+            continue;
+        m_held.remove(request);
+        if (m_wanted.contains(request))
+            submit(request);
+    }
     if (std::abs(qint64(pageNumber) - m_focusPage) <= PdfRenderOrder::kPrefetchAhead)
         updatePrefetch();
 }
@@ -368,7 +399,14 @@ std::optional<PdfRenderRequest> PdfRenderQueue::makeRequest(int pageNumber, QSiz
     m_profile = profile;
     if (firstView)
         updatePrefetch();
-    return PdfRenderRequest{pageNumber, pixels, antialias};
+    const PdfRenderRequest request{pageNumber, pixels, antialias};
+    if (!m_sizes.contains(pageNumber) && !m_unavailableSizes.contains(pageNumber)) {
+        // Laid out at a size that is only provisional: rendering it now would most likely be
+        // thrown away once the page's own size is read.
+        m_provisional.insert(request);
+        requestPageSize(pageNumber);
+    }
+    return request;
 }
 
 QImage PdfRenderQueue::cachedBitmap(const PdfRenderRequest &request) const
@@ -383,13 +421,39 @@ void PdfRenderQueue::request(const PdfRenderRequest &request, const QObject *req
     auto &requesters = m_wanted[request];
     const bool isNew = requesters.isEmpty();
     requesters.insert(requester);
-    if (!isNew)
+    if (!isNew) {
+        // A view now wants what was being rendered ahead.
+        updateKind(request);
+        pump();
         return;
+    }
+    if (m_provisional.contains(request) && m_pendingSizes.contains(request.pageNumber)) {
+        // Waits for the page's size: the view then asks again with the real size, or, when the
+        // size is the provisional one, this request goes ahead.
+        m_held.insert(request);
+        return;
+    }
+    submit(request);
+}
+
+void PdfRenderQueue::submit(const PdfRenderRequest &request)
+{
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->renders.insert(request, {});
     }
+    updateKind(request);
     pump();
+}
+
+void PdfRenderQueue::updateKind(const PdfRenderRequest &request)
+{
+    const auto wanted = m_wanted.constFind(request);
+    const bool prefetchOnly = wanted != m_wanted.cend() && wanted->size() == 1 && wanted->contains(this);
+    std::lock_guard lock(m_shared->mutex);
+    const auto job = m_shared->renders.find(request);
+    if (job != m_shared->renders.end())
+        job->prefetchOnly = prefetchOnly;
 }
 
 void PdfRenderQueue::release(const PdfRenderRequest &request, const QObject *requester)
@@ -401,11 +465,14 @@ void PdfRenderQueue::release(const PdfRenderRequest &request, const QObject *req
     if (it->isEmpty()) {
         m_wanted.erase(it);
         cancel(request);
+        return;
     }
+    updateKind(request);
 }
 
 void PdfRenderQueue::cancel(const PdfRenderRequest &request)
 {
+    m_held.remove(request);
     std::lock_guard lock(m_shared->mutex);
     const auto job = m_shared->renders.find(request);
     if (job == m_shared->renders.end())
@@ -426,6 +493,8 @@ void PdfRenderQueue::onRendered(const PdfRenderRequest &request, const QImage &i
     m_prefetched.remove(request);
     if (m_wanted.remove(request))
         Q_EMIT pageRendered(request, image);
+    // Rendering ahead may have been waiting for this one.
+    pump();
 }
 
 void PdfRenderQueue::setFocusPage(int pageNumber)
@@ -503,6 +572,10 @@ QList<PdfRenderRequest> PdfRenderQueue::queuedRenders() const
             queued.append(it.key());
     }
     const int focus = m_shared->focusPage;
+    for (const PdfRenderRequest &request : m_held) {
+        if (!PdfRenderOrder::isOutOfReach(request.pageNumber, focus))
+            queued.append(request);
+    }
     std::sort(queued.begin(), queued.end(), [focus](const auto &a, const auto &b) {
         return PdfRenderOrder::rank(a.pageNumber, focus) < PdfRenderOrder::rank(b.pageNumber, focus);
     });

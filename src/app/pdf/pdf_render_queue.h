@@ -24,7 +24,9 @@ class PdfRasteriser;
 /// signals. Work is served nearest to the page in view first (`setFocusPage`), identical bitmap
 /// requests are merged, a request nobody wants any more is cancelled (a running render is
 /// aborted), work for pages that scrolled out of reach waits until the reader comes back, and the
-/// neighbours of the page in view are rendered ahead. Finished bitmaps go into the rasteriser's
+/// neighbours of the page in view are rendered ahead once nothing a view asks for is rendering or
+/// waiting. A bitmap asked for a page laid out at a provisional size waits until the page's own
+/// size has been read, as the view then asks again. Finished bitmaps go into the rasteriser's
 /// page cache. Nothing is sized by the document's page count: per-page state is kept only for the
 /// pages that were asked for.
 class PdfRenderQueue : public QObject
@@ -84,7 +86,8 @@ public:
     /// Holds all work that has not started (the document still opens). Lets a caller line up
     /// several requests and look at their order before any runs.
     void setSuspended(bool suspended);
-    /// The bitmap requests waiting to start, in the order they will start.
+    /// The bitmap requests waiting to start, in the order they will start (those waiting for
+    /// their page's size included).
     QList<PdfRenderRequest> queuedRenders() const;
     /// How many renders have started since the document was opened (aborted ones included).
     int rendersStarted() const;
@@ -112,6 +115,8 @@ private:
     void onOpenFailed(const QString &message);
     void onPageSize(int pageNumber, std::optional<QSizeF> size);
     void onRendered(const PdfRenderRequest &request, const QImage &image);
+    void submit(const PdfRenderRequest &request);
+    void updateKind(const PdfRenderRequest &request);
     void cancel(const PdfRenderRequest &request);
     void pump();
     void updatePrefetch();
@@ -136,6 +141,10 @@ private:
     QHash<PdfRenderRequest, QSet<const QObject *>> m_wanted;
     QSet<PdfRenderRequest> m_prefetched;
     QSet<PdfRenderRequest> m_failed;
+    /// Requests made for pages laid out at a provisional size (theirs not read yet).
+    QSet<PdfRenderRequest> m_provisional;
+    /// Of those, the ones asked for, waiting for the page's size before they are rendered.
+    QSet<PdfRenderRequest> m_held;
     Profile m_profile;
 };
 
