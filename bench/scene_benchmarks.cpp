@@ -11,6 +11,7 @@
 #include "main.h"
 #include "pdf_document_loader.h"
 #include "pdf_rasteriser.h"
+#include "pdf_render_queue.h"
 #include "pdf_texture.h"
 #include "platform_services.h"
 
@@ -321,8 +322,53 @@ int startupChild(const Options &options, qint64 mainNs)
     if (!reader.start())
         return 1;
     const qint64 homeNs = reader.homeDrawnNs();
+    // With SORIN_BENCH_TRACE set, each frame until the first page is drawn: when it was
+    // synchronised after the dialog returned, and what it showed.
+    QStringList trace;
+    QMetaObject::Connection tracing;
+    bool loaderSeen = false;
+    if (qEnvironmentVariableIsSet("SORIN_BENCH_TRACE")) {
+        tracing = QObject::connect(reader.window(), &QQuickWindow::afterSynchronizing, reader.window(), [&] {
+            const qint64 returned = reader.dialog().returnedNs;
+            if (!returned)
+                return;
+            if (auto *loader = reader.window()->findChild<PdfDocumentLoader *>();
+                loader && !loaderSeen) {
+                loaderSeen = true;
+                const auto at = [&trace, returned](const QString &what) {
+                    trace.append(u"%1 ms: %2"_s.arg(nsToMs(monotonicNs() - returned), 0, 'f', 1)
+                                         .arg(what));
+                };
+                at(u"document loader made"_s);
+                QObject::connect(loader, &PdfDocumentLoader::statusChanged, loader, [=] {
+                    at(u"document open"_s);
+                    PdfRenderQueue *queue = loader->renderQueue();
+                    if (!queue)
+                        return;
+                    QObject::connect(queue, &PdfRenderQueue::pageSizeLoaded, queue, [=](int page) {
+                        at(u"size of page %1 read"_s.arg(page));
+                    });
+                    QObject::connect(queue, &PdfRenderQueue::pageRendered, queue,
+                                     [=](const PdfRenderRequest &request, const QImage &) {
+                                         at(u"page %1 rendered"_s.arg(request.pageNumber));
+                                     });
+                });
+            }
+            const auto inView = reader.texturesInView();
+            const auto ready = std::count_if(inView.cbegin(), inView.cend(),
+                                             [](PdfTexture *t) { return t->isReady(); });
+            trace.append(u"%1 ms: reader %2, pages in view %3, drawn %4"_s
+                                 .arg(nsToMs(monotonicNs() - returned), 0, 'f', 1)
+                                 .arg(reader.readerScreen() ? u"shown"_s : u"not yet"_s)
+                                 .arg(inView.size())
+                                 .arg(ready));
+        }, Qt::DirectConnection);
+    }
     if (!reader.open())
         return 1;
+    QObject::disconnect(tracing);
+    for (const QString &line : std::as_const(trace))
+        say(u"trace "_s + line);
     say(u"startup main=%1 home=%2 dialog=%3 page=%4"_s.arg(mainNs)
                 .arg(homeNs)
                 .arg(reader.dialog().returnedNs)
