@@ -297,11 +297,36 @@ bool coversBitmap(fz_matrix m, QSize bitmap)
             && std::abs(m.f + m.d - float(bitmap.height())) <= kPictureEdgeSlack;
 }
 
+// Whether the page's resources hold a picture at all. Pages without one (text, drawings) are not
+// run through the probe: that would cost them a second reading of their content.
+bool hasPictureResource(fz_context *ctx, fz_page *page)
+{
+    int found = 0;
+    fz_var(found);
+    fz_try(ctx)
+    {
+        pdf_obj *resources = pdf_page_resources(ctx, pdf_page_from_fz_page(ctx, page));
+        pdf_obj *xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+        const int count = pdf_dict_len(ctx, xobjects);
+        for (int i = 0; i < count && !found; ++i) {
+            pdf_obj *subtype = pdf_dict_get(ctx, pdf_dict_get_val(ctx, xobjects, i), PDF_NAME(Subtype));
+            found = pdf_name_eq(ctx, subtype, PDF_NAME(Image));
+        }
+    }
+    fz_catch(ctx)
+    {
+        found = 0;
+    }
+    return found != 0;
+}
+
 /// The picture that makes up the whole page when drawn with `ctm` into a bitmap of `bitmap`
 /// pixels (kept; drop it), with where it is drawn; or null when the page is anything else.
 fz_image *pagePicture(fz_context *ctx, fz_page *page, fz_matrix ctm, QSize bitmap,
                       fz_matrix *placement)
 {
+    if (!hasPictureResource(ctx, page))
+        return nullptr;
     fz_cookie cookie{};
     PictureProbe *probe = nullptr;
     fz_image *picture = nullptr;
