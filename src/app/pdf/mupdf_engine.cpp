@@ -7,6 +7,7 @@
 
 #include "pdf_engine.h"
 
+#include "pdf_bitmap_memory.h"
 #include "pdf_bitmap_scaling.h"
 #include "pdf_jpeg_scan.h"
 
@@ -649,7 +650,7 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
 
     // MuPDF draws straight into the image's memory: RGBA with premultiplied alpha is the layout of
     // an RGB pixmap with alpha, and it is also what the scene graph uploads without converting.
-    QImage image(pixelSize, QImage::Format_RGBA8888_Premultiplied);
+    QImage image = PdfBitmapMemory::allocate(pixelSize, QImage::Format_RGBA8888_Premultiplied);
     if (image.isNull()) {
         fz_drop_page(ctx, page);
         setError(errorString, u"Out of memory for a %1 x %2 bitmap"_s.arg(pixelSize.width())

@@ -1,5 +1,7 @@
 #include "pdf_bitmap_scaling.h"
 
+#include "pdf_bitmap_memory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -229,8 +231,9 @@ QImage pdfScaleDownByArea(const PdfPictureRows &rows, QSize size, int channels, 
     if (target.isEmpty() || target.width() > size.width() || target.height() > size.height()
         || (channels != 1 && channels != 3))
         return {};
-    QImage bitmap(target, channels == 1 ? QImage::Format_Grayscale8
-                                        : QImage::Format_RGBA8888_Premultiplied);
+    QImage bitmap = PdfBitmapMemory::allocate(target, channels == 1
+                                                      ? QImage::Format_Grayscale8
+                                                      : QImage::Format_RGBA8888_Premultiplied);
     if (bitmap.isNull())
         return {};
 

@@ -2,6 +2,7 @@
 # rendering library's headers.
 list(APPEND SORIN_APP_SOURCES
     pdf/pdf_engine.h pdf/mupdf_engine.cpp
+    pdf/pdf_bitmap_memory.h pdf/pdf_bitmap_memory.cpp
     pdf/pdf_bitmap_scaling.h pdf/pdf_bitmap_scaling.cpp
     pdf/pdf_jpeg_scan.h pdf/pdf_jpeg_scan.cpp
     pdf/pdf_render_request.h pdf/pdf_render_request.cpp

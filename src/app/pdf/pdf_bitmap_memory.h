@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+namespace sorin {
+
+/// Memory for page bitmaps, used again once a bitmap is let go (out of the page cache and off the
+/// screen). A book's bitmaps nearly all have one size, so the next page is rendered into the memory
+/// of a page read a while ago: fresh memory costs a page fault every 4 KB on first touch (2 ms for a
+/// 7 MB bitmap on a desktop, and far more in some virtual machines), and the kernel must zero it.
+/// Thread-safe: bitmaps are made on the render threads and let go on the GUI thread.
+namespace PdfBitmapMemory {
+
+/// At most this many bytes of let-go bitmaps are kept for use again; the rest is freed.
+inline constexpr qsizetype kKeptBytes = qsizetype(32) << 20;
+
+/// A bitmap of `size` in `format` (uninitialised), in memory let go by an earlier bitmap of the
+/// same byte size when there is some; null when it cannot be allocated.
+QImage allocate(QSize size, QImage::Format format);
+
+/// Bytes of let-go bitmaps kept now.
+qsizetype keptBytes();
+
+} // namespace PdfBitmapMemory
+
+} // namespace sorin
