@@ -38,8 +38,9 @@ Q_LOGGING_CATEGORY(lcEngine, "sorin.pdf.engine", QtWarningMsg)
 
 // MuPDF keeps decoded images, fonts and parsed objects in one store shared by every context.
 // Its default of 256 MB triples the peak memory on scanned books without making them faster;
-// 32 MB holds the working set of the pages being rendered.
-constexpr size_t kStoreLimit = 32u << 20;
+// 16 MB holds the working set of the pages being rendered (JPEG scans are decoded outside it, and
+// what it would keep of them, their compressed data, is read again faster than it is decoded).
+constexpr size_t kStoreLimit = 16u << 20;
 
 // Memory MuPDF may hold at once, all documents and threads together. A page that needs more fails
 // to render instead of taking the machine's memory: decompression bombs (a few kilobytes of image

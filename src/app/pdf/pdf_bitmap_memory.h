@@ -13,7 +13,7 @@ namespace sorin {
 namespace PdfBitmapMemory {
 
 /// At most this many bytes of let-go bitmaps are kept for use again; the rest is freed.
-inline constexpr qsizetype kKeptBytes = qsizetype(32) << 20;
+inline constexpr qsizetype kKeptBytes = qsizetype(16) << 20;
 
 /// A bitmap of `size` in `format` (uninitialised), in memory let go by an earlier bitmap of the
 /// same byte size when there is some; null when it cannot be allocated.
