@@ -339,6 +339,31 @@ double enginePagesPerSecond(const QString &path, int first, int count, int threa
     return rendered == count ? count / (elapsedMs(timer) / 1000.0) : kNaN;
 }
 
+/// Chunks per second of plain arithmetic (no memory, no locks) on `threads` threads: how much a
+/// second thread can give on this machine right now, the ceiling for the render threads.
+double arithmeticChunksPerSecond(int count, int threads)
+{
+    constexpr quint64 kChunkSteps = 20'000'000;
+    std::atomic<int> next{0};
+    std::atomic<quint64> total{0};
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i) {
+        workers.emplace_back([&] {
+            for (int chunk = next++; chunk < count; chunk = next++) {
+                quint64 x = quint64(chunk) + 1;
+                for (quint64 step = 0; step < kChunkSteps; ++step)
+                    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+                total += x;
+            }
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    return total != 0 ? count / (elapsedMs(timer) / 1000.0) : kNaN;
+}
+
 } // namespace
 
 double readerFirstPageMs(QQmlEngine &engine, const QString &path, int *renders)
@@ -458,6 +483,13 @@ void benchThreads(const Options &options)
                             {u"text"_s, options.books.text400(), 201, 24}};
     say(u"(d) render queue throughput, pages/s (median of %1 rounds; target two threads >= 1.8x one on scanned pages)"_s
                 .arg(options.runs));
+    // What two threads can give at all while the machine is shared: plain arithmetic.
+    const auto ceiling = interleave(options.runs, {
+            [] { return arithmeticChunksPerSecond(24, 1); },
+            [] { return arithmeticChunksPerSecond(24, 2); },
+    });
+    const double machine = median(ratios(ceiling[1], ceiling[0]));
+    say(u"  this machine now, plain arithmetic: two threads / one %1"_s.arg(ratio(machine)));
     for (const Case &c : cases) {
         const auto samples = interleave(options.runs, {
                 [&] { return queuePagesPerSecond(c.book, c.first, c.count, 1); },
@@ -475,6 +507,8 @@ void benchThreads(const Options &options)
                     .arg(c.count)
                     .arg(ms(median(samples[2])), ms(median(samples[3])),
                          ratio(median(ratios(samples[3], samples[2])))));
+        say(u"  %1: render queue's two / one against the machine's: %2"_s.arg(
+                c.title, ratio(median(ratios(samples[1], samples[0])) / machine)));
     }
 }
 
