@@ -81,6 +81,37 @@ struct PdfRenderQueue::Shared
         });
     }
 
+    // When work for the page in view waits and every thread renders some other page, stops the
+    // render of the page furthest from view; it goes back to waiting and the thread takes the page
+    // in view. Neighbours asked for a moment before the page in view must not keep it waiting
+    // for a whole render.
+    void makeRoomForFocusPage()
+    {
+        if (focusPage <= 0)
+            return;
+        const int usable = int(std::count(copyUnusable.begin(), copyUnusable.end(), false));
+        bool focusWaits = false;
+        int rendering = 0;
+        auto furthest = renders.end();
+        for (auto it = renders.begin(); it != renders.end(); ++it) {
+            const bool isFocus = it.key().pageNumber == focusPage;
+            if (it->running) {
+                if (isFocus)
+                    return; // already being rendered
+                ++rendering;
+                if (it->cookie && !it->cookie->isAborted()
+                    && (furthest == renders.end()
+                        || PdfRenderOrder::rank(it.key().pageNumber, focusPage)
+                                > PdfRenderOrder::rank(furthest.key().pageNumber, focusPage)))
+                    furthest = it;
+            } else if (isFocus && isRunnable(it.key(), it.value())) {
+                focusWaits = true;
+            }
+        }
+        if (focusWaits && rendering >= usable && furthest != renders.end())
+            furthest->cookie->abort();
+    }
+
     // Whether `job` may start now.
     bool mayStart(const PdfRenderRequest &request, const RenderJob &job, bool viewWork) const
     {
@@ -278,7 +309,8 @@ void PdfRenderQueue::drain(const std::shared_ptr<Shared> &shared)
         if (job == s.renders.end() || job->cookie != cookie)
             continue; // cancelled while it ran
         if (cookie->isAborted()) {
-            // Stopped because the page went out of reach: it waits for the reader to return.
+            // Stopped because the page went out of reach, or to make room for the page in view:
+            // it waits for its turn again.
             job->running = false;
             job->cookie.reset();
             continue;
@@ -441,6 +473,8 @@ void PdfRenderQueue::submit(const PdfRenderRequest &request)
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->renders.insert(request, {});
+        if (request.pageNumber == m_focusPage)
+            m_shared->makeRoomForFocusPage();
     }
     updateKind(request);
     pump();
@@ -510,6 +544,7 @@ void PdfRenderQueue::setFocusPage(int pageNumber)
             if (it->cookie && PdfRenderOrder::isOutOfReach(it.key().pageNumber, pageNumber))
                 it->cookie->abort();
         }
+        m_shared->makeRoomForFocusPage();
     }
     updatePrefetch();
     pump();

@@ -25,8 +25,9 @@ class PdfRasteriser;
 /// requests are merged, a request nobody wants any more is cancelled (a running render is
 /// aborted), work for pages that scrolled out of reach waits until the reader comes back, and the
 /// neighbours of the page in view are rendered ahead once nothing a view asks for is rendering or
-/// waiting. A bitmap asked for a page laid out at a provisional size waits until the page's own
-/// size has been read, as the view then asks again. Finished bitmaps go into the rasteriser's
+/// waiting. When the page in view waits while every thread renders another page, the render of the
+/// page furthest from view is stopped and waits again. A bitmap asked for a page laid out at a
+/// provisional size waits until the page's own size has been read, as the view then asks again. Finished bitmaps go into the rasteriser's
 /// page cache. Nothing is sized by the document's page count: per-page state is kept only for the
 /// pages that were asked for.
 class PdfRenderQueue : public QObject
