@@ -9,12 +9,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <atomic>
+#include <thread>
+
 using namespace Qt::StringLiterals;
 using sorin::PdfEngineDocument;
 
 namespace {
 
 constexpr QRgb kWhite = 0xFFFFFFFF;
+
+qint64 peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
 
 bool isDark(QRgb pixel)
 {
@@ -36,6 +48,7 @@ private Q_SLOTS:
     void render();
     void antialiasing();
     void cancelledRender();
+    void cancelStopsADecoderThatNeverLooksAtTheCookie();
     void impossibleRequests();
     void corpusSmoke_data();
     void corpusSmoke();
@@ -174,6 +187,40 @@ void TestPdfEngine::cancelledRender()
     QString error;
     QVERIFY(book->render(0, QSize(842, 1191), true, &cookie, &error).isNull());
     QVERIFY(!error.isEmpty());
+}
+
+void TestPdfEngine::cancelStopsADecoderThatNeverLooksAtTheCookie()
+{
+    // A fuzzed JBIG2 image whose symbol dictionary decodes for minutes, allocating symbol after
+    // symbol, without the rendering library looking at the cancel flag. Cancelling it once it is
+    // under way ends the render soon, as a failure, instead of holding the thread for minutes.
+    const QString path = qEnvironmentVariable("SORIN_TEST_DATA")
+            + u"/engine/jbig2-symbols-decoded-for-minutes.pdf"_s;
+    QString error;
+    const auto document = PdfEngineDocument::open(path, &error);
+    QVERIFY2(document, qPrintable(error));
+    const qint64 before = peakResidentBytes();
+    sorin::PdfRenderCookie cookie;
+    std::atomic<bool> finished = false;
+    QImage image;
+    QString renderError;
+    std::thread renderer([&] {
+        image = document->render(0, QSize(500, 760), true, &cookie, &renderError);
+        finished = true;
+    });
+    // Under way: the decoder has taken tens of megabytes and is still going.
+    QTRY_VERIFY_WITH_TIMEOUT(peakResidentBytes() > before + (48 << 20) || finished, 60000);
+    QVERIFY(!finished);
+    cookie.abort();
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 30000);
+    renderer.join();
+    QVERIFY(image.isNull());
+    QVERIFY(!renderError.isEmpty());
+
+    // The engine is still good for other documents.
+    const auto book = PdfEngineDocument::open(file(u"book.pdf"_s), nullptr);
+    QVERIFY(book);
+    QVERIFY(!book->render(0, QSize(297, 421), true).isNull());
 }
 
 void TestPdfEngine::impossibleRequests()

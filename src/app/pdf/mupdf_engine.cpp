@@ -88,9 +88,37 @@ size_t &blockSize(void *block)
     return *static_cast<size_t *>(block);
 }
 
+// The abort flag of the render running on this thread, if any. Some decoders (JBIG2 symbol
+// dictionaries, for one) run for minutes without looking at the render's cookie, but they allocate
+// as they go: once the render is cancelled, every allocation on its thread fails, so they stop at
+// their next one and the render ends with an error like any other failed one.
+thread_local int *t_renderAbortFlag = nullptr;
+
+bool renderCancelledOnThisThread()
+{
+    return t_renderAbortFlag
+            && std::atomic_ref<int>(*t_renderAbortFlag).load(std::memory_order_relaxed) != 0;
+}
+
+/// Ties this thread's allocations to a render's abort flag while the render runs.
+class CancellableAllocations
+{
+public:
+    explicit CancellableAllocations(int *abortFlag) : m_previous(t_renderAbortFlag)
+    {
+        t_renderAbortFlag = abortFlag;
+    }
+    ~CancellableAllocations() { t_renderAbortFlag = m_previous; }
+    CancellableAllocations(const CancellableAllocations &) = delete;
+    CancellableAllocations &operator=(const CancellableAllocations &) = delete;
+
+private:
+    int *m_previous;
+};
+
 void *limitedMalloc(void *, size_t size)
 {
-    if (size > kMemoryLimit || !reserve(size))
+    if (size > kMemoryLimit || renderCancelledOnThisThread() || !reserve(size))
         return nullptr;
     void *block = std::malloc(size + kBlockHeader);
     if (!block) {
@@ -114,7 +142,7 @@ void *limitedRealloc(void *, void *pointer, size_t size)
 {
     if (!pointer)
         return limitedMalloc(nullptr, size);
-    if (size > kMemoryLimit)
+    if (size > kMemoryLimit || renderCancelledOnThisThread())
         return nullptr;
     void *block = static_cast<char *>(pointer) - kBlockHeader;
     const size_t old = blockSize(block);
@@ -608,6 +636,7 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
 
     fz_context *ctx = m_handles->ctx;
     fz_cookie *fzCookie = cookie ? &cookie->d->cookie : nullptr;
+    const CancellableAllocations allocations(fzCookie ? &fzCookie->abort : nullptr);
     fz_page *page = nullptr;
     fz_matrix ctm = fz_identity;
     int loaded = 0;
