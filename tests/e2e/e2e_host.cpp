@@ -1,0 +1,65 @@
+// The host program for the end-to-end tests of the layouts that this machine does not run: the
+// same window and engine as sorin-reader, with the running platform chosen by the test. Every other
+// service is the real one, the Linux dialog program included, so the test answers the file dialog
+// the way it does for sorin-reader.
+//
+//   sorin-e2e-host [--running-platform linux|macos|windows]
+
+#include "debug_log.h"
+#include "dialog_program_file_dialog.h"
+#include "main.h"
+#include "pdf_rasteriser.h"
+#include "platform_services.h"
+#include "standard_services.h"
+#include "system_appearance.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+using namespace Qt::StringLiterals;
+using namespace sorin;
+
+namespace {
+/// The same frame as sorin-reader's at start, so that both layouts are measured in one window size.
+constexpr QSize kDefaultWindowSize{1280, 860};
+
+RunningPlatform::Kind platformNamed(const QString &name)
+{
+    if (name == u"macos")
+        return RunningPlatform::MacOS;
+    if (name == u"windows")
+        return RunningPlatform::Windows;
+    return RunningPlatform::Linux;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
+    qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(true);
+    QCommandLineParser parser;
+    parser.addOption({u"running-platform"_s, u"The platform the interface behaves as."_s,
+                      u"name"_s, u"linux"_s});
+    parser.process(app);
+
+    QQmlApplicationEngine engine;
+    auto *services = new PlatformServices(nullptr);
+    services->setRunningPlatform(platformNamed(parser.value(u"running-platform"_s)));
+    services->setAppearance(createSystemAppearance());
+    services->setFileDialog(new DialogProgramFileDialog);
+    services->setPermissionService(new DocumentPickerPermissionService);
+    services->setDebugLog(new StandardDebugLog);
+    PlatformServices::install(&engine, services);
+    registerPdfRasteriser(engine);
+
+    QQuickWindow *window = appMain(engine);
+    if (!window)
+        return EXIT_FAILURE;
+    window->resize(kDefaultWindowSize);
+    window->show();
+    return QApplication::exec();
+}

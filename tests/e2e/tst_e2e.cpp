@@ -1,0 +1,547 @@
+// The real program in a real X window: a user's clicks, drags, keys and wheel turns sent through
+// XTEST, and what the window shows read back from screenshots. Only what is visible is judged:
+// where the pages lie, whether they are drawn (the light grey placeholder gone), which page it is
+// (each page of the book carries a square of its own colour) and the colours of the bars.
+//
+// Run under an X server (the CTest entries start one with xvfb-run). The programs come from
+// SORIN_READER (the real host) and SORIN_E2E_HOST (the host with a chosen running platform).
+
+#include "app_theme.h"
+#include "light.h"
+#include "pdf_texture.h"
+#include "x_session.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// The program's window at start, in logical pixels (both hosts open it at this size).
+constexpr QSize kWindow{1280, 860};
+/// The reader's top bar and bottom bar heights, in logical pixels.
+constexpr int kTopBar = 48;
+constexpr int kBottomBar = 48;
+/// The book's pages, in points: small enough to fit the page box unshrunk and, at 400 wide, not
+/// enlarged by the spread, so that a page is drawn at exactly this many logical pixels.
+constexpr QSizeF kPage{400, 500};
+constexpr int kPages = 12;
+/// The coloured square on each page, in points from the page's top-left corner.
+constexpr QRectF kSquare{100, 125, 200, 250};
+/// The gap at the left of each page of a spread.
+constexpr int kSpreadGap = 16;
+/// The barrier behind a modal dialog: black at this alpha over the screen.
+constexpr int kBarrierAlpha = 0x8A;
+/// How long one visible change may take on a loaded two-core machine.
+constexpr int kTimeoutMs = 45000;
+/// Colour distance allowed between what the theme says and what the screen shows.
+constexpr int kColourTolerance = 6;
+
+/// The colour of the square on page `page` (1-based): twelve hues, none near the theme's colours,
+/// white or the placeholder grey.
+QColor pageColour(int page)
+{
+    return QColor::fromHsv(((page - 1) * 30) % 360, 255, 210);
+}
+
+bool writeBook(const QString &path)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(72); // one painter unit is one point
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(kPage, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    QPainter painter(&writer);
+    for (int page = 1; page <= kPages; ++page) {
+        if (page > 1)
+            writer.newPage();
+        painter.fillRect(kSquare, pageColour(page));
+    }
+    return painter.end();
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+bool near(QRgb a, QRgb b, int tolerance = kColourTolerance)
+{
+    return distance(a, b) <= tolerance;
+}
+
+QRgb rgb(const QColor &colour)
+{
+    return colour.rgb();
+}
+
+/// `colour` seen through the modal barrier.
+QRgb dimmed(QRgb colour)
+{
+    const auto through = [](int c) { return c * (255 - kBarrierAlpha) / 255; };
+    return qRgb(through(qRed(colour)), through(qGreen(colour)), through(qBlue(colour)));
+}
+
+QString hex(QRgb colour)
+{
+    return u"#%1"_s.arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+}
+
+/// The share of the pixels of `rect` for which `test` holds.
+template<typename Test>
+double share(const QImage &image, const QRect &rect, Test test)
+{
+    const QRect r = rect & image.rect();
+    if (r.isEmpty())
+        return 0;
+    qint64 hits = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            hits += test(line[x]) ? 1 : 0;
+    }
+    return double(hits) / (qint64(r.width()) * r.height());
+}
+
+/// A stretch of one pixel row or column, [first, last].
+struct Run
+{
+    int first = -1;
+    int last = -1;
+    int length() const { return last - first + 1; }
+};
+
+/// The stretch through `at` of pixels that differ from `background`, along the row (or column)
+/// through `at`; empty when `at` itself is background.
+Run runThrough(const QImage &image, QPoint at, QRgb background, Qt::Orientation along)
+{
+    const auto pixel = [&](int i) {
+        return along == Qt::Horizontal ? image.pixel(i, at.y()) : image.pixel(at.x(), i);
+    };
+    const int end = along == Qt::Horizontal ? image.width() : image.height();
+    int i = along == Qt::Horizontal ? at.x() : at.y();
+    if (i < 0 || i >= end || near(pixel(i), background, 12))
+        return {};
+    Run run{i, i};
+    while (run.first > 0 && !near(pixel(run.first - 1), background, 12))
+        --run.first;
+    while (run.last + 1 < end && !near(pixel(run.last + 1), background, 12))
+        ++run.last;
+    return run;
+}
+
+/// The page whose square colour is at `at` (averaged over a few pixels), or 0 for none.
+int pageShownAt(const QImage &image, QPoint at)
+{
+    int r = 0, g = 0, b = 0, n = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QRgb c = image.pixel(at + QPoint(dx, dy));
+            r += qRed(c), g += qGreen(c), b += qBlue(c), ++n;
+        }
+    }
+    const QRgb seen = qRgb(r / n, g / n, b / n);
+    for (int page = 1; page <= kPages; ++page) {
+        if (near(seen, rgb(pageColour(page)), 24))
+            return page;
+    }
+    return 0;
+}
+
+/// What a screenshot of the window should show, in the window's device pixels.
+class Screen
+{
+public:
+    explicit Screen(qreal ratio) : m_ratio(ratio), m_theme(sorin::getLightTheme()) {}
+
+    int px(qreal logical) const { return qRound(logical * m_ratio); }
+    QSize window() const { return {px(kWindow.width()), px(kWindow.height())}; }
+    /// The body between the bars.
+    QRect body() const
+    {
+        return QRect(0, px(kTopBar), px(kWindow.width()), px(kWindow.height() - kTopBar - kBottomBar));
+    }
+    QRgb card() const { return rgb(m_theme.cardColor); }
+    QRgb bar() const { return rgb(m_theme.appBarBackground); }
+    QRgb barText() const { return rgb(m_theme.appBarForeground); }
+    QRgb homeButton() const { return rgb(m_theme.elevatedButton.background); }
+
+    QString sizeOf(const QImage &shot) const
+    {
+        if (shot.size() != window())
+            return u"the window is %1x%2 device pixels, not %3x%4"_s.arg(shot.width())
+                    .arg(shot.height()).arg(window().width()).arg(window().height());
+        return {};
+    }
+
+    /// Both bars in the theme's top-bar colours: mostly the background, with the foreground's
+    /// text and icons on it.
+    QString bars(const QImage &shot) const
+    {
+        const QRect top(0, 0, shot.width(), px(kTopBar));
+        const QRect bottom(0, shot.height() - px(kBottomBar), shot.width(), px(kBottomBar));
+        for (const auto &[name, rect] : {std::pair{u"top"_s, top}, std::pair{u"bottom"_s, bottom}}) {
+            const double background = share(shot, rect, [&](QRgb c) { return near(c, bar()); });
+            const double foreground = share(shot, rect, [&](QRgb c) { return near(c, barText(), 40); });
+            if (background < 0.6 || foreground < 0.002)
+                return u"the %1 bar is %2% its background %3 and %4% its foreground %5"_s.arg(name)
+                        .arg(background * 100, 0, 'f', 1).arg(hex(bar()))
+                        .arg(foreground * 100, 0, 'f', 2).arg(hex(barText()));
+        }
+        return {};
+    }
+
+    /// The page drawn whose outline is `expected`: no placeholder left, paper and ink only, and
+    /// the square of page `page` in its middle.
+    QString pageDrawn(const QImage &shot, const QRect &expected, int page, const QString &where) const
+    {
+        const QRect inner = expected.adjusted(2, 2, -2, -2);
+        const double placeholder = share(shot, inner, [](QRgb c) {
+            return near(c, sorin::PdfTexture::kPlaceholderColor, 2);
+        });
+        if (placeholder > 0.001)
+            return u"the %1 page is %2% placeholder grey"_s.arg(where).arg(placeholder * 100, 0, 'f', 1);
+        const QRgb square = rgb(pageColour(page));
+        const double paper = share(shot, inner, [&](QRgb c) {
+            return near(c, qRgb(255, 255, 255), 24) || near(c, square, 24);
+        });
+        if (paper < 0.97)
+            return u"the %1 page is only %2% paper and its square"_s.arg(where).arg(paper * 100, 0, 'f', 1);
+        const int shown = pageShownAt(shot, expected.center());
+        if (shown != page)
+            return u"the %1 page shows page %2, not %3"_s.arg(where).arg(shown).arg(page);
+        return {};
+    }
+
+    /// The outline of a page found through `inside`: the stretches of non-background pixels along
+    /// its row and column.
+    QRect pageFoundAt(const QImage &shot, QPoint inside) const
+    {
+        const Run across = runThrough(shot, inside, card(), Qt::Horizontal);
+        // Down a column left of the square, where the page is plain paper.
+        const QPoint left(across.first + px(kSquare.left() / 2), inside.y());
+        const Run down = runThrough(shot, left, card(), Qt::Vertical);
+        if (across.first < 0 || down.first < 0)
+            return {};
+        return QRect(QPoint(across.first, down.first), QPoint(across.last, down.last));
+    }
+
+    static QString outlineDiffers(const QRect &found, const QRect &expected, const QString &where)
+    {
+        const QRect d(found.topLeft() - expected.topLeft(), found.size() - expected.size());
+        if (std::abs(d.left()) <= 2 && std::abs(d.top()) <= 2 && std::abs(d.width()) <= 2
+            && std::abs(d.height()) <= 2)
+            return {};
+        return u"the %1 page lies at %2,%3 %4x%5, not %6,%7 %8x%9"_s.arg(where)
+                .arg(found.x()).arg(found.y()).arg(found.width()).arg(found.height())
+                .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height());
+    }
+
+    /// The single-page layout: page `page` alone, centred in the window and in the body.
+    QString singlePage(const QImage &shot, int page) const
+    {
+        QString why = sizeOf(shot);
+        if (!why.isEmpty())
+            return why;
+        const QRect b = body();
+        QRect expected(0, 0, px(kPage.width()), px(kPage.height()));
+        expected.moveCenter(b.center());
+        const QRect found = pageFoundAt(shot, QPoint(b.center().x(), expected.top() + px(kSquare.top() / 2)));
+        why = outlineDiffers(found, expected, u"single"_s);
+        if (why.isEmpty())
+            why = pageDrawn(shot, found, page, u"single"_s);
+        if (why.isEmpty())
+            why = bars(shot);
+        return why;
+    }
+
+    /// The spread layout: page `right` on the right-hand side and the next page on the left,
+    /// together centred on the window's middle plus half the gap.
+    QString spread(const QImage &shot, int right) const
+    {
+        QString why = sizeOf(shot);
+        if (!why.isEmpty())
+            return why;
+        const QRect b = body();
+        const int w = px(kPage.width()), h = px(kPage.height());
+        const int middle = shot.width() / 2;
+        const int top = b.center().y() - h / 2;
+        const QRect expectedRight(middle + px(kSpreadGap), top, w, h);
+        const QRect expectedLeft(middle - w, top, w, h);
+        const int probeY = top + px(kSquare.top() / 2);
+        for (const auto &[where, expected, page] :
+             {std::tuple{u"right-hand"_s, expectedRight, right},
+              std::tuple{u"left-hand"_s, expectedLeft, right + 1}}) {
+            const QRect found = pageFoundAt(shot, QPoint(expected.center().x(), probeY));
+            why = outlineDiffers(found, expected, where);
+            if (why.isEmpty())
+                why = pageDrawn(shot, found, page, where);
+            if (!why.isEmpty())
+                return why;
+        }
+        return bars(shot);
+    }
+
+    /// The home screen: one full-window button in the theme's button colour, no page.
+    QString home(const QImage &shot) const
+    {
+        QString why = sizeOf(shot);
+        if (!why.isEmpty())
+            return why;
+        const double button = share(shot, shot.rect(), [&](QRgb c) { return near(c, homeButton()); });
+        if (button < 0.85)
+            return u"the home screen is only %1% its button colour %2"_s.arg(button * 100, 0, 'f', 1)
+                    .arg(hex(homeButton()));
+        return {};
+    }
+
+    /// The open-failure dialog over the home screen: the home screen behind the barrier, and the
+    /// dialog's card-coloured box with white text in the middle.
+    QString openFailed(const QImage &shot) const
+    {
+        QString why = sizeOf(shot);
+        if (!why.isEmpty())
+            return why;
+        const QRgb behind = dimmed(homeButton());
+        const QRect leftEdge(0, 0, px(20), shot.height());
+        const double barrier = share(shot, leftEdge, [&](QRgb c) { return near(c, behind); });
+        if (barrier < 0.95)
+            return u"the screen's edge is only %1% the home screen behind the barrier (%2)"_s
+                    .arg(barrier * 100, 0, 'f', 1).arg(hex(behind));
+        const Run box = runThrough(shot, shot.rect().center(), behind, Qt::Horizontal);
+        if (box.length() < px(300))
+            return u"no dialog in the middle of the window"_s;
+        const QRect dialog(box.first, shot.height() / 2 - px(40), box.length(), px(80));
+        const double card = share(shot, dialog, [&](QRgb c) { return near(c, this->card()); });
+        const double text = share(shot, QRect(box.first, 0, box.length(), shot.height()),
+                                  [](QRgb c) { return near(c, qRgb(255, 255, 255), 40); });
+        if (card < 0.6 || text < 0.001)
+            return u"the dialog is %1% card colour with %2% text"_s.arg(card * 100, 0, 'f', 1)
+                    .arg(text * 100, 0, 'f', 2);
+        return {};
+    }
+
+private:
+    qreal m_ratio;
+    sorin::AppTheme m_theme;
+};
+
+} // namespace
+
+/// The reader as a user meets it, in the real program's window.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readsABookInTheSingleLayout();
+    void unopenableFileEndsInTheDialogOverTheHomeScreen();
+    void wheelTurnsTheSpreadOutsideThePages();
+    void doubleDensityDrawsEverythingAtTwiceTheSize();
+
+private:
+    QString startProgram(const QString &variable, const QStringList &arguments,
+                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+    QImage shot();
+    bool clickLogical(const Screen &screen, qreal x, qreal y, int button = 1);
+
+    QTemporaryDir m_dir;
+    QString m_book;
+    QString m_notPdf;
+    std::unique_ptr<e2e::FakeDialogProgram> m_dialog;
+    std::unique_ptr<e2e::XProgram> m_program;
+    int m_shots = 0;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "no X display: run under xvfb-run");
+    for (const char *tool : {"xdotool", "import"})
+        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
+                 qPrintable(u"%1 is not installed (scripts/install-deps)"_s.arg(QString::fromLatin1(tool))));
+    QVERIFY(m_dir.isValid());
+    m_book = m_dir.filePath(u"colour squares.pdf"_s);
+    QVERIFY(writeBook(m_book));
+    m_notPdf = m_dir.filePath(u"letter.pdf"_s);
+    QFile letter(m_notPdf);
+    QVERIFY(letter.open(QIODevice::WriteOnly));
+    letter.write(QByteArray("Dear reader,\n").repeated(200));
+}
+
+void TestEndToEnd::init()
+{
+    m_dialog = std::make_unique<e2e::FakeDialogProgram>();
+    QVERIFY(m_dialog->isValid());
+    m_program = std::make_unique<e2e::XProgram>();
+}
+
+void TestEndToEnd::cleanup()
+{
+    if (QTest::currentTestFailed() && m_program && !m_program->lastScreenshot().isNull()) {
+        const QString path = QDir::temp().filePath(
+                u"tst_e2e-%1.png"_s.arg(QString::fromLatin1(QTest::currentTestFunction())));
+        m_program->lastScreenshot().save(path);
+        qWarning("last screenshot: %s\nprogram output:\n%s", qPrintable(path),
+                 qPrintable(m_program->output()));
+    }
+    m_program.reset();
+    m_dialog.reset();
+}
+
+QString TestEndToEnd::startProgram(const QString &variable, const QStringList &arguments,
+                                   QProcessEnvironment environment)
+{
+    const QString program = qEnvironmentVariable(variable.toLatin1().constData());
+    if (program.isEmpty())
+        return u"%1 is not set"_s.arg(variable);
+    // The test itself draws off screen; the program must use the X display. Without a session
+    // bus the appearance is light, the theme whose colours the checks read.
+    environment.remove(u"QT_QPA_PLATFORM"_s);
+    environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+    return m_program->start(program, arguments, m_dialog->install(environment));
+}
+
+/// A screenshot, also kept in $SORIN_E2E_SHOTS when set, to be looked at.
+QImage TestEndToEnd::shot()
+{
+    const QImage image = m_program->screenshot();
+    const QString keep = qEnvironmentVariable("SORIN_E2E_SHOTS");
+    if (!keep.isEmpty() && !image.isNull())
+        image.save(QDir(keep).filePath(u"%1-%2.png"_s.arg(QString::fromLatin1(QTest::currentTestFunction()))
+                                               .arg(++m_shots, 3, 10, QLatin1Char('0'))));
+    return image;
+}
+
+bool TestEndToEnd::clickLogical(const Screen &screen, qreal x, qreal y, int button)
+{
+    return m_program->click(screen.px(x), screen.px(y), button);
+}
+
+// A whole reading: open from the home screen, turn by dragging, go to a page from the dialog with
+// the keyboard, the last and first page buttons, and close back to the home screen.
+void TestEndToEnd::readsABookInTheSingleLayout()
+{
+    const Screen screen(1);
+    const QString started = startProgram(u"SORIN_READER"_s, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+
+    m_dialog->answer(m_book);
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), 1)).isEmpty(), qPrintable(why), kTimeoutMs);
+    QCOMPARE(m_dialog->runs(), 1);
+
+    // Rightwards: the strip reads right to left, so the next page comes in from the left.
+    const QPoint middle = screen.body().center();
+    QVERIFY(m_program->drag(middle - QPoint(150, 0), middle + QPoint(150, 0)));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), 2)).isEmpty(), qPrintable(why), kTimeoutMs);
+
+    // The page indicator in the middle of the bottom bar opens the go-to-page dialog.
+    const qreal barY = kWindow.height() - kBottomBar / 2.0;
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, barY));
+    // The dialog dims the reader while it is open.
+    QTRY_VERIFY_WITH_TIMEOUT(near(shot().pixel(screen.px(5), screen.px(kWindow.height() / 2.0)),
+                                  dimmed(screen.card())), kTimeoutMs);
+    QVERIFY(m_program->type(u"7"_s));
+    QVERIFY(m_program->key(u"Return"_s));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), 7)).isEmpty(), qPrintable(why), kTimeoutMs);
+
+    // "Last Page" at the bar's left end, "First Page" at its right end.
+    QVERIFY(clickLogical(screen, 40, barY));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), kPages)).isEmpty(), qPrintable(why), kTimeoutMs);
+    QVERIFY(clickLogical(screen, kWindow.width() - 40, barY));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), 1)).isEmpty(), qPrintable(why), kTimeoutMs);
+
+    // The close button at the top bar's right end.
+    QVERIFY(clickLogical(screen, kWindow.width() - kTopBar / 2.0, kTopBar / 2.0));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+    QVERIFY(m_program->isRunning());
+}
+
+void TestEndToEnd::unopenableFileEndsInTheDialogOverTheHomeScreen()
+{
+    const Screen screen(1);
+    const QString started = startProgram(u"SORIN_READER"_s, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+
+    // A cancelled pick leaves the home screen as it was.
+    m_dialog->cancel();
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->runs(), 1, kTimeoutMs);
+    QVERIFY2((why = screen.home(shot())).isEmpty(), qPrintable(why));
+
+    m_dialog->answer(m_notPdf);
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.openFailed(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+    QCOMPARE(m_dialog->runs(), 2);
+
+    // "Ok" closes it, and the home screen is there again.
+    QVERIFY(m_program->key(u"Return"_s));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+}
+
+// The spread layout's wheel: over the side margins it turns two pages, over the pages it does not.
+void TestEndToEnd::wheelTurnsTheSpreadOutsideThePages()
+{
+    const Screen screen(1);
+    const QString started = startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+    m_dialog->answer(m_book);
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.spread(shot(), 1)).isEmpty(), qPrintable(why), kTimeoutMs);
+
+    // X buttons 5 and 4 are the wheel turned towards and away from the user.
+    const qreal margin = 100; // left of the left-hand page, which starts at 640 - 400
+    const qreal bodyMiddle = kTopBar + (kWindow.height() - kTopBar - kBottomBar) / 2.0;
+    QVERIFY(clickLogical(screen, margin, bodyMiddle, 5));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.spread(shot(), 3)).isEmpty(), qPrintable(why), kTimeoutMs);
+    QVERIFY(clickLogical(screen, kWindow.width() - margin, bodyMiddle, 5));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.spread(shot(), 5)).isEmpty(), qPrintable(why), kTimeoutMs);
+    QVERIFY(clickLogical(screen, margin, bodyMiddle, 4));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.spread(shot(), 3)).isEmpty(), qPrintable(why), kTimeoutMs);
+
+    // Over the middle of a page the wheel zooms that page and turns nothing; a forward turn in the
+    // margin afterwards still goes on from pages 3 and 4.
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0 + 200, bodyMiddle, 5));
+    QVERIFY(clickLogical(screen, margin, bodyMiddle, 5));
+    QTRY_VERIFY2_WITH_TIMEOUT(pageShownAt(shot(), QPoint(screen.px(kWindow.width() / 2.0 - 200),
+                                                         screen.body().center().y())) == 6,
+                              "the left-hand page is not page 6", kTimeoutMs);
+}
+
+// At a device pixel ratio of 2 the window, the bars and the page are twice as many device pixels.
+void TestEndToEnd::doubleDensityDrawsEverythingAtTwiceTheSize()
+{
+    const Screen screen(2);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_SCALE_FACTOR"_s, u"2"_s);
+    const QString started = startProgram(u"SORIN_READER"_s, {}, environment);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QString why;
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+    m_dialog->answer(m_book);
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), 1)).isEmpty(), qPrintable(why), kTimeoutMs);
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"

@@ -1,0 +1,180 @@
+#include "x_session.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPoint>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace e2e {
+
+namespace {
+/// How long a loaded machine may take to show the program's window.
+constexpr int kWindowTimeoutMs = 60000;
+/// Steps of a drag, and the pause between them: slow enough to read as a drag, not a fling.
+constexpr int kDragSteps = 20;
+constexpr auto kDragStepPause = "0.03";
+/// The pause before the button is released, so that the pointer's velocity has fallen to zero.
+constexpr auto kDragHold = "0.4";
+
+const QString kAnswerFile = u"answer"_s;
+const QString kRunsFile = u"runs"_s;
+} // namespace
+
+QByteArray runTool(const QString &program, const QStringList &arguments, bool *ok, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, arguments);
+    const bool finished = process.waitForStarted(timeoutMs) && process.waitForFinished(timeoutMs);
+    if (!finished)
+        process.kill();
+    if (ok)
+        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.readAllStandardOutput();
+}
+
+FakeDialogProgram::FakeDialogProgram()
+{
+    // The program counts its runs, then answers from the answer file, or cancels without one.
+    const QString script = uR"sh(#!/bin/sh
+dir="$(dirname "$0")"
+echo run >> "$dir/%1"
+[ -f "$dir/%2" ] || exit 1
+cat "$dir/%2"
+)sh"_s.arg(kRunsFile, kAnswerFile);
+    QFile file(QDir(m_dir.path()).filePath(u"zenity"_s));
+    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
+        m_dir.remove();
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void FakeDialogProgram::answer(const QString &path)
+{
+    QFile file(QDir(m_dir.path()).filePath(kAnswerFile));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(path.toLocal8Bit() + '\n');
+}
+
+void FakeDialogProgram::cancel()
+{
+    QFile::remove(QDir(m_dir.path()).filePath(kAnswerFile));
+}
+
+int FakeDialogProgram::runs() const
+{
+    QFile file(QDir(m_dir.path()).filePath(kRunsFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return int(file.readAll().count('\n'));
+}
+
+QProcessEnvironment FakeDialogProgram::install(QProcessEnvironment environment) const
+{
+    environment.insert(u"PATH"_s, m_dir.path() + u':' + environment.value(u"PATH"_s));
+    return environment;
+}
+
+XProgram::~XProgram()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+}
+
+QString XProgram::start(const QString &program, const QStringList &arguments,
+                        const QProcessEnvironment &environment)
+{
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(program, arguments);
+    if (!m_process.waitForStarted(kWindowTimeoutMs))
+        return u"%1 did not start: %2"_s.arg(program, m_process.errorString());
+    const QString pid = QString::number(m_process.processId());
+    const QDeadlineTimer deadline(kWindowTimeoutMs);
+    while (!deadline.hasExpired()) {
+        bool ok = false;
+        const QByteArray found = runTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s,
+                                                        u"--pid"_s, pid}, &ok);
+        const QList<QByteArray> ids = found.trimmed().split('\n');
+        if (ok && !ids.value(0).isEmpty()) {
+            m_window = QString::fromLatin1(ids.last());
+            // Mapped is not yet drawn: wait for the first frame to reach the screen.
+            const QDeadlineTimer drawn(kWindowTimeoutMs);
+            while (!drawn.hasExpired()) {
+                const QImage shot = screenshot();
+                if (!shot.isNull() && shot.width() > 100)
+                    return {};
+                QTest::qWait(100);
+            }
+            return u"the window of %1 could not be captured"_s.arg(program);
+        }
+        if (m_process.state() != QProcess::Running)
+            return u"%1 ended before showing a window: %2"_s.arg(program, output());
+        QTest::qWait(100);
+    }
+    return u"%1 showed no window in time"_s.arg(program);
+}
+
+QImage XProgram::screenshot()
+{
+    bool ok = false;
+    const QByteArray png = runTool(u"import"_s, {u"-silent"_s, u"-window"_s, m_window, u"png:-"_s}, &ok);
+    QImage shot;
+    if (ok)
+        shot = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+    if (!shot.isNull())
+        m_lastShot = shot;
+    return shot;
+}
+
+bool XProgram::xdotool(const QStringList &arguments)
+{
+    bool ok = false;
+    runTool(u"xdotool"_s, arguments, &ok);
+    return ok;
+}
+
+bool XProgram::click(int x, int y, int button)
+{
+    return xdotool({u"mousemove"_s, u"--window"_s, m_window, QString::number(x), QString::number(y),
+                    u"click"_s, QString::number(button)});
+}
+
+bool XProgram::drag(QPoint from, QPoint to)
+{
+    QStringList arguments{u"mousemove"_s, u"--window"_s, m_window, QString::number(from.x()),
+                          QString::number(from.y()), u"mousedown"_s, u"1"_s};
+    for (int i = 1; i <= kDragSteps; ++i) {
+        const QPoint at = from + (to - from) * i / kDragSteps;
+        arguments << u"sleep"_s << QString::fromLatin1(kDragStepPause) << u"mousemove"_s
+                  << u"--window"_s << m_window << QString::number(at.x()) << QString::number(at.y());
+    }
+    arguments << u"sleep"_s << QString::fromLatin1(kDragHold) << u"mouseup"_s << u"1"_s;
+    return xdotool(arguments);
+}
+
+bool XProgram::type(const QString &text)
+{
+    return xdotool({u"windowfocus"_s, m_window}) && xdotool({u"type"_s, u"--delay"_s, u"50"_s, text});
+}
+
+bool XProgram::key(const QString &keyName)
+{
+    return xdotool({u"windowfocus"_s, m_window}) && xdotool({u"key"_s, keyName});
+}
+
+QString XProgram::output()
+{
+    m_output += m_process.readAll();
+    return QString::fromLocal8Bit(m_output.right(4000));
+}
+
+} // namespace e2e
