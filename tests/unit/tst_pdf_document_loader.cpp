@@ -50,7 +50,7 @@ void TestPdfDocumentLoader::open_data()
     QTest::addColumn<int>("pageCount");
 
     QTest::newRow("book") << u"book.pdf"_s << PdfDocumentLoader::Ready << 3;
-    QTest::newRow("no pages is not a failure") << u"zero-pages.pdf"_s << PdfDocumentLoader::Ready << 0;
+    QTest::newRow("no pages: nothing to read") << u"zero-pages.pdf"_s << PdfDocumentLoader::Error << 0;
     QTest::newRow("repairable") << u"no-xref.pdf"_s << PdfDocumentLoader::Ready << 3;
     QTest::newRow("lying page count") << u"count-bomb.pdf"_s << PdfDocumentLoader::Ready << 1;
     QTest::newRow("truncated") << u"header-only.pdf"_s << PdfDocumentLoader::Error << 0;
@@ -102,18 +102,18 @@ void TestPdfDocumentLoader::changingThePathReopens()
 
     QSignalSpy statusChanged(&loader, &PdfDocumentLoader::statusChanged);
     QSignalSpy pageCountChanged(&loader, &PdfDocumentLoader::pageCountChanged);
-    loader.setPath(file(u"zero-pages.pdf"_s));
+    loader.setPath(file(u"count-bomb.pdf"_s));
     QCOMPARE(loader.status(), PdfDocumentLoader::Loading);
     QCOMPARE(loader.pageCount(), 0);
     QCOMPARE(pageCountChanged.size(), 1);
     QTRY_COMPARE(loader.status(), PdfDocumentLoader::Ready);
-    QCOMPARE(loader.pageCount(), 0);
-    QCOMPARE(pageCountChanged.size(), 1);
+    QCOMPARE(loader.pageCount(), 1);
+    QCOMPARE(pageCountChanged.size(), 2);
     QVERIFY(loader.renderQueue()->documentId() != firstDocument);
     QCOMPARE(statusChanged.size(), 2); // Loading, then Ready
 
     // Setting the same path again does not reopen.
-    loader.setPath(file(u"zero-pages.pdf"_s));
+    loader.setPath(file(u"count-bomb.pdf"_s));
     QCOMPARE(loader.status(), PdfDocumentLoader::Ready);
     QCOMPARE(statusChanged.size(), 2);
 }

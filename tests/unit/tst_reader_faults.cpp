@@ -393,20 +393,20 @@ void TestReaderFaults::fileChangesWhileOpen()
 
 void TestReaderFaults::documentWithoutPages()
 {
+    // A well-formed file without a single page has nothing to read: the user is told so with the
+    // open-failure dialog over the home screen, as for any file that cannot be read.
     answerWith(m_files.filePath(u"zero-pages.pdf"_s));
     Reader reader;
     reader.tapHome();
-    QTRY_VERIFY(reader.readerScreen());
-    QTRY_COMPARE(reader.document()->status(), PdfDocumentLoader::Ready);
-    QTRY_COMPARE(PdfProvider::of(&reader.engine)->totalPages(), 0);
-    // Every way to move has nowhere to go, and none of them breaks anything.
-    reader.lastPage();
-    reader.goToPage(1);
-    reader.firstPage();
-    QTest::mouseClick(reader.window, Qt::LeftButton, {}, QPoint(400, 300));
-    QVERIFY(!reader.openFailedShown());
-    QVERIFY(reader.textures().isEmpty());
-    reader.close();
+    QTRY_VERIFY(reader.openFailedShown());
+    QTRY_COMPARE(reader.depth(), 1);
+    QCOMPARE(reader.log->lines.size(), 1);
+    QVERIFY2(reader.log->lines.first().contains(u"no pages"_s), qPrintable(reader.log->lines.first()));
+    auto *ok = reader.window->findChild<QQuickItem *>(u"openFailedOk"_s);
+    QVERIFY(ok);
+    QTRY_VERIFY(reader.settled());
+    QTest::mouseClick(reader.window, Qt::LeftButton, {}, ok->mapToScene(ok->boundingRect().center()).toPoint());
+    QTRY_VERIFY(!reader.openFailedDialog()->property("visible").toBool());
     stillUsable(reader);
 }
 

@@ -67,6 +67,12 @@ void PdfDocumentLoader::onQueueStateChanged()
     case PdfRenderQueue::State::Opening:
         return;
     case PdfRenderQueue::State::Open:
+        // A document without a single page has nothing to read: it takes the open-failure path,
+        // so the user is told instead of looking at an empty strip.
+        if (m_queue->pageCount() <= 0) {
+            fail(u"The document has no pages"_s);
+            return;
+        }
         m_status = Ready;
         setPageCount(m_queue->pageCount());
         Q_EMIT statusChanged();
