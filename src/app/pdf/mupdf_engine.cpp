@@ -58,13 +58,22 @@ constexpr size_t kMessageSize = 256;
 
 std::array<std::mutex, FZ_LOCK_MAX> g_locks;
 
+// How many of MuPDF's locks this thread holds, leaving out the allocator's own (held around every
+// allocation). MuPDF answers a failed allocation by emptying its store, which takes other locks:
+// an allocation made while one is held must not be failed on purpose.
+thread_local int t_libraryLocksHeld = 0;
+
 void lockMutex(void *, int lock)
 {
     g_locks[size_t(lock)].lock();
+    if (lock != FZ_LOCK_ALLOC)
+        ++t_libraryLocksHeld;
 }
 
 void unlockMutex(void *, int lock)
 {
+    if (lock != FZ_LOCK_ALLOC)
+        --t_libraryLocksHeld;
     g_locks[size_t(lock)].unlock();
 }
 
@@ -90,13 +99,15 @@ size_t &blockSize(void *block)
 
 // The abort flag of the render running on this thread, if any. Some decoders (JBIG2 symbol
 // dictionaries, for one) run for minutes without looking at the render's cookie, but they allocate
-// as they go: once the render is cancelled, every allocation on its thread fails, so they stop at
-// their next one and the render ends with an error like any other failed one.
+// as they go: once the render is cancelled, allocations on its thread fail, so they stop at their
+// next one and the render ends with an error like any other failed one. Not while the thread holds
+// another of MuPDF's locks (the JPEG 2000 decoder runs under one): emptying the store after the
+// failure would take that lock again and wait for itself.
 thread_local int *t_renderAbortFlag = nullptr;
 
 bool renderCancelledOnThisThread()
 {
-    return t_renderAbortFlag
+    return t_renderAbortFlag && t_libraryLocksHeld == 0
             && std::atomic_ref<int>(*t_renderAbortFlag).load(std::memory_order_relaxed) != 0;
 }
 
