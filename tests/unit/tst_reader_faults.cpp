@@ -206,6 +206,8 @@ private Q_SLOTS:
     void pageThatCannotBeDrawn();
     void renderOutOfMemory();
     void runawayRenderIsStopped();
+    void jumpBeforeThePagesAreMeasured_data();
+    void jumpBeforeThePagesAreMeasured();
     void manyQuickJumps_data();
     void manyQuickJumps();
 
@@ -486,6 +488,72 @@ void TestReaderFaults::runawayRenderIsStopped()
     QTRY_COMPARE(reader.depth(), 1);
     QTRY_VERIFY(PdfRasteriser::of(&reader.engine)->threadPool()->activeThreadCount() == 0);
     stillUsable(reader);
+}
+
+void TestReaderFaults::jumpBeforeThePagesAreMeasured_data()
+{
+    QTest::addColumn<RunningPlatform::Kind>("platform");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("afterAnotherBook");
+    QTest::newRow("touch layout") << RunningPlatform::Linux << 12 << false;
+    QTest::newRow("desktop layout") << RunningPlatform::MacOS << 12 << false;
+    // The page width the previous book left behind is the strip's step until a page is measured.
+    QTest::newRow("touch layout, after a book of larger pages") << RunningPlatform::Linux << 12 << true;
+    QTest::newRow("desktop layout, after a book of larger pages") << RunningPlatform::MacOS << 12 << true;
+}
+
+void TestReaderFaults::jumpBeforeThePagesAreMeasured()
+{
+    // A jump made the moment the page count is known, before the strip has measured a page (its
+    // step is still the window's width), ends on the page asked for once the pages are measured.
+    QFETCH(RunningPlatform::Kind, platform);
+    QFETCH(int, page);
+    QFETCH(bool, afterAnotherBook);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"small.pdf"_s);
+    QVERIFY(pdftest::writeBook(path, QList<QSizeF>(20, QSizeF(200, 300))));
+    Reader reader(platform);
+    if (afterAnotherBook) {
+        const QString large = dir.filePath(u"large.pdf"_s);
+        QVERIFY(pdftest::writeBook(large, QList<QSizeF>(5, QSizeF(595, 842))));
+        answerWith(large);
+        reader.tapHome();
+        QTRY_VERIFY(reader.readerScreen());
+        QTRY_COMPARE(PdfProvider::of(&reader.engine)->totalPages(), 5);
+        QTRY_VERIFY(reader.pageShown(1));
+        QTRY_VERIFY(reader.settled());
+        reader.close();
+        QTRY_COMPARE(reader.depth(), 1);
+        QTRY_VERIFY(reader.settled());
+    }
+    answerWith(path);
+    // The jump is made from the very notification that publishes the page count.
+    PdfProvider *provider = PdfProvider::of(&reader.engine);
+    double widthAtTheJump = 0;
+    const auto jump = connect(provider, &PdfProvider::recordChanged, this, [&] {
+        if (provider->totalPages() == 20 && widthAtTheJump == 0) {
+            widthAtTheJump = provider->scaledPageWidth();
+            reader.goToPage(page);
+        }
+    });
+    reader.tapHome();
+    QTRY_VERIFY(widthAtTheJump != 0);
+    disconnect(jump);
+    qInfo() << "page width known at the jump:" << widthAtTheJump;
+    QTRY_VERIFY(provider->scaledPageWidth() > 0);
+    QTRY_VERIFY(reader.settled());
+    QTRY_COMPARE(reader.currentPage(), qint64(page));
+    QTRY_VERIFY(reader.pageShown(page));
+    // The page asked for is in view: centred on the touch layout, the right-hand page of the spread.
+    const auto all = reader.textures();
+    const auto it = std::find_if(all.cbegin(), all.cend(), [&](PdfTexture *t) { return t->pageNumber() == page; });
+    QVERIFY(it != all.cend());
+    const QRectF rect = (*it)->mapRectToScene(QRectF(0, 0, (*it)->width(), (*it)->height()));
+    const double middle = reader.window->width() / 2.0;
+    const bool inPlace = platform == RunningPlatform::MacOS
+            ? rect.left() >= middle && rect.right() <= reader.window->width()
+            : std::abs(rect.center().x() - middle) < 1;
+    QVERIFY2(inPlace, qPrintable(u"page %1 at %2..%3"_s.arg(page).arg(rect.left()).arg(rect.right())));
 }
 
 void TestReaderFaults::manyQuickJumps_data()

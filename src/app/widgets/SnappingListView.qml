@@ -21,6 +21,9 @@ Item {
 
     function jumpTo(target) {
         animation.stop()
+        // The items are laid out for the current unit first: a unit that changed in this same
+        // event (the first page measured) would otherwise leave the content's origin stale.
+        list.forceLayout()
         list.contentX = list.originX + root.controller.viewXFromOffset(
                     root.controller.clampOffset(target, maxOffset), maxOffset)
         snapping.scrollEnded(offset)
@@ -30,9 +33,11 @@ Item {
 
     // A new unit (the first page measured, a resized window) keeps the focused item in view.
     onUnitChanged: Qt.callLater(keepFocusedItem)
+    // A snap animation under way was heading for that item: it ends there at once.
     function keepFocusedItem() {
-        if (list.moving || animation.running)
+        if (list.moving)
             return
+        animation.stop()
         list.forceLayout()
         list.contentX = list.originX + root.controller.viewXFromOffset(
                     Math.max(0, snapping.lastReportedIndex) * root.unit, root.maxOffset)
