@@ -7,5 +7,6 @@ sorin_add_test(tst_pdf_document_loader SOURCES tst_pdf_document_loader.cpp tst_p
 sorin_add_test(tst_pdf_page_view SOURCES tst_pdf_page_view.cpp tst_pdf_fixtures.h)
 sorin_add_test(tst_pdf_render_queue SOURCES tst_pdf_render_queue.cpp tst_pdf_fixtures.h)
 sorin_add_test(tst_pdf_texture SOURCES tst_pdf_texture.cpp tst_pdf_fixtures.h)
+sorin_add_test(tst_pdf_texture_density SOURCES tst_pdf_texture_density.cpp tst_pdf_fixtures.h)
 sorin_add_test(tst_pdf_scanned_pages SOURCES tst_pdf_scanned_pages.cpp tst_pdf_fixtures.h)
 sorin_add_test(tst_pdf_bitmap_memory SOURCES tst_pdf_bitmap_memory.cpp)

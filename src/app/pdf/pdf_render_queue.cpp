@@ -413,11 +413,12 @@ void PdfRenderQueue::onPageSize(int pageNumber, std::optional<QSizeF> size)
 }
 
 std::optional<PdfRenderRequest> PdfRenderQueue::makeRequest(int pageNumber, QSizeF pageSize,
-                                                            qreal pixelRatio, bool antialias)
+                                                            qreal pixelRatio, bool antialias,
+                                                            qreal density)
 {
     if (m_state != State::Open || pageNumber < 1 || pageNumber > m_pageCount)
         return std::nullopt;
-    const QSize pixels = pdfBitmapSize(pageSize, pixelRatio);
+    const QSize pixels = pdfBitmapSize(pageSize, pixelRatio * density);
     if (pixels.isEmpty())
         return std::nullopt;
 
@@ -426,6 +427,7 @@ std::optional<PdfRenderRequest> PdfRenderQueue::makeRequest(int pageNumber, QSiz
     profile.known = true;
     profile.followsPageShape = std::abs(pixelRatio - shape) <= kShapeTolerance * shape;
     profile.pixelRatio = pixelRatio;
+    profile.density = density;
     profile.antialias = antialias;
     const bool firstView = !m_profile.known;
     m_profile = profile;
@@ -567,7 +569,7 @@ void PdfRenderQueue::updatePrefetch()
             }
             const qreal ratio = m_profile.followsPageShape ? size->height() / size->width()
                                                            : m_profile.pixelRatio;
-            const QSize pixels = pdfBitmapSize(*size, ratio);
+            const QSize pixels = pdfBitmapSize(*size, ratio * m_profile.density);
             if (pixels.isEmpty())
                 continue;
             const PdfRenderRequest wanted{int(page), pixels, m_profile.antialias};

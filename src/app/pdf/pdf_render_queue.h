@@ -68,8 +68,10 @@ public:
     /// `pixelRatio` pixels per point (see pdfBitmapSize), or nothing when there is nothing to
     /// render: the document is not open, there is no such page, or the bitmap would be empty.
     /// The queue remembers how views derive their bitmaps so that prefetching asks for the same.
+    /// `density` is the device pixels per logical pixel of the view's window: the bitmap has that
+    /// many times the pixels in each direction, so that it stays sharp on a high-density screen.
     std::optional<PdfRenderRequest> makeRequest(int pageNumber, QSizeF pageSize, qreal pixelRatio,
-                                                bool antialias);
+                                                bool antialias, qreal density = 1);
     /// The cached bitmap for `request`, or a null image.
     QImage cachedBitmap(const PdfRenderRequest &request) const;
     /// Whether rendering `request` failed; it is not tried again.
@@ -108,6 +110,7 @@ private:
         bool known = false;
         bool followsPageShape = false; ///< ratio = page height / page width, as the strips do
         qreal pixelRatio = 1;
+        qreal density = 1;
         bool antialias = true;
     };
 

@@ -69,14 +69,27 @@ void PdfTexture::componentComplete()
     refresh();
 }
 
+void PdfTexture::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    // A new window, or the window moved to a screen of another density: a bitmap of another size.
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        refresh();
+}
+
 void PdfTexture::refresh()
 {
     if (!isComponentComplete())
         return;
     PdfRenderQueue *queue = m_document.loader() ? m_document.loader()->renderQueue() : nullptr;
     std::optional<PdfRenderRequest> request;
-    if (queue && m_document.loader()->status() == PdfDocumentLoader::Ready)
-        request = queue->makeRequest(m_pageNumber, m_pageSize, m_pixelRatio, antialiasing());
+    if (queue && m_document.loader()->status() == PdfDocumentLoader::Ready) {
+        // The bitmap follows the window's device pixels, so that a page stays sharp on a screen
+        // of device pixel ratio 2 instead of being stretched from a bitmap of its logical size.
+        const qreal density = window() ? window()->effectiveDevicePixelRatio() : 1;
+        request = queue->makeRequest(m_pageNumber, m_pageSize, m_pixelRatio, antialiasing(),
+                                     density);
+    }
     if (queue == m_queue && request == m_request)
         return;
 

@@ -18,8 +18,9 @@ class PdfRenderQueue;
 /// One page drawn as a bitmap scaled to the item's size. Until the bitmap has been rendered, and
 /// for good if it cannot be, the item is filled with the light grey placeholder colour.
 ///
-/// The bitmap is trunc(pageSize.width x pixelRatio) by trunc(pageSize.height x pixelRatio) pixels
-/// (capped, see pdfBitmapSize), on white, antialiased unless `antialiasing` is turned off.
+/// The bitmap is trunc(pageSize.width x pixelRatio x d) by trunc(pageSize.height x pixelRatio x d)
+/// pixels, d being the window's device pixel ratio (1 outside a window), capped (see
+/// pdfBitmapSize), on white, antialiased unless `antialiasing` is turned off.
 class PdfTexture : public QQuickItem
 {
     Q_OBJECT
@@ -60,6 +61,7 @@ Q_SIGNALS:
 
 protected:
     void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
 private:

@@ -1,0 +1,132 @@
+// Page bitmaps on a high-density screen: a texture in a window of device pixel ratio 2 asks for
+// twice the pixels in each direction, and the pages rendered ahead follow it.
+
+#include "pdf_document_loader.h"
+#include "pdf_render_queue.h"
+#include "pdf_texture.h"
+#include "tst_pdf_fixtures.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace sorin;
+
+namespace {
+/// Every window of this test is on a screen of this device pixel ratio.
+constexpr qreal kDensity = 2;
+constexpr QSizeF kA4(595, 842);
+constexpr qreal kA4Shape = 842.0 / 595;
+} // namespace
+
+class TestPdfTextureDensity : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void bitmapAtTheWindowsDevicePixels();
+    void enteringAWindowAsksAgain();
+    void pagesAheadAtTheSameDensity();
+
+private:
+    std::unique_ptr<PdfTexture> texture(int pageNumber, QSizeF pageSize, qreal ratio) const;
+    PdfRenderQueue *queue() const { return m_loader->renderQueue(); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PdfDocumentLoader> m_loader;
+    std::unique_ptr<QQuickWindow> m_window;
+};
+
+void TestPdfTextureDensity::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(pdftest::writeAll(m_dir.path()));
+}
+
+void TestPdfTextureDensity::init()
+{
+    m_loader = std::make_unique<PdfDocumentLoader>();
+    m_loader->setPath(m_dir.filePath(u"book.pdf"_s));
+    QTRY_COMPARE(m_loader->status(), PdfDocumentLoader::Ready);
+    m_window = std::make_unique<QQuickWindow>();
+    QCOMPARE(m_window->effectiveDevicePixelRatio(), kDensity);
+}
+
+void TestPdfTextureDensity::cleanup()
+{
+    m_window.reset();
+    m_loader.reset();
+}
+
+std::unique_ptr<PdfTexture> TestPdfTextureDensity::texture(int pageNumber, QSizeF pageSize, qreal ratio) const
+{
+    auto item = std::make_unique<PdfTexture>();
+    item->setDocument(m_loader.get());
+    item->setPageNumber(pageNumber);
+    item->setPageSize(pageSize);
+    item->setPixelRatio(ratio);
+    return item;
+}
+
+void TestPdfTextureDensity::bitmapAtTheWindowsDevicePixels()
+{
+    auto item = std::make_unique<PdfTexture>(m_window->contentItem());
+    item->setDocument(m_loader.get());
+    item->setPageNumber(1);
+    item->setPageSize(kA4);
+    item->setPixelRatio(kA4Shape);
+    QTRY_VERIFY(item->isReady());
+    // Twice the 842 x 1191 of density 1, give or take the rounding down of the product.
+    const QSize twice = pdfBitmapSize(kA4, kA4Shape * kDensity);
+    QVERIFY(std::abs(twice.width() - 1684) <= 1 && std::abs(twice.height() - 2382) <= 1);
+    QCOMPARE(queue()->cachedBitmap({1, twice, true}).size(), twice);
+    QVERIFY(queue()->cachedBitmap({1, pdfBitmapSize(kA4, kA4Shape), true}).isNull());
+}
+
+void TestPdfTextureDensity::enteringAWindowAsksAgain()
+{
+    const auto item = texture(1, kA4, 1.0);
+    QTRY_VERIFY(item->isReady());
+    QVERIFY(!queue()->cachedBitmap({1, QSize(595, 842), true}).isNull());
+
+    item->setParentItem(m_window->contentItem());
+    QTRY_VERIFY(!queue()->cachedBitmap({1, QSize(1190, 1684), true}).isNull());
+    QTRY_VERIFY(item->isReady());
+
+    // Back out of the window: the bitmap of density 1, from the cache at once.
+    item->setParentItem(nullptr);
+    QVERIFY(item->isReady());
+}
+
+void TestPdfTextureDensity::pagesAheadAtTheSameDensity()
+{
+    queue()->setFocusPage(1);
+    auto item = std::make_unique<PdfTexture>(m_window->contentItem());
+    item->setDocument(m_loader.get());
+    item->setPageNumber(1);
+    item->setPageSize(kA4);
+    item->setPixelRatio(kA4Shape);
+    QTRY_VERIFY(item->isReady());
+    // Page 2 is landscape: its own shape, at the window's density.
+    const QSizeF landscape(842, 595);
+    const QSize ahead = pdfBitmapSize(landscape, landscape.height() / landscape.width() * kDensity);
+    QCOMPARE(ahead.width(), 1190);
+    QTRY_VERIFY(!queue()->cachedBitmap({2, ahead, true}).isNull());
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    QGuiApplication app(argc, argv);
+    TestPdfTextureDensity test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_pdf_texture_density.moc"
