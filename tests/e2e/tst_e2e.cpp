@@ -12,6 +12,7 @@
 #include "x_session.h"
 
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -338,6 +340,14 @@ private:
 
 } // namespace
 
+/// Waits until the window shows what `check` (an expression of `shot`, giving what is wrong or
+/// nothing) looks for.
+#define SHOWS(check)                                                                               \
+    do {                                                                                           \
+        const QString why_ = showsWithin([&](const QImage &shot) { return QString(check); });      \
+        QVERIFY2(why_.isEmpty(), qPrintable(why_));                                                \
+    } while (false)
+
 /// The reader as a user meets it, in the real program's window.
 class TestEndToEnd : public QObject
 {
@@ -357,6 +367,7 @@ private:
     QString startProgram(const QString &variable, const QStringList &arguments,
                          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
     QImage shot();
+    QString showsWithin(const std::function<QString(const QImage &)> &check);
     bool clickLogical(const Screen &screen, qreal x, qreal y, int button = 1);
 
     QTemporaryDir m_dir;
@@ -426,6 +437,20 @@ QImage TestEndToEnd::shot()
     return image;
 }
 
+/// Takes screenshots until `check` finds nothing wrong with one, for up to kTimeoutMs of real time
+/// (taking a screenshot is itself slow on a loaded machine); returns what was wrong with the last.
+QString TestEndToEnd::showsWithin(const std::function<QString(const QImage &)> &check)
+{
+    const QDeadlineTimer deadline(kTimeoutMs);
+    for (;;) {
+        const QImage image = shot();
+        const QString why = image.isNull() ? u"no screenshot of the window"_s : check(image);
+        if (why.isEmpty() || deadline.hasExpired())
+            return why;
+        QTest::qWait(100);
+    }
+}
+
 bool TestEndToEnd::clickLogical(const Screen &screen, qreal x, qreal y, int button)
 {
     return m_program->click(screen.px(x), screen.px(y), button);
@@ -438,38 +463,38 @@ void TestEndToEnd::readsABookInTheSingleLayout()
     const Screen screen(1);
     const QString started = startProgram(u"SORIN_READER"_s, {});
     QVERIFY2(started.isEmpty(), qPrintable(started));
-    QString why;
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.home(shot));
 
     m_dialog->answer(m_book);
     QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), 1)).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.singlePage(shot, 1));
     QCOMPARE(m_dialog->runs(), 1);
 
     // Rightwards: the strip reads right to left, so the next page comes in from the left.
     const QPoint middle = screen.body().center();
     QVERIFY(m_program->drag(middle - QPoint(150, 0), middle + QPoint(150, 0)));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), 2)).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.singlePage(shot, 2));
 
     // The page indicator in the middle of the bottom bar opens the go-to-page dialog.
     const qreal barY = kWindow.height() - kBottomBar / 2.0;
     QVERIFY(clickLogical(screen, kWindow.width() / 2.0, barY));
     // The dialog dims the reader while it is open.
-    QTRY_VERIFY_WITH_TIMEOUT(near(shot().pixel(screen.px(5), screen.px(kWindow.height() / 2.0)),
-                                  dimmed(screen.card())), kTimeoutMs);
+    SHOWS(near(shot.pixel(screen.px(5), screen.px(kWindow.height() / 2.0)), dimmed(screen.card()))
+                  ? QString()
+                  : u"the go-to-page dialog's barrier is not there"_s);
     QVERIFY(m_program->type(u"7"_s));
     QVERIFY(m_program->key(u"Return"_s));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), 7)).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.singlePage(shot, 7));
 
     // "Last Page" at the bar's left end, "First Page" at its right end.
     QVERIFY(clickLogical(screen, 40, barY));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), kPages)).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.singlePage(shot, kPages));
     QVERIFY(clickLogical(screen, kWindow.width() - 40, barY));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), 1)).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.singlePage(shot, 1));
 
     // The close button at the top bar's right end.
     QVERIFY(clickLogical(screen, kWindow.width() - kTopBar / 2.0, kTopBar / 2.0));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.home(shot));
     QVERIFY(m_program->isRunning());
 }
 
@@ -478,23 +503,23 @@ void TestEndToEnd::unopenableFileEndsInTheDialogOverTheHomeScreen()
     const Screen screen(1);
     const QString started = startProgram(u"SORIN_READER"_s, {});
     QVERIFY2(started.isEmpty(), qPrintable(started));
-    QString why;
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.home(shot));
 
     // A cancelled pick leaves the home screen as it was.
     m_dialog->cancel();
     QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
     QTRY_COMPARE_WITH_TIMEOUT(m_dialog->runs(), 1, kTimeoutMs);
-    QVERIFY2((why = screen.home(shot())).isEmpty(), qPrintable(why));
+    const QString why = screen.home(shot());
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 
     m_dialog->answer(m_notPdf);
     QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.openFailed(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.openFailed(shot));
     QCOMPARE(m_dialog->runs(), 2);
 
     // "Ok" closes it, and the home screen is there again.
     QVERIFY(m_program->key(u"Return"_s));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.home(shot));
 }
 
 // The spread layout's wheel: over the side margins it turns two pages, over the pages it does not.
@@ -503,29 +528,27 @@ void TestEndToEnd::wheelTurnsTheSpreadOutsideThePages()
     const Screen screen(1);
     const QString started = startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s});
     QVERIFY2(started.isEmpty(), qPrintable(started));
-    QString why;
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.home(shot));
     m_dialog->answer(m_book);
     QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.spread(shot(), 1)).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.spread(shot, 1));
 
     // X buttons 5 and 4 are the wheel turned towards and away from the user.
     const qreal margin = 100; // left of the left-hand page, which starts at 640 - 400
     const qreal bodyMiddle = kTopBar + (kWindow.height() - kTopBar - kBottomBar) / 2.0;
     QVERIFY(clickLogical(screen, margin, bodyMiddle, 5));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.spread(shot(), 3)).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.spread(shot, 3));
     QVERIFY(clickLogical(screen, kWindow.width() - margin, bodyMiddle, 5));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.spread(shot(), 5)).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.spread(shot, 5));
     QVERIFY(clickLogical(screen, margin, bodyMiddle, 4));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.spread(shot(), 3)).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.spread(shot, 3));
 
     // Over the middle of a page the wheel zooms that page and turns nothing; a forward turn in the
     // margin afterwards still goes on from pages 3 and 4.
     QVERIFY(clickLogical(screen, kWindow.width() / 2.0 + 200, bodyMiddle, 5));
     QVERIFY(clickLogical(screen, margin, bodyMiddle, 5));
-    QTRY_VERIFY2_WITH_TIMEOUT(pageShownAt(shot(), QPoint(screen.px(kWindow.width() / 2.0 - 200),
-                                                         screen.body().center().y())) == 6,
-                              "the left-hand page is not page 6", kTimeoutMs);
+    const QPoint leftPage(screen.px(kWindow.width() / 2.0 - 200), screen.body().center().y());
+    SHOWS(pageShownAt(shot, leftPage) == 6 ? QString() : u"the left-hand page is not page 6"_s);
 }
 
 // At a device pixel ratio of 2 the window, the bars and the page are twice as many device pixels.
@@ -536,11 +559,10 @@ void TestEndToEnd::doubleDensityDrawsEverythingAtTwiceTheSize()
     environment.insert(u"QT_SCALE_FACTOR"_s, u"2"_s);
     const QString started = startProgram(u"SORIN_READER"_s, {}, environment);
     QVERIFY2(started.isEmpty(), qPrintable(started));
-    QString why;
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.home(shot())).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.home(shot));
     m_dialog->answer(m_book);
     QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
-    QTRY_VERIFY2_WITH_TIMEOUT((why = screen.singlePage(shot(), 1)).isEmpty(), qPrintable(why), kTimeoutMs);
+    SHOWS(screen.singlePage(shot, 1));
 }
 
 QTEST_MAIN(TestEndToEnd)
