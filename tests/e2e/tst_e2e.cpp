@@ -48,6 +48,12 @@ constexpr int kBarrierAlpha = 0x8A;
 constexpr int kTimeoutMs = 45000;
 /// Colour distance allowed between what the theme says and what the screen shows.
 constexpr int kColourTolerance = 6;
+/// Further than this from the background, a pixel belongs to a page (its edge is blended).
+constexpr int kOutlineTolerance = 12;
+/// Paper and square colours as the scaled bitmap shows them.
+constexpr int kPaperTolerance = 24;
+/// White text and icons, whose glyphs are antialiased into their background.
+constexpr int kTextTolerance = 40;
 
 /// The colour of the square on page `page` (1-based): twelve hues, none near the theme's colours,
 /// white or the placeholder grey.
@@ -132,12 +138,12 @@ Run runThrough(const QImage &image, QPoint at, QRgb background, Qt::Orientation 
     };
     const int end = along == Qt::Horizontal ? image.width() : image.height();
     int i = along == Qt::Horizontal ? at.x() : at.y();
-    if (i < 0 || i >= end || near(pixel(i), background, 12))
+    if (i < 0 || i >= end || near(pixel(i), background, kOutlineTolerance))
         return {};
     Run run{i, i};
-    while (run.first > 0 && !near(pixel(run.first - 1), background, 12))
+    while (run.first > 0 && !near(pixel(run.first - 1), background, kOutlineTolerance))
         --run.first;
-    while (run.last + 1 < end && !near(pixel(run.last + 1), background, 12))
+    while (run.last + 1 < end && !near(pixel(run.last + 1), background, kOutlineTolerance))
         ++run.last;
     return run;
 }
@@ -154,7 +160,7 @@ int pageShownAt(const QImage &image, QPoint at)
     }
     const QRgb seen = qRgb(r / n, g / n, b / n);
     for (int page = 1; page <= kPages; ++page) {
-        if (near(seen, rgb(pageColour(page)), 24))
+        if (near(seen, rgb(pageColour(page)), kPaperTolerance))
             return page;
     }
     return 0;
@@ -194,7 +200,7 @@ public:
         const QRect bottom(0, shot.height() - px(kBottomBar), shot.width(), px(kBottomBar));
         for (const auto &[name, rect] : {std::pair{u"top"_s, top}, std::pair{u"bottom"_s, bottom}}) {
             const double background = share(shot, rect, [&](QRgb c) { return near(c, bar()); });
-            const double foreground = share(shot, rect, [&](QRgb c) { return near(c, barText(), 40); });
+            const double foreground = share(shot, rect, [&](QRgb c) { return near(c, barText(), kTextTolerance); });
             if (background < 0.6 || foreground < 0.002)
                 return u"the %1 bar is %2% its background %3 and %4% its foreground %5"_s.arg(name)
                         .arg(background * 100, 0, 'f', 1).arg(hex(bar()))
@@ -215,7 +221,7 @@ public:
             return u"the %1 page is %2% placeholder grey"_s.arg(where).arg(placeholder * 100, 0, 'f', 1);
         const QRgb square = rgb(pageColour(page));
         const double paper = share(shot, inner, [&](QRgb c) {
-            return near(c, qRgb(255, 255, 255), 24) || near(c, square, 24);
+            return near(c, qRgb(255, 255, 255), kPaperTolerance) || near(c, square, kPaperTolerance);
         });
         if (paper < 0.97)
             return u"the %1 page is only %2% paper and its square"_s.arg(where).arg(paper * 100, 0, 'f', 1);
@@ -326,7 +332,7 @@ public:
         const QRect dialog(box.first, shot.height() / 2 - px(40), box.length(), px(80));
         const double card = share(shot, dialog, [&](QRgb c) { return near(c, this->card()); });
         const double text = share(shot, QRect(box.first, 0, box.length(), shot.height()),
-                                  [](QRgb c) { return near(c, qRgb(255, 255, 255), 40); });
+                                  [](QRgb c) { return near(c, qRgb(255, 255, 255), kTextTolerance); });
         if (card < 0.6 || text < 0.001)
             return u"the dialog is %1% card colour with %2% text"_s.arg(card * 100, 0, 'f', 1)
                     .arg(text * 100, 0, 'f', 2);
