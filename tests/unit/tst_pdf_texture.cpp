@@ -98,13 +98,19 @@ void TestPdfTexture::rendersTheBitmapSize()
     QFETCH(bool, antialiasing);
     QFETCH(QSize, bitmap);
 
+    // The bitmap the texture shows is the one rendered for it (the largest are too big to cache).
+    QSignalSpy rendered(queue(), &PdfRenderQueue::pageRendered);
     const auto item = texture(page, pageSize, ratio);
     item->setAntialiasing(antialiasing);
     QVERIFY(item->antialiasing() == antialiasing);
     QVERIFY(!item->isReady());
     QTRY_VERIFY(item->isReady());
-    const QImage image = queue()->cachedBitmap({page, bitmap, antialiasing});
-    QCOMPARE(image.size(), bitmap);
+    const auto shown = std::find_if(rendered.cbegin(), rendered.cend(), [&](const QList<QVariant> &args) {
+        return args.at(0).value<PdfRenderRequest>().pageNumber == page;
+    });
+    QVERIFY(shown != rendered.cend());
+    QCOMPARE(shown->at(0).value<PdfRenderRequest>(), (PdfRenderRequest{page, bitmap, antialiasing}));
+    QCOMPARE(shown->at(1).value<QImage>().size(), bitmap);
 }
 
 void TestPdfTexture::secondTextureServedFromCache()

@@ -2,6 +2,7 @@
 // twice the pixels in each direction, and the pages rendered ahead follow it.
 
 #include "pdf_document_loader.h"
+#include "pdf_rasteriser.h"
 #include "pdf_render_queue.h"
 #include "pdf_texture.h"
 #include "tst_pdf_fixtures.h"
@@ -88,6 +89,9 @@ void TestPdfTextureDensity::bitmapAtTheWindowsDevicePixels()
     QVERIFY(std::abs(twice.width() - 1684) <= 1 && std::abs(twice.height() - 2382) <= 1);
     QCOMPARE(queue()->cachedBitmap({1, twice, true}).size(), twice);
     QVERIFY(queue()->cachedBitmap({1, pdfBitmapSize(kA4, kA4Shape), true}).isNull());
+    // Bitmaps of four times the bytes: the cache keeps as many of them as at density 1.
+    QCOMPARE(PdfRasteriser::of(nullptr)->cache().budgetBytes(),
+             PdfRasteriser::kCacheBudgetBytes * qint64(kDensity * kDensity));
 }
 
 void TestPdfTextureDensity::enteringAWindowAsksAgain()

@@ -15,6 +15,8 @@ public:
     explicit PdfPageCache(qint64 budgetBytes);
 
     qint64 budgetBytes() const { return m_cache.maxCost(); }
+    /// A new budget; bitmaps beyond a smaller one go, least recently used first.
+    void setBudgetBytes(qint64 budgetBytes) { m_cache.setMaxCost(budgetBytes); }
     qint64 usedBytes() const { return m_cache.totalCost(); }
 
     /// Keeps `image` unless it alone is larger than the whole budget.

@@ -20,12 +20,12 @@ public:
     /// built for have two cores, and each thread renders its own copy of the document.
     static constexpr int kRenderThreads = 2;
     /// Bytes of rendered bitmaps kept for reuse, shared by all documents of the interface. An A4
-    /// page at the reader's resolution is 4 MB and a scanned page about 7 MB: this keeps the pages
-    /// in view, the prefetched neighbours and a good stretch of recently read pages, so paging
-    /// back and forth does not render again, while a thousand pages read one after the other keep
-    /// memory flat. It is per interface, not per document, so opening more documents does not
-    /// multiply it.
-    static constexpr qint64 kCacheBudgetBytes = qint64(128) << 20;
+    /// page at the reader's resolution is 4 MB, a colour scan about 7 MB and a greyscale scan
+    /// 1.75 MB: this keeps the pages in view and the prefetched neighbours of a spread even in
+    /// colour (nine scans), and a stretch of recently read pages, so paging back and forth does
+    /// not render again, while memory stays flat over a thousand pages read one after the other.
+    /// It is per interface, not per document, so opening more documents does not multiply it.
+    static constexpr qint64 kCacheBudgetBytes = qint64(64) << 20;
 
     explicit PdfRasteriser(QObject *parent = nullptr);
     ~PdfRasteriser() override;
@@ -38,6 +38,10 @@ public:
     static PdfRasteriser *defaultInstance();
 
     PdfPageCache &cache() { return m_cache; }
+    /// Views render at `density` device pixels per logical pixel: every bitmap has density²
+    /// times the pixels, so the cache budget grows by as much, to keep as many pages (it never
+    /// shrinks again while the interface runs).
+    void fitCacheToDensity(qreal density);
     QThreadPool *threadPool() { return &m_threads; }
 
 Q_SIGNALS:

@@ -418,6 +418,8 @@ std::optional<PdfRenderRequest> PdfRenderQueue::makeRequest(int pageNumber, QSiz
 {
     if (m_state != State::Open || pageNumber < 1 || pageNumber > m_pageCount)
         return std::nullopt;
+    if (m_rasteriser)
+        m_rasteriser->fitCacheToDensity(density);
     const QSize pixels = pdfBitmapSize(pageSize, pixelRatio * density);
     if (pixels.isEmpty())
         return std::nullopt;
