@@ -85,7 +85,12 @@ Item {
         delegate: root.delegate
         onMovementStarted: animation.stop()
         onWidthChanged: Qt.callLater(root.keepFocusedItem)
-        onCountChanged: Qt.callLater(root.keepFocusedItem)
+        // A new book starts at its first page, the list's end: placed there before the list lays
+        // out its items, it does not make those at the book's far end on the way.
+        onCountChanged: {
+            positionViewAtEnd()
+            Qt.callLater(root.keepFocusedItem)
+        }
         onMovementEnded: snapping.scrollEnded(root.offset)
     }
 
