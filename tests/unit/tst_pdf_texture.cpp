@@ -2,6 +2,7 @@
 // change or it goes away, and inputs that leave nothing to render.
 
 #include "pdf_document_loader.h"
+#include "pdf_rasteriser.h"
 #include "pdf_render_queue.h"
 #include "pdf_texture.h"
 #include "tst_pdf_fixtures.h"
@@ -117,6 +118,9 @@ void TestPdfTexture::secondTextureServedFromCache()
 {
     const auto first = texture(1, kA4, 842.0 / 595);
     QTRY_VERIFY(first->isReady());
+    // The pages after it are rendered ahead once it is drawn: counted when that is over.
+    QTRY_VERIFY(queue()->queuedRenders().isEmpty()
+                && PdfRasteriser::of(nullptr)->threadPool()->activeThreadCount() == 0);
     const int renders = queue()->rendersStarted();
     const auto second = texture(1, kA4, 842.0 / 595);
     QVERIFY(second->isReady()); // at once, no placeholder
