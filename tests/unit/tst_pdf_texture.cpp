@@ -2,7 +2,6 @@
 // change or it goes away, and inputs that leave nothing to render.
 
 #include "pdf_document_loader.h"
-#include "pdf_rasteriser.h"
 #include "pdf_render_queue.h"
 #include "pdf_texture.h"
 #include "tst_pdf_fixtures.h"
@@ -68,11 +67,13 @@ void TestPdfTexture::cleanup()
 
 std::unique_ptr<PdfTexture> TestPdfTexture::texture(int pageNumber, QSizeF pageSize, qreal ratio) const
 {
+    // The document last: the texture asks for its bitmap once, with every input set, as it does
+    // when the page strip creates it (a bitmap for the inputs set so far could start rendering).
     auto item = std::make_unique<PdfTexture>();
-    item->setDocument(m_loader.get());
     item->setPageNumber(pageNumber);
     item->setPageSize(pageSize);
     item->setPixelRatio(ratio);
+    item->setDocument(m_loader.get());
     return item;
 }
 
@@ -118,9 +119,6 @@ void TestPdfTexture::secondTextureServedFromCache()
 {
     const auto first = texture(1, kA4, 842.0 / 595);
     QTRY_VERIFY(first->isReady());
-    // The pages after it are rendered ahead once it is drawn: counted when that is over.
-    QTRY_VERIFY(queue()->queuedRenders().isEmpty()
-                && PdfRasteriser::of(nullptr)->threadPool()->activeThreadCount() == 0);
     const int renders = queue()->rendersStarted();
     const auto second = texture(1, kA4, 842.0 / 595);
     QVERIFY(second->isReady()); // at once, no placeholder
