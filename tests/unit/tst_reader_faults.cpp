@@ -120,6 +120,15 @@ struct Reader
     }
     QObject *openFailedDialog() const { return window->findChild<QObject *>(u"openFailedDialog"_s); }
     bool openFailedShown() const { return openFailedDialog()->property("opened").toBool(); }
+    /// Presses "Ok" on the open-failure dialog once the screens have settled; whether it closed.
+    bool pressOpenFailedOk()
+    {
+        auto *ok = window->findChild<QQuickItem *>(u"openFailedOk"_s);
+        if (!ok || !QTest::qWaitFor([this] { return settled(); }))
+            return false;
+        QTest::mouseClick(window, Qt::LeftButton, {}, ok->mapToScene(ok->boundingRect().center()).toPoint());
+        return QTest::qWaitFor([this] { return !openFailedDialog()->property("visible").toBool(); });
+    }
     QString messageBarText() const
     {
         QObject *bar = window->findChild<QObject *>(u"messageBar"_s);
@@ -317,11 +326,7 @@ void TestReaderFaults::dialogProgram()
         QCOMPARE(reader.depth(), 1);
         QCOMPARE(reader.log->lines.size(), 1);
         QVERIFY(!reader.log->lines.first().isEmpty());
-        auto *ok = reader.window->findChild<QQuickItem *>(u"openFailedOk"_s);
-        QVERIFY(ok);
-        QTRY_VERIFY(reader.settled());
-        QTest::mouseClick(reader.window, Qt::LeftButton, {}, ok->mapToScene(ok->boundingRect().center()).toPoint());
-        QTRY_VERIFY(!reader.openFailedDialog()->property("visible").toBool());
+        QVERIFY(reader.pressOpenFailedOk());
     } else if (outcome == u"message") {
         QTRY_VERIFY(!reader.messageBarText().isEmpty());
         QCOMPARE(reader.depth(), 1);
@@ -404,11 +409,7 @@ void TestReaderFaults::documentWithoutPages()
     QTRY_COMPARE(reader.depth(), 1);
     QCOMPARE(reader.log->lines.size(), 1);
     QVERIFY2(reader.log->lines.first().contains(u"no pages"_s), qPrintable(reader.log->lines.first()));
-    auto *ok = reader.window->findChild<QQuickItem *>(u"openFailedOk"_s);
-    QVERIFY(ok);
-    QTRY_VERIFY(reader.settled());
-    QTest::mouseClick(reader.window, Qt::LeftButton, {}, ok->mapToScene(ok->boundingRect().center()).toPoint());
-    QTRY_VERIFY(!reader.openFailedDialog()->property("visible").toBool());
+    QVERIFY(reader.pressOpenFailedOk());
     stillUsable(reader);
 }
 
