@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 extern "C" {
 #include <mupdf/fitz.h>
@@ -55,6 +56,14 @@ constexpr size_t kBlockHeader = alignof(std::max_align_t);
 constexpr int kAntialiasBits = 8;
 
 constexpr size_t kMessageSize = 256;
+
+// MuPDF decodes JPEGs with the system's libjpeg, which allocates outside the cap above and takes
+// its memory limit from JPEGMEM (in kilobytes) each time it makes a decoder: a progressive JPEG
+// whose coefficients need more then fails to decode. Set before main(), while the process has one
+// thread, so that no thread reads the environment as it changes.
+[[maybe_unused]] const bool g_jpegMemoryLimited = [] {
+    return setenv("JPEGMEM", std::to_string(kPdfJpegMemoryLimit / 1000).c_str(), 1) == 0;
+}();
 
 std::array<std::mutex, FZ_LOCK_MAX> g_locks;
 
@@ -281,14 +290,14 @@ int reachablePageCount(fz_context *ctx, pdf_document *doc, int claimed)
 constexpr float kPictureEdgeSlack = 1.0f;
 
 /// Watches a page being run: keeps the one picture drawn on it and where, or notes that something
-/// else is drawn (then it stops the run through `cookie`).
+/// else is drawn (then it stops the run by throwing an abort: the render's own cookie, which the
+/// run polls, must stay untouched).
 struct PictureProbe
 {
     fz_device super;
     fz_image *picture;
     fz_matrix placement;
     int other;
-    fz_cookie *cookie;
 };
 
 PictureProbe *probeOf(fz_device *device)
@@ -296,23 +305,22 @@ PictureProbe *probeOf(fz_device *device)
     return reinterpret_cast<PictureProbe *>(device);
 }
 
-void drawsSomethingElse(fz_device *device)
+void drawsSomethingElse(fz_context *ctx, fz_device *device)
 {
-    PictureProbe *probe = probeOf(device);
-    probe->other = 1;
-    probe->cookie->abort = 1;
+    probeOf(device)->other = 1;
+    fz_throw(ctx, FZ_ERROR_ABORT, "not a scanned page");
 }
 
 template<typename... Arguments>
-void otherDrawing(fz_context *, fz_device *device, Arguments...)
+void otherDrawing(fz_context *ctx, fz_device *device, Arguments...)
 {
-    drawsSomethingElse(device);
+    drawsSomethingElse(ctx, device);
 }
 
 template<typename... Arguments>
-int otherTile(fz_context *, fz_device *device, Arguments...)
+int otherTile(fz_context *ctx, fz_device *device, Arguments...)
 {
-    drawsSomethingElse(device);
+    drawsSomethingElse(ctx, device);
     return 0;
 }
 
@@ -320,10 +328,8 @@ void probePicture(fz_context *ctx, fz_device *device, fz_image *image, fz_matrix
                   fz_color_params)
 {
     PictureProbe *probe = probeOf(device);
-    if (probe->picture || alpha < 1) {
-        drawsSomethingElse(device);
-        return;
-    }
+    if (probe->picture || alpha < 1)
+        drawsSomethingElse(ctx, device);
     probe->picture = fz_keep_image(ctx, image);
     probe->placement = ctm;
 }
@@ -362,13 +368,14 @@ bool hasPictureResource(fz_context *ctx, fz_page *page)
 }
 
 /// The picture that makes up the whole page when drawn with `ctm` into a bitmap of `bitmap`
-/// pixels (kept; drop it), with where it is drawn; or null when the page is anything else.
+/// pixels (kept; drop it), with where it is drawn; or null when the page is anything else or the
+/// render's `cookie` (may be null) is cancelled while the page is looked at.
 fz_image *pagePicture(fz_context *ctx, fz_page *page, fz_matrix ctm, QSize bitmap,
-                      fz_matrix *placement)
+                      fz_matrix *placement, fz_cookie *cookie)
 {
     if (!hasPictureResource(ctx, page))
         return nullptr;
-    fz_cookie cookie{};
+    fz_cookie ownCookie{};
     PictureProbe *probe = nullptr;
     fz_image *picture = nullptr;
     fz_var(probe);
@@ -376,7 +383,6 @@ fz_image *pagePicture(fz_context *ctx, fz_page *page, fz_matrix ctm, QSize bitma
     fz_try(ctx)
     {
         probe = fz_new_derived_device(ctx, PictureProbe);
-        probe->cookie = &cookie;
         fz_device *device = &probe->super;
         device->fill_path = otherDrawing;
         device->stroke_path = otherDrawing;
@@ -397,7 +403,7 @@ fz_image *pagePicture(fz_context *ctx, fz_page *page, fz_matrix ctm, QSize bitma
         device->end_group = otherDrawing;
         device->begin_tile = otherTile;
         device->end_tile = otherDrawing;
-        fz_run_page(ctx, page, device, ctm, &cookie);
+        fz_run_page(ctx, page, device, ctm, cookie ? cookie : &ownCookie);
         fz_close_device(ctx, device);
         if (!probe->other && probe->picture && coversBitmap(probe->placement, bitmap)
             && fz_image_orientation(ctx, probe->picture) <= 1 && !probe->picture->mask
@@ -443,7 +449,8 @@ fz_pixmap *decodePicture(fz_context *ctx, fz_image *picture, fz_matrix placement
 /// The bitmap of a scanned page: its picture area-averaged down to `bitmap`, greyscale for a
 /// greyscale picture. A JPEG (nearly every scan) is decoded here, band by band; other pictures
 /// are decoded by MuPDF. Null when the picture is not plain greyscale or RGB, is smaller than the
-/// bitmap, or the render was cancelled; the general path then draws the page.
+/// bitmap, is a JPEG that pdfJpegOverBudget refuses, or the render was cancelled; the general path
+/// then draws the page, or says why it cannot.
 QImage scanBitmap(fz_context *ctx, fz_image *picture, fz_matrix placement, QSize bitmap,
                   PdfRenderCookie *cookie)
 {
@@ -453,14 +460,19 @@ QImage scanBitmap(fz_context *ctx, fz_image *picture, fz_matrix placement, QSize
     if (!((type == FZ_COLORSPACE_GRAY && picture->n == 1) || (type == FZ_COLORSPACE_RGB && picture->n == 3)))
         return {};
     fz_compressed_buffer *compressed = fz_compressed_image_buffer(ctx, picture);
-    if (compressed && compressed->buffer && compressed->params.type == FZ_IMAGE_JPEG
-        && !picture->use_decode && !picture->use_colorkey) {
+    if (compressed && compressed->buffer && compressed->params.type == FZ_IMAGE_JPEG) {
         unsigned char *data = nullptr;
         const size_t size = fz_buffer_storage(ctx, compressed->buffer, &data);
-        QImage scan = pdfDecodeJpegScan(data, size, picture->n,
-                                        compressed->params.u.jpeg.color_transform, bitmap, aborted);
-        if (!scan.isNull() || aborted())
-            return scan;
+        // Nor is it given to MuPDF's decoder: the general path says why the page cannot be drawn.
+        if (pdfJpegOverBudget(data, size, QSize(picture->w, picture->h)))
+            return {};
+        if (!picture->use_decode && !picture->use_colorkey) {
+            QImage scan = pdfDecodeJpegScan(data, size, picture->n,
+                                            compressed->params.u.jpeg.color_transform,
+                                            QSize(picture->w, picture->h), bitmap, aborted);
+            if (!scan.isNull() || aborted())
+                return scan;
+        }
     }
 
     fz_pixmap *pixmap = decodePicture(ctx, picture, placement);
@@ -480,6 +492,100 @@ QImage scanBitmap(fz_context *ctx, fz_image *picture, fz_matrix placement, QSize
     }
     fz_drop_pixmap(ctx, pixmap);
     return scan;
+}
+
+// --- Pictures before a page is drawn --------------------------------------------------------
+//
+// MuPDF's JPEG decoder reads every scan of a progressive JPEG before its first row, and cannot be
+// stopped while it does: the JPEGs a page draws are looked at (their markers, not their data)
+// before the page is drawn, and a page with one that pdfJpegOverBudget refuses is not drawn.
+
+// Pictures looked at on one page, in its forms too; a page with more is drawn without the look at
+// the rest (libjpeg's memory limit still holds for them).
+constexpr int kMaxPicturesLooked = 256;
+
+// Forms within forms followed.
+constexpr int kMaxFormDepth = 8;
+
+/// Copies into `why` what pdfJpegOverBudget says of `image` or its soft mask, when it refuses one.
+void lookAtPicture(fz_context *ctx, fz_image *image, char (&why)[kMessageSize])
+{
+    for (fz_image *picture : {image, image ? image->mask : nullptr}) {
+        fz_compressed_buffer *compressed = picture ? fz_compressed_image_buffer(ctx, picture) : nullptr;
+        if (!compressed || !compressed->buffer || compressed->params.type != FZ_IMAGE_JPEG)
+            continue;
+        unsigned char *data = nullptr;
+        const size_t size = fz_buffer_storage(ctx, compressed->buffer, &data);
+        if (const char *refused = pdfJpegOverBudget(data, size, QSize(picture->w, picture->h))) {
+            copyMessage(why, refused);
+            return;
+        }
+    }
+}
+
+/// Looks at the pictures named in `resources` and in the forms it names, down to `depth`, until
+/// `budget` pictures and forms have been looked at or one is refused (`why` says why). Throws what
+/// MuPDF throws.
+void lookAtPictures(fz_context *ctx, pdf_document *doc, pdf_obj *resources, int depth,
+                    int *budget, char (&why)[kMessageSize])
+{
+    pdf_obj *xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    const int count = pdf_dict_len(ctx, xobjects);
+    for (int i = 0; i < count && !why[0] && *budget > 0; ++i) {
+        --*budget;
+        pdf_obj *xobject = pdf_dict_get_val(ctx, xobjects, i);
+        pdf_obj *subtype = pdf_dict_get(ctx, xobject, PDF_NAME(Subtype));
+        if (pdf_name_eq(ctx, subtype, PDF_NAME(Image))) {
+            fz_image *image = nullptr;
+            fz_var(image);
+            fz_try(ctx)
+            {
+                image = pdf_load_image(ctx, doc, xobject);
+                lookAtPicture(ctx, image, why);
+            }
+            fz_always(ctx)
+            {
+                fz_drop_image(ctx, image);
+            }
+            fz_catch(ctx)
+            {
+                // A picture that cannot be loaded is not drawn either; an abort ends the look.
+                if (fz_caught(ctx) == FZ_ERROR_ABORT)
+                    fz_rethrow(ctx);
+            }
+        } else if (pdf_name_eq(ctx, subtype, PDF_NAME(Form)) && depth < kMaxFormDepth
+                   && !pdf_mark_obj(ctx, xobject)) {
+            fz_try(ctx)
+            {
+                lookAtPictures(ctx, doc, pdf_dict_get(ctx, xobject, PDF_NAME(Resources)), depth + 1,
+                               budget, why);
+            }
+            fz_always(ctx)
+            {
+                pdf_unmark_obj(ctx, xobject);
+            }
+            fz_catch(ctx)
+            {
+                fz_rethrow(ctx);
+            }
+        }
+    }
+}
+
+/// Why the page's pictures cannot be drawn, into `why` (empty when they can).
+void lookAtPagePictures(fz_context *ctx, fz_page *page, char (&why)[kMessageSize])
+{
+    why[0] = '\0';
+    int budget = kMaxPicturesLooked;
+    fz_try(ctx)
+    {
+        pdf_page *pdfPage = pdf_page_from_fz_page(ctx, page);
+        lookAtPictures(ctx, pdfPage->doc, pdf_page_resources(ctx, pdfPage), 0, &budget, why);
+    }
+    fz_catch(ctx)
+    {
+        // The page is drawn as MuPDF can; a cancel is seen by the render.
+    }
 }
 
 } // namespace
@@ -680,13 +786,21 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
     }
 
     fz_matrix placement = fz_identity;
-    if (fz_image *picture = pagePicture(ctx, page, ctm, pixelSize, &placement)) {
+    if (fz_image *picture = pagePicture(ctx, page, ctm, pixelSize, &placement, fzCookie)) {
         const QImage scan = scanBitmap(ctx, picture, placement, pixelSize, cookie);
         fz_drop_image(ctx, picture);
         if (!scan.isNull()) {
             fz_drop_page(ctx, page);
             return scan;
         }
+    }
+
+    lookAtPagePictures(ctx, page, message);
+    if (message[0]) {
+        fz_drop_page(ctx, page);
+        setError(errorString, u"Page %1 cannot be drawn: %2"_s.arg(pageIndex + 1)
+                                      .arg(QString::fromUtf8(message)));
+        return {};
     }
 
     // MuPDF draws straight into the image's memory: RGBA with premultiplied alpha is the layout of

@@ -8,8 +8,9 @@
 namespace sorin {
 
 /// Gives row `y` of a picture being scaled, or null when it cannot (the picture's data is
-/// damaged). Rows are asked for in increasing order, each one while the few before it are still in
-/// use, so a decoder can hand them over as it decodes them.
+/// damaged). Rows are asked for in increasing order, a row at most twice in a row, and each is
+/// used only until the next one is asked for, so a decoder can hand them over as it decodes them
+/// from a ring of two rows.
 using PdfPictureRows = std::function<const uchar *(int y)>;
 
 /// Scales an 8-bit picture down to `target` by area averaging: each bitmap pixel is the mean of
