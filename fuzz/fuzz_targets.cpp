@@ -3,6 +3,7 @@
 #include "dialog_program_file_dialog.h"
 #include "navigation_rules.h"
 #include "pdf_engine.h"
+#include "pdf_jpeg_scan.h"
 #include "pdf_render_request.h"
 
 #include <QByteArray>
@@ -174,6 +175,34 @@ void pdfDocument(const uint8_t *data, size_t size)
     ::close(fd);
 }
 
+void jpegScan(const uint8_t *data, size_t size)
+{
+    constexpr size_t kHeader = 8;
+    if (size < kHeader)
+        return;
+    const QSize target(data[0] + 1, data[1] + 1);
+    const int components = data[2] % 5;
+    const int colorTransform = int(data[3] % 4) - 1;
+    const QSize declared((data[4] << 8) | data[5], (data[6] << 8) | data[7]);
+    const uint8_t *jpeg = data + kHeader;
+    const size_t jpegSize = size - kHeader;
+
+    const QImage bitmap =
+            pdfDecodeJpegScan(jpeg, jpegSize, components, colorTransform, declared, target);
+    if (bitmap.isNull())
+        return;
+    // A bitmap only for a JPEG within budget, as large as it was asked for, never larger than the
+    // picture, in the format of its component count.
+    FUZZ_CHECK(!pdfJpegOverBudget(jpeg, jpegSize, declared));
+    const PdfJpegMarkers markers = pdfReadJpegMarkers(jpeg, jpegSize);
+    FUZZ_CHECK(markers.components == components);
+    FUZZ_CHECK(markers.size.width() <= declared.width() && markers.size.height() <= declared.height());
+    FUZZ_CHECK(target.width() <= markers.size.width() && target.height() <= markers.size.height());
+    FUZZ_CHECK(bitmap.size() == target);
+    FUZZ_CHECK(bitmap.format()
+               == (components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGBA8888_Premultiplied));
+}
+
 bool run(const QString &name, const uint8_t *data, size_t size)
 {
     if (name == u"dialog_output")
@@ -182,6 +211,8 @@ bool run(const QString &name, const uint8_t *data, size_t size)
         pageNumber(data, size);
     else if (name == u"pdf_document")
         pdfDocument(data, size);
+    else if (name == u"jpeg_scan")
+        jpegScan(data, size);
     else
         return false;
     return true;

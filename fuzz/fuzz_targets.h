@@ -23,8 +23,16 @@ void pageNumber(const uint8_t *data, size_t size);
 /// pages and a small render of each.
 void pdfDocument(const uint8_t *data, size_t size);
 
-/// Names of the targets above, as the regression fixtures' folders are called.
-inline constexpr const char *kTargetNames[] = {"dialog_output", "page_number", "pdf_document"};
+/// A scanned page's JPEG decoded into its bitmap. Bytes 0 and 1 are the bitmap's width and height
+/// (1 to 256), byte 2 the component count the document gives the picture, byte 3 its
+/// /ColorTransform (-1 to 2), bytes 4 to 7 its declared width and height (big-endian), and the rest
+/// is the JPEG.
+void jpegScan(const uint8_t *data, size_t size);
+
+/// Names of the targets above, as the regression fixtures' folders are called, in the order
+/// their folders are listed (by name).
+inline constexpr const char *kTargetNames[] = {"dialog_output", "jpeg_scan", "page_number",
+                                               "pdf_document"};
 
 /// Runs the target called `name` on `data`; false for an unknown name.
 bool run(const QString &name, const uint8_t *data, size_t size);
