@@ -507,19 +507,47 @@ constexpr int kMaxPicturesLooked = 256;
 // Forms within forms followed.
 constexpr int kMaxFormDepth = 8;
 
-/// Copies into `why` what pdfJpegOverBudget says of `image` or its soft mask, when it refuses one.
-void lookAtPicture(fz_context *ctx, fz_image *image, char (&why)[kMessageSize])
+// Whether the stream `dict` is decoded with DCTDecode (as its only filter or the last).
+bool isJpeg(fz_context *ctx, pdf_obj *dict)
 {
-    for (fz_image *picture : {image, image ? image->mask : nullptr}) {
-        fz_compressed_buffer *compressed = picture ? fz_compressed_image_buffer(ctx, picture) : nullptr;
-        if (!compressed || !compressed->buffer || compressed->params.type != FZ_IMAGE_JPEG)
-            continue;
-        unsigned char *data = nullptr;
-        const size_t size = fz_buffer_storage(ctx, compressed->buffer, &data);
-        if (const char *refused = pdfJpegOverBudget(data, size, QSize(picture->w, picture->h))) {
-            copyMessage(why, refused);
-            return;
+    pdf_obj *filter = pdf_dict_get(ctx, dict, PDF_NAME(Filter));
+    if (pdf_is_array(ctx, filter))
+        filter = pdf_array_get(ctx, filter, pdf_array_len(ctx, filter) - 1);
+    return pdf_name_eq(ctx, filter, PDF_NAME(DCTDecode)) || pdf_name_eq(ctx, filter, PDF_NAME(DCT));
+}
+
+/// Copies into `why` what pdfJpegOverBudget says of the picture `dict` when it is a JPEG that it
+/// refuses. Only its data is read (the filters before DCTDecode decoded, no more than the picture
+/// could need): nothing is decoded that the page would not decode itself.
+void lookAtPicture(fz_context *ctx, pdf_document *doc, pdf_obj *dict, char (&why)[kMessageSize])
+{
+    if (!pdf_is_stream(ctx, dict) || !isJpeg(ctx, dict))
+        return;
+    const QSize declared(pdf_dict_get_int(ctx, dict, PDF_NAME(Width)),
+                         pdf_dict_get_int(ctx, dict, PDF_NAME(Height)));
+    // At most four components of a byte: the most the data before DCTDecode may hold.
+    const size_t worstCase = size_t(std::max(declared.width(), 1)) * size_t(std::max(declared.height(), 1)) * 4;
+    fz_compressed_buffer *compressed = nullptr;
+    fz_var(compressed);
+    fz_try(ctx)
+    {
+        compressed = pdf_load_compressed_stream(ctx, doc, pdf_to_num(ctx, dict), worstCase);
+        if (compressed && compressed->buffer && compressed->params.type == FZ_IMAGE_JPEG) {
+            unsigned char *data = nullptr;
+            const size_t size = fz_buffer_storage(ctx, compressed->buffer, &data);
+            if (const char *refused = pdfJpegOverBudget(data, size, declared))
+                copyMessage(why, refused);
         }
+    }
+    fz_always(ctx)
+    {
+        fz_drop_compressed_buffer(ctx, compressed);
+    }
+    fz_catch(ctx)
+    {
+        // A picture that cannot be read is not drawn either; an abort ends the look.
+        if (fz_caught(ctx) == FZ_ERROR_ABORT)
+            fz_rethrow(ctx);
     }
 }
 
@@ -536,23 +564,8 @@ void lookAtPictures(fz_context *ctx, pdf_document *doc, pdf_obj *resources, int 
         pdf_obj *xobject = pdf_dict_get_val(ctx, xobjects, i);
         pdf_obj *subtype = pdf_dict_get(ctx, xobject, PDF_NAME(Subtype));
         if (pdf_name_eq(ctx, subtype, PDF_NAME(Image))) {
-            fz_image *image = nullptr;
-            fz_var(image);
-            fz_try(ctx)
-            {
-                image = pdf_load_image(ctx, doc, xobject);
-                lookAtPicture(ctx, image, why);
-            }
-            fz_always(ctx)
-            {
-                fz_drop_image(ctx, image);
-            }
-            fz_catch(ctx)
-            {
-                // A picture that cannot be loaded is not drawn either; an abort ends the look.
-                if (fz_caught(ctx) == FZ_ERROR_ABORT)
-                    fz_rethrow(ctx);
-            }
+            lookAtPicture(ctx, doc, xobject, why);
+            lookAtPicture(ctx, doc, pdf_dict_get(ctx, xobject, PDF_NAME(SMask)), why);
         } else if (pdf_name_eq(ctx, subtype, PDF_NAME(Form)) && depth < kMaxFormDepth
                    && !pdf_mark_obj(ctx, xobject)) {
             fz_try(ctx)

@@ -157,11 +157,15 @@ bool readRow(Decoder &d, unsigned char *row)
 PdfJpegMarkers pdfReadJpegMarkers(const unsigned char *data, size_t size)
 {
     PdfJpegMarkers markers;
-    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+    // Line ends before the JPEG are skipped, as the rendering library's decoder skips them.
+    size_t i = 0;
+    while (data && i < size && (data[i] == '\r' || data[i] == '\n'))
+        ++i;
+    if (!data || size - i < 4 || data[i] != 0xFF || data[i + 1] != 0xD8)
         return markers;
     int horizontal[4] = {};
     int vertical[4] = {};
-    size_t i = 2;
+    i += 2;
     while (i < size) {
         // The next marker: libjpeg skips whatever lies before it, and any fill bytes (FF FF ...).
         const auto *ff = static_cast<const unsigned char *>(std::memchr(data + i, 0xFF, size - i));

@@ -33,7 +33,9 @@ struct PdfJpegMarkers
     double blockScans = 0;
 };
 
-/// Reads the markers of the JPEG in `data` (its entropy-coded data is skipped, not decoded).
+/// Reads the markers of the JPEG in `data` (its entropy-coded data is skipped, not decoded), as
+/// libjpeg finds them: a second frame header, or anything after the end-of-image marker, is not
+/// read.
 PdfJpegMarkers pdfReadJpegMarkers(const unsigned char *data, size_t size);
 
 /// Why decoding the JPEG in `data` for a picture the document declares `declared` pixels large
