@@ -84,6 +84,7 @@ struct Decoder
     jpeg_error_mgr errors;
     jpeg_progress_mgr progress;
     const std::function<bool()> *aborted;
+    double blocks; // 8 x 8 blocks of the picture, all components together
     std::jmp_buf failed;
 };
 
@@ -99,23 +100,30 @@ void onMessage(j_common_ptr, int)
 
 /// Called by libjpeg for every row it puts out and, while it reads the scans of a progressive
 /// JPEG before the first row, for every row of blocks of each scan: the render's cancel is seen
-/// within milliseconds however many scans there are.
+/// within milliseconds however many scans there are. The scans are counted as libjpeg reads them,
+/// whatever the markers seemed to say beforehand.
 void onProgress(j_common_ptr common)
 {
     auto *d = reinterpret_cast<Decoder *>(common->client_data);
-    if ((*d->aborted && (*d->aborted)()) || d->info.input_scan_number > kMaxScans)
+    const int scans = d->info.input_scan_number;
+    if ((*d->aborted && (*d->aborted)()) || scans > kMaxScans || scans * d->blocks > kMaxBlockScans)
         std::longjmp(d->failed, 1);
 }
 
 bool start(Decoder &d, const unsigned char *data, size_t size, int components, int colorTransform,
-           int targetWidth, int targetHeight)
+           int pictureWidth, int pictureHeight, int targetWidth, int targetHeight)
 {
     if (setjmp(d.failed))
         return false;
     jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.info, TRUE);
-    if (d.info.num_components != components)
+    // The header as libjpeg read it: no larger than the picture the document declares.
+    if (d.info.num_components != components || int(d.info.image_width) > pictureWidth
+        || int(d.info.image_height) > pictureHeight)
         return false;
+    d.blocks = 0;
+    for (int c = 0; c < d.info.num_components; ++c)
+        d.blocks += double(d.info.comp_info[c].width_in_blocks) * d.info.comp_info[c].height_in_blocks;
     switch (d.info.num_components) {
     case 1:
         d.info.out_color_space = JCS_GRAYSCALE;
@@ -183,9 +191,8 @@ PdfJpegMarkers pdfReadJpegMarkers(const unsigned char *data, size_t size)
             continue; // no length follows
         if (i + 2 > size)
             break;
-        const size_t length = size_t(readBigEndian16(data + i));
-        if (length < 2)
-            break;
+        // libjpeg reads a length below 2 as a segment with nothing in it.
+        const size_t length = std::max(size_t(readBigEndian16(data + i)), size_t(2));
         const unsigned char *segment = data + i + 2;
         const size_t segmentSize = std::min(length - 2, size - std::min(size, i + 2));
         if (isFrameHeader(marker) && markers.size.isEmpty() && segmentSize >= 6) {
@@ -260,7 +267,8 @@ QImage pdfDecodeJpegScan(const unsigned char *data, size_t size, int components,
     d.info.progress = &d.progress;
 
     QImage bitmap;
-    if (start(d, data, size, components, colorTransform, target.width(), target.height())) {
+    if (start(d, data, size, components, colorTransform, picture.width(), picture.height(),
+              target.width(), target.height())) {
         const int channels = d.info.output_components;
         const QSize decoded(int(d.info.output_width), int(d.info.output_height));
         // The scaler blends each row into its sums as soon as it has it, and asks for a row again
