@@ -24,7 +24,7 @@ void pageNumber(const uint8_t *data, size_t size);
 void pdfDocument(const uint8_t *data, size_t size);
 
 /// A scanned page's JPEG decoded into its bitmap. Bytes 0 and 1 are the bitmap's width and height
-/// (1 to 256), byte 2 the component count the document gives the picture, byte 3 its
+/// (1 to 256), byte 2 the component count the document gives the picture (0 to 4), byte 3 its
 /// /ColorTransform (-1 to 2), bytes 4 to 7 its declared width and height (big-endian), and the rest
 /// is the JPEG.
 void jpegScan(const uint8_t *data, size_t size);
