@@ -5,6 +5,7 @@
 //
 //   sorin-screenshot --out FILE.png [--size 1280x800] [--running-platform linux|macos|windows|android|ios]
 //                    [--dark] [--locale ja_JP] [--pdf FILE.pdf] [--page N]
+//                    [--dialog goto|invalid|failed] [--message TEXT]
 
 #include "appearance.h"
 #include "fake_platform.h"
@@ -57,6 +58,9 @@ int main(int argc, char *argv[])
             {u"pdf"_s, u"Open this PDF."_s, u"file"_s},
             {u"page"_s, u"Go to this page."_s, u"n"_s},
             {u"wait"_s, u"Milliseconds to let rendering settle."_s, u"ms"_s, u"1500"_s},
+            {u"dialog"_s, u"Open a dialog: goto (go to page), invalid (invalid page number, over the "
+                          "go-to-page dialog), failed (open failure)."_s, u"name"_s},
+            {u"message"_s, u"Show this text in the home screen's message bar."_s, u"text"_s},
     });
     parser.process(app);
 
@@ -91,6 +95,25 @@ int main(int argc, char *argv[])
                 QMetaObject::invokeMethod(reader, "goToPage", Q_ARG(QVariant, parser.value(u"page"_s)));
             QTest::qWait(settle);
         }
+    }
+    const QString dialogName = parser.value(u"dialog"_s);
+    if (dialogName == u"goto" || dialogName == u"invalid") {
+        if (auto *indicator = window->findChild<QQuickItem *>(u"pageIndicator"_s)) {
+            const QPointF centre = indicator->mapToScene(indicator->boundingRect().center());
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+            QTest::qWait(settle);
+        }
+        if (dialogName == u"invalid") {
+            QTest::keyClick(window, Qt::Key_0);
+            QTest::keyClick(window, Qt::Key_Return);
+        }
+    } else if (dialogName == u"failed") {
+        if (auto *failed = window->findChild<QObject *>(u"openFailedDialog"_s))
+            QMetaObject::invokeMethod(failed, "open");
+    }
+    if (parser.isSet(u"message"_s)) {
+        if (auto *bar = window->findChild<QObject *>(u"messageBar"_s))
+            QMetaObject::invokeMethod(bar, "show", Q_ARG(QVariant, parser.value(u"message"_s)));
     }
     QTest::qWait(settle);
     const QImage shot = window->grabWindow();
