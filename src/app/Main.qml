@@ -7,7 +7,7 @@ import Sorin
 // screen for the whole run. The reader screens are pushed above it and pop themselves.
 ApplicationWindow {
     id: root
-    title: "Sorin"
+    title: L10n.title
     visible: false
 
     Material.theme: Theme.materialDark ? Material.Dark : Material.Light

@@ -17,6 +17,7 @@
 #include "pdf_render_queue.h"
 #include "pdf_texture.h"
 #include "platform_services.h"
+#include "shown_text.h"
 #include "tst_pdf_fixtures.h"
 
 #include <QDir>
@@ -133,6 +134,11 @@ struct Reader
     {
         QObject *bar = window->findChild<QObject *>(u"messageBar"_s);
         return bar ? bar->property("text").toString() : QString();
+    }
+    QQuickItem *messageBarLabel() const
+    {
+        QObject *bar = window->findChild<QObject *>(u"messageBar"_s);
+        return bar ? bar->property("contentItem").value<QQuickItem *>() : nullptr;
     }
     PdfDocumentLoader *document() const
     {
@@ -279,19 +285,32 @@ void TestReaderFaults::stillUsable(Reader &reader)
 void TestReaderFaults::dialogProgram_data()
 {
     QTest::addColumn<QString>("fileName"); // made in a fresh folder; empty: none
-    QTest::addColumn<QByteArray>("script"); // empty: print the made file's path
+    QTest::addColumn<QByteArray>("script"); // with a file: run before its path is printed; without: all
     QTest::addColumn<QString>("outcome"); // reader, failure, message, nothing
+    QTest::addColumn<QString>("message"); // the message bar's text; empty: any
 
-    QTest::newRow("path with spaces and non-ASCII") << u"読者の本  vol 2.pdf"_s << QByteArray() << u"reader"_s;
-    QTest::newRow("name with a leading dash") << u"-rf.pdf"_s << QByteArray() << u"reader"_s;
-    QTest::newRow("name with quotes and a dollar") << u"it's $HOME \"x\".pdf"_s << QByteArray() << u"reader"_s;
-    QTest::newRow("path that does not exist") << QString() << QByteArray("echo /nowhere/at/all.pdf") << u"failure"_s;
-    QTest::newRow("a directory") << QString() << QByteArray("echo /") << u"failure"_s;
-    QTest::newRow("garbage") << QString() << QByteArray("printf '\\001\\033[2J\\377\\376 not a path \\b\\n'") << u"failure"_s;
-    QTest::newRow("several lines") << QString() << QByteArray("echo /a.pdf; echo /b.pdf") << u"message"_s;
-    QTest::newRow("crash") << QString() << QByteArray("kill -SEGV $$") << u"message"_s;
-    QTest::newRow("fails") << QString() << QByteArray("echo broken >&2; exit 3") << u"message"_s;
-    QTest::newRow("cancel") << QString() << QByteArray("exit 1") << u"nothing"_s;
+    // One line of 4 MB on the error output: far beyond what is kept of it.
+    const QByteArray flood = "head -c 4000000 /dev/zero | tr '\\0' x >&2";
+    const QString cutReason = QString(DialogProgramFileDialog::kMaxReasonChars, u'x') + u'…';
+
+    QTest::newRow("path with spaces and non-ASCII") << u"読者の本  vol 2.pdf"_s << QByteArray() << u"reader"_s << QString();
+    QTest::newRow("name with a leading dash") << u"-rf.pdf"_s << QByteArray() << u"reader"_s << QString();
+    QTest::newRow("name with quotes and a dollar") << u"it's $HOME \"x\".pdf"_s << QByteArray() << u"reader"_s << QString();
+    QTest::newRow("floods its error output, then answers") << u"book.pdf"_s << flood << u"reader"_s << QString();
+    QTest::newRow("path that does not exist") << QString() << QByteArray("echo /nowhere/at/all.pdf") << u"failure"_s << QString();
+    QTest::newRow("a directory") << QString() << QByteArray("echo /") << u"failure"_s << QString();
+    QTest::newRow("garbage") << QString() << QByteArray("printf '\\001\\033[2J\\377\\376 not a path \\b\\n'") << u"failure"_s << QString();
+    QTest::newRow("several lines") << QString() << QByteArray("echo /a.pdf; echo /b.pdf") << u"message"_s << QString();
+    QTest::newRow("crash") << QString() << QByteArray("kill -SEGV $$") << u"message"_s << QString();
+    QTest::newRow("fails") << QString() << QByteArray("echo broken >&2; exit 3") << u"message"_s
+                           << u"The file dialog failed (exit status 3): broken"_s;
+    QTest::newRow("fails with several lines") << QString() << QByteArray("printf '\\n  first\\nsecond\\n' >&2; exit 3")
+                                              << u"message"_s << u"The file dialog failed (exit status 3): first"_s;
+    QTest::newRow("fails with markup") << QString() << QByteArray("echo '<b>bold</b> &amp; <i>x</i>' >&2; exit 3")
+                                       << u"message"_s << u"The file dialog failed (exit status 3): <b>bold</b> &amp; <i>x</i>"_s;
+    QTest::newRow("floods its error output, then fails") << QString() << flood + "; exit 3" << u"message"_s
+                                                         << u"The file dialog failed (exit status 3): "_s + cutReason;
+    QTest::newRow("cancel") << QString() << QByteArray("exit 1") << u"nothing"_s << QString();
 }
 
 void TestReaderFaults::dialogProgram()
@@ -299,17 +318,17 @@ void TestReaderFaults::dialogProgram()
     QFETCH(QString, fileName);
     QFETCH(QByteArray, script);
     QFETCH(QString, outcome);
+    QFETCH(QString, message);
 
     QTemporaryDir dir;
     QString path;
     if (!fileName.isEmpty()) {
         path = dir.filePath(fileName);
         QVERIFY(pdftest::writeBook(path, kSmallPages));
-        answerWith(path);
+        dialogRuns(script + "\nprintf '%s\\n' " + shellQuoted(path));
     } else {
         dialogRuns(script);
     }
-
     Reader reader;
     QVERIFY(reader.exposed);
     reader.tapHome();
@@ -330,6 +349,12 @@ void TestReaderFaults::dialogProgram()
     } else if (outcome == u"message") {
         QTRY_VERIFY(!reader.messageBarText().isEmpty());
         QCOMPARE(reader.depth(), 1);
+        if (!message.isEmpty()) {
+            QCOMPARE(reader.messageBarText(), message);
+            // Shown as written: markup in it is not drawn as markup.
+            if (message.contains(u'<'))
+                QVERIFY(showsLiterally(reader.messageBarLabel()));
+        }
     } else {
         // The dialog has closed without a choice: nothing changes on screen.
         QTRY_VERIFY(reader.dialogClosed());

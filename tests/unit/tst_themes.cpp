@@ -77,6 +77,8 @@ private Q_SLOTS:
     void switchDuringAFadeGoesOnFromWhatIsShown();
     void replacedAppearanceIsFollowed();
     void qmlReadsTheEnginesTheme();
+    void dialogWidth_data();
+    void dialogWidth();
 };
 
 void TestThemes::colours_data()
@@ -116,6 +118,10 @@ void TestThemes::colours_data()
     row("bodyMediumColor", 0xFFFFFFFF, 0xFFFFFFFF);
     // The light label-large style sets no colour and takes the scheme's on-surface colour.
     row("labelLargeColor", 0xFFFFFFFF, 0xFFFFFFFF);
+    // The same in both themes.
+    row("dialogBarrier", 0x8A000000, 0x8A000000);
+    row("messageBarBackground", 0xFF323232, 0xFF323232);
+    row("messageBarForeground", 0xFFFFFFFF, 0xFFFFFFFF);
 }
 
 // What screens read by role, in both themes, exactly (alpha included).
@@ -326,6 +332,29 @@ void TestThemes::qmlReadsTheEnginesTheme()
     QCOMPARE(object->property("base").toBool(), false);
     QCOMPARE(object->property("size").toInt(), 21);
     QTRY_COMPARE(object->property("card").value<QColor>().rgba(), 0xFF2D4356u);
+}
+
+void TestThemes::dialogWidth_data()
+{
+    QTest::addColumn<double>("windowWidth");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<double>("width");
+    QTest::newRow("phone") << 390.0 << false << 342.0;
+    QTest::newRow("phone, wide") << 390.0 << true << 342.0;
+    QTest::newRow("just at the largest") << 448.0 << false << 400.0;
+    QTest::newRow("desktop") << 1280.0 << false << 400.0;
+    QTest::newRow("desktop, wide") << 1280.0 << true << 560.0;
+    QTest::newRow("narrower than both margins") << 40.0 << false << 0.0;
+}
+
+// Every dialog takes its width from one rule: the window less 24 on each side, at most 400 (560
+// for a wide one).
+void TestThemes::dialogWidth()
+{
+    QFETCH(double, windowWidth);
+    QFETCH(bool, wide);
+    QFETCH(double, width);
+    QCOMPARE(Theme::dialogWidth(windowWidth, wide), width);
 }
 
 QTEST_MAIN(TestThemes)

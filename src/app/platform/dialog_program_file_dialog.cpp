@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace sorin {
@@ -12,8 +14,27 @@ namespace sorin {
 namespace {
 /// The exit status of all three programs when the user cancels.
 constexpr int kCancelledExitCode = 1;
-/// What a dialog program may print about itself before we stop reading it: far more than any path.
-constexpr qint64 kMaxOutputBytes = 64 * 1024;
+
+/// The first line of a program's error output, without surrounding blanks, cut to `limit`
+/// characters (an ellipsis marks the cut).
+QString firstLine(const QByteArray &errors, qsizetype limit)
+{
+    const QByteArray trimmed = errors.trimmed();
+    const qsizetype end = trimmed.indexOf('\n');
+    QString line = QString::fromLocal8Bit(end < 0 ? trimmed : trimmed.first(end)).trimmed();
+    if (line.size() > limit) {
+        // Not between the two halves of a character outside the Basic Multilingual Plane.
+        line.truncate(line.at(limit - 1).isHighSurrogate() ? limit - 1 : limit);
+        line.append(u'…');
+    }
+    return line;
+}
+
+/// Appends `chunk` to `kept` as far as `kept` stays within `limit` bytes; the rest is dropped.
+void keepUpTo(QByteArray &kept, const QByteArray &chunk, qint64 limit)
+{
+    kept.append(chunk.left(std::max<qint64>(0, limit - kept.size())));
+}
 } // namespace
 
 const QStringList &DialogProgramFileDialog::programs()
@@ -41,7 +62,7 @@ FilePick DialogProgramFileDialog::interpret(int exitCode, const QByteArray &outp
     }
     if (exitCode != 0) {
         pick.status = FilePick::Error;
-        const QString reason = QString::fromLocal8Bit(errors).trimmed();
+        const QString reason = firstLine(errors, kMaxReasonChars);
         pick.message = reason.isEmpty()
                 ? u"The file dialog failed (exit status %1)."_s.arg(exitCode)
                 : u"The file dialog failed (exit status %1): %2"_s.arg(exitCode).arg(reason);
@@ -87,6 +108,9 @@ void DialogProgramFileDialog::pickPdf(QObject *context, Done done)
     process->setArguments(argumentsFor(QFileInfo(executable).fileName()));
     process->setStandardInputFile(QProcess::nullDevice());
     auto output = std::make_shared<QByteArray>();
+    // The error output is read as it comes, so a program that floods it cannot fill our memory;
+    // only its beginning is kept, for the message.
+    auto errors = std::make_shared<QByteArray>();
     auto finish = [process, done = std::move(done), context = QPointer<QObject>(context)](
                           const FilePick &pick) {
         process->disconnect();
@@ -96,20 +120,24 @@ void DialogProgramFileDialog::pickPdf(QObject *context, Done done)
     };
     connect(process, &QProcess::readyReadStandardOutput, process, [process, output] {
         output->append(process->readAllStandardOutput());
-        if (output->size() > kMaxOutputBytes)
+        if (output->size() > kMaxStreamBytes)
             process->kill();
     });
+    connect(process, &QProcess::readyReadStandardError, process, [process, errors] {
+        keepUpTo(*errors, process->readAllStandardError(), kMaxStreamBytes);
+    });
     connect(process, &QProcess::finished, process,
-            [process, output, finish](int exitCode, QProcess::ExitStatus status) {
+            [process, output, errors, finish](int exitCode, QProcess::ExitStatus status) {
                 output->append(process->readAllStandardOutput());
-                if (status == QProcess::CrashExit || output->size() > kMaxOutputBytes) {
+                if (status == QProcess::CrashExit || output->size() > kMaxStreamBytes) {
                     FilePick pick;
                     pick.status = FilePick::Error;
                     pick.message = u"The file dialog stopped unexpectedly."_s;
                     finish(pick);
                     return;
                 }
-                finish(interpret(exitCode, *output, process->readAllStandardError()));
+                keepUpTo(*errors, process->readAllStandardError(), kMaxStreamBytes);
+                finish(interpret(exitCode, *output, *errors));
             });
     connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)

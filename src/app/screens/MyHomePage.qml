@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+// IconImage: Qt 6.4 has no public item that draws an icon in a colour of our choosing.
 import QtQuick.Controls.impl
 import Sorin
 
@@ -54,14 +55,14 @@ Page {
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
                         horizontalAlignment: Text.AlignHCenter
-                        text: "ソリン\n"
+                        text: L10n.headlineTop
                         font: Theme.titleLarge
                         color: Theme.titleLargeColor
                     }
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
                         horizontalAlignment: Text.AlignHCenter
-                        text: "Travine\n\n\n"
+                        text: L10n.headlineBottom
                         font: Theme.titleMedium
                         color: Theme.titleMediumColor
                     }

@@ -19,6 +19,8 @@ ToolBar {
             objectName: "readerTitle"
             Layout.fillWidth: true
             text: bar.title
+            // The file's name as it is, even when it looks like markup.
+            textFormat: Text.PlainText
             elide: Text.ElideMiddle
             font: Theme.appBarTitleFont
             color: Theme.appBarForeground

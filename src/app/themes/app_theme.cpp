@@ -27,6 +27,9 @@ QFont TextStyle::font(int defaultSize, int defaultWeight) const
         font.setFamilies(families);
     font.setPixelSize(pixelSize.value_or(defaultSize));
     font.setWeight(QFont::Weight(weight.value_or(defaultWeight)));
+    // Set, not left to the control: Material's buttons would otherwise write their labels in
+    // capitals.
+    font.setCapitalization(QFont::MixedCase);
     return font;
 }
 

@@ -7,6 +7,8 @@
 #include <QQmlEngine>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace sorin {
 
 Theme *Theme::of(QQmlEngine *engine)
@@ -111,6 +113,12 @@ QFont Theme::bodyMedium() const
 qreal Theme::bodyMediumLineHeight() const
 {
     return m_current.textStyles.bodyMedium.lineHeight.value_or(Material3Defaults::lineHeight);
+}
+
+qreal Theme::dialogWidth(qreal windowWidth, bool wide)
+{
+    const qreal largest = wide ? kWideDialogMaxWidth : kDialogMaxWidth;
+    return std::max<qreal>(0, std::min(windowWidth - 2 * kDialogSideMargin, largest));
 }
 
 QFont Theme::labelLarge() const

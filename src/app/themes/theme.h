@@ -15,6 +15,15 @@ namespace sorin {
 
 class PlatformServices;
 
+/// Colours that are the same in both themes.
+namespace FixedColors {
+/// What a modal dialog lays over the screen beneath it: black at alpha 8A.
+inline constexpr QRgb dialogBarrier = 0x8A000000;
+/// The home screen's message bar: Material's dark snackbar surface and white text on it.
+inline constexpr QRgb messageBarBackground = 0xFF323232;
+inline constexpr QRgb messageBarForeground = 0xFFFFFFFF;
+} // namespace FixedColors
+
 /// The colour theme of one interface (one QML engine), for QML: the dark theme while the platform's
 /// appearance is dark, the light one otherwise. A change of appearance while the program runs
 /// cross-fades every colour to the other theme; everything else switches at once.
@@ -82,9 +91,19 @@ class Theme : public QObject
     Q_PROPERTY(QColor inputFillColor READ inputFillColor NOTIFY themeChanged FINAL)
     Q_PROPERTY(bool inputFilled READ inputFilled NOTIFY themeChanged FINAL)
 
+    Q_PROPERTY(QColor dialogBarrier READ dialogBarrier CONSTANT FINAL)
+    Q_PROPERTY(QColor messageBarBackground READ messageBarBackground CONSTANT FINAL)
+    Q_PROPERTY(QColor messageBarForeground READ messageBarForeground CONSTANT FINAL)
+
 public:
     /// How long the cross-fade to the other theme takes, linearly.
     static constexpr int fadeDurationMs = 200;
+    /// A dialog keeps this far from the window's left and right edges ...
+    static constexpr qreal kDialogSideMargin = 24;
+    /// ... and is at most this wide; a wide one (the open-failure dialog, whose text is a
+    /// paragraph) at most kWideDialogMaxWidth.
+    static constexpr qreal kDialogMaxWidth = 400;
+    static constexpr qreal kWideDialogMaxWidth = 560;
 
     /// The theme of `engine`, following the appearance of PlatformServices::of(engine).
     static Theme *of(QQmlEngine *engine);
@@ -145,6 +164,14 @@ public:
     QColor inputLabelColor() const { return colorOf(m_current.inputDecoration.labelStyle); }
     QColor inputFillColor() const { return m_current.inputDecoration.fillColor; }
     bool inputFilled() const { return m_current.inputDecoration.filled; }
+
+    QColor dialogBarrier() const { return QColor::fromRgba(FixedColors::dialogBarrier); }
+    QColor messageBarBackground() const { return QColor::fromRgba(FixedColors::messageBarBackground); }
+    QColor messageBarForeground() const { return QColor::fromRgba(FixedColors::messageBarForeground); }
+
+    /// The width of a dialog in a window `windowWidth` wide: the window less both side margins, at
+    /// most the dialog's largest width, never negative.
+    Q_INVOKABLE static qreal dialogWidth(qreal windowWidth, bool wide);
 
 Q_SIGNALS:
     /// Any value changed: the theme switched, or the fade moved on.

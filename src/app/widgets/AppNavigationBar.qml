@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorin
 
@@ -43,16 +42,9 @@ Item {
         icon.width: 18
         icon.height: 18
         icon.color: Theme.elevatedButtonForeground
-        // The label style as the theme gives it: Material's buttons would capitalize it.
-        contentItem: IconLabel {
-            spacing: button.spacing
-            mirrored: button.mirrored
-            display: button.display
-            icon: button.icon
-            text: button.text
-            font: Theme.labelLarge
-            color: button.textColor
-        }
+        // The theme's label font keeps the label as written: Material's buttons would capitalize it.
+        font: Theme.labelLarge
+        Material.foreground: textColor
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         background: Item {

@@ -6,7 +6,7 @@ import Sorin
 
 // The go-to-page dialog: one digits-only field and Cancel | Go. While it is open it keeps the
 // text-entry state (text and page count) of the bar build it was opened from.
-Dialog {
+DialogFrame {
     id: dialog
 
     required property NavigationBarState barState
@@ -18,34 +18,12 @@ Dialog {
     function focusField() { field.forceActiveFocus() }
 
     objectName: "goToPageDialog"
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 320, 400)
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Overlay.modal: Rectangle { color: dialog.barState.barrierColor }
-    padding: 24
-    topPadding: 16
+    title: L10n.goToPage
+    titleLabel.objectName: "goToPageTitle"
 
     onAboutToShow: barState.openDialog()
     onOpened: field.forceActiveFocus()
     onClosed: barState.dialogClosed()
-
-    background: Rectangle {
-        color: Theme.cardColor
-        radius: 28
-    }
-
-    header: Label {
-        objectName: "goToPageTitle"
-        padding: 24
-        bottomPadding: 0
-        text: L10n.goToPage
-        font: Theme.bodyLarge
-        color: Theme.bodyLargeColor
-        wrapMode: Text.Wrap
-    }
 
     contentItem: TextField {
         id: field
@@ -81,58 +59,20 @@ Dialog {
     footer: RowLayout {
         spacing: 8
         Item { Layout.fillWidth: true }
-        Button {
-            id: cancelButton
+        DialogButton {
             objectName: "cancelButton"
             Layout.bottomMargin: 16
-            flat: true
             text: L10n.cancel
-            Accessible.name: L10n.cancel
-            // The label style as the theme gives it: Material's buttons would capitalize it.
-            contentItem: Text {
-                text: cancelButton.text
-                font: Theme.labelLarge
-                color: dialog.barState.cancelColor
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                implicitWidth: 64
-                implicitHeight: 40
-                radius: height / 2
-                color: "transparent"
-                border.width: cancelButton.visualFocus ? 2 : 0
-                border.color: dialog.barState.cancelColor
-            }
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
+            textColor: dialog.barState.cancelColor
             onClicked: dialog.close()
         }
-        Button {
-            id: goButton
+        DialogButton {
             objectName: "goButton"
             Layout.rightMargin: 24
             Layout.bottomMargin: 16
+            flat: false
             text: L10n.go
-            Accessible.name: L10n.go
-            // The label style as the theme gives it: Material's buttons would capitalize it.
-            contentItem: Text {
-                text: goButton.text
-                font: Theme.labelLarge
-                color: Theme.textButtonForeground
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                implicitWidth: 64
-                implicitHeight: 40
-                radius: height / 2
-                color: Theme.textButtonBackground
-                border.width: goButton.visualFocus ? 2 : 0
-                border.color: Theme.textButtonForeground
-            }
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
+            fillColor: Theme.textButtonBackground
             onClicked: dialog.entry.submit()
         }
     }

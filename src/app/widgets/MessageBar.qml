@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Sorin
 
-// A transient message at the bottom of the screen. show() replaces whatever is showing.
+// A transient message at the bottom of the screen. show() replaces whatever is showing. The text
+// comes from outside (a dialog program's error, for one) and is shown as written.
 Popup {
     id: bar
     property int duration: 4000
@@ -23,10 +25,11 @@ Popup {
     modal: false
     focus: false
     Material.theme: Material.Dark
-    background: Rectangle { color: "#FF323232" }
+    background: Rectangle { color: Theme.messageBarBackground }
     contentItem: Label {
         id: label
-        color: "white"
+        textFormat: Text.PlainText
+        color: Theme.messageBarForeground
         wrapMode: Text.Wrap
     }
     Timer {

@@ -21,8 +21,6 @@ inline constexpr QRgb cancelOnDarkPlatform = 0xFFD2B0B0;
 inline constexpr QRgb cancelOnLightPlatform = 0xD8F9F0F0;
 /// The invalid-page dialog's title and its Ok button.
 inline constexpr QRgb invalidPageText = 0xFFFFFFFF;
-/// What the dialogs lay over the screen beneath them: black at alpha 8A, in both themes.
-inline constexpr QRgb barrier = 0x8A000000;
 } // namespace NavigationColors
 
 /// The Cancel text colour of the go-to-page dialog for the platform's appearance.
@@ -110,7 +108,6 @@ class NavigationBarState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QColor indicatorColor READ indicatorColor CONSTANT FINAL)
     Q_PROPERTY(QColor cancelColor READ cancelColor NOTIFY rebuilt FINAL)
     Q_PROPERTY(QColor invalidPageTextColor READ invalidPageTextColor CONSTANT FINAL)
-    Q_PROPERTY(QColor barrierColor READ barrierColor CONSTANT FINAL)
 public:
     explicit NavigationBarState(QObject *parent = nullptr);
 
@@ -131,7 +128,6 @@ public:
     QColor indicatorColor() const { return QColor::fromRgba(NavigationColors::indicator); }
     QColor cancelColor() const { return m_cancelColor; }
     QColor invalidPageTextColor() const { return QColor::fromRgba(NavigationColors::invalidPageText); }
-    QColor barrierColor() const { return QColor::fromRgba(NavigationColors::barrier); }
 
     /// The go-to-page dialog opens: it takes this build's entry and keeps it until dialogClosed().
     Q_INVOKABLE sorin::PageEntry *openDialog();

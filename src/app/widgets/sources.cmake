@@ -10,7 +10,10 @@ list(APPEND SORIN_APP_SOURCES
     widgets/zoom_viewport_math.h widgets/zoom_viewport_math.cpp
 )
 list(APPEND SORIN_APP_SOURCES widgets/navigation_bar.h widgets/navigation_bar.cpp)
+list(APPEND SORIN_APP_SOURCES widgets/open_dialogs.h widgets/open_dialogs.cpp)
 list(APPEND SORIN_APP_QML
+    widgets/DialogButton.qml
+    widgets/DialogFrame.qml
     widgets/AppNavigationBar.qml
     widgets/GoToPageDialog.qml
     widgets/InvalidPageDialog.qml
