@@ -1,5 +1,6 @@
 #include "home_screen.h"
 
+#include "app_localizations.h"
 #include "permission_service.h"
 #include "platform_services.h"
 
@@ -10,11 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace sorin {
-
-namespace {
-/// The message bar's text for an error that the platform's dialog service reported.
-const auto kPlatformErrorPrefix = u"Unsupported operation "_s;
-} // namespace
 
 MyHomePageState::MyHomePageState(QObject *parent) : QObject(parent)
 {
@@ -117,7 +113,7 @@ void MyHomePageState::handlePick(const FilePick &pick, RunningPlatform::Kind pla
     case FilePick::Cancelled:
         return;
     case FilePick::PlatformError:
-        logException(kPlatformErrorPrefix + pick.message);
+        logException(CommonTexts::unsupportedOperationPrefix.toString() + pick.message);
         return;
     case FilePick::Error:
         logException(pick.message);

@@ -7,8 +7,6 @@
 
 #include <QQmlEngine>
 
-using namespace Qt::StringLiterals;
-
 namespace sorin {
 
 QColor cancelTextColor(bool platformIsDark)
@@ -41,7 +39,7 @@ void PageEntry::setText(const QString &text)
 
 QString PageEntry::hint() const
 {
-    return u"1 ~ "_s + QString::number(m_totalPages);
+    return CommonTexts::pageRangeHintPrefix.toString() + QString::number(m_totalPages);
 }
 
 std::optional<qint64> PageEntry::acceptedPage() const

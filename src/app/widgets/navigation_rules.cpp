@@ -1,8 +1,8 @@
 #include "navigation_rules.h"
 
-#include <algorithm>
+#include "app_localizations.h"
 
-using namespace Qt::StringLiterals;
+#include <algorithm>
 
 namespace sorin {
 
@@ -20,8 +20,14 @@ QString pageIndicatorText(const QString &pageWord, double windowWidth, qint64 cu
 {
     // min(current + 1, total), without overflowing at the largest page number.
     const qint64 next = current < total ? current + 1 : total;
-    return (showsPageWord(windowWidth) ? pageWord : QString())
-        + u" %1 - %2 / %3"_s.arg(current).arg(next).arg(total);
+    QString text = showsPageWord(windowWidth) ? pageWord : QString();
+    text += CommonTexts::indicatorSpace;
+    text += QString::number(current);
+    text += CommonTexts::indicatorDash;
+    text += QString::number(next);
+    text += CommonTexts::indicatorSlash;
+    text += QString::number(total);
+    return text;
 }
 
 QString filterPageDigits(const QString &text)
