@@ -1,5 +1,6 @@
-// The reader's keyboard: which key turns to which page, and the keys pressed in the whole
-// interface, offscreen, in the single-page strip and in the spread layout.
+// The reader's keyboard: what each key means, and the keys pressed in the whole interface,
+// offscreen, in the single-page strip and in the spread layout. Where a turn lands is the page-turn
+// rule's (tst_page_turn).
 
 #include "keyboard_paging.h"
 #include "reader_fixture.h"
@@ -79,41 +80,6 @@ private Q_SLOTS:
         QFETCH(int, modifiers);
         QFETCH(PagingKey, expected);
         QCOMPARE(pagingKey(key, Qt::KeyboardModifiers::fromInt(modifiers)), expected);
-    }
-
-    void targetPage_data()
-    {
-        QTest::addColumn<PagingKey>("key");
-        QTest::addColumn<qint64>("current");
-        QTest::addColumn<qint64>("total");
-        QTest::addColumn<bool>("spread");
-        QTest::addColumn<qint64>("expected"); // 0: no move
-
-        QTest::newRow("strip next") << PagingKey::Next << qint64(3) << qint64(8) << false << qint64(4);
-        QTest::newRow("strip previous") << PagingKey::Previous << qint64(3) << qint64(8) << false << qint64(2);
-        QTest::newRow("strip next on the last page") << PagingKey::Next << qint64(8) << qint64(8) << false << qint64(0);
-        QTest::newRow("strip previous on page 1") << PagingKey::Previous << qint64(1) << qint64(8) << false << qint64(0);
-        QTest::newRow("spread next") << PagingKey::Next << qint64(3) << qint64(8) << true << qint64(5);
-        QTest::newRow("spread previous") << PagingKey::Previous << qint64(5) << qint64(8) << true << qint64(3);
-        QTest::newRow("spread previous from page 2") << PagingKey::Previous << qint64(2) << qint64(8) << true << qint64(1);
-        QTest::newRow("spread next onto the last page") << PagingKey::Next << qint64(6) << qint64(8) << true << qint64(8);
-        QTest::newRow("spread next from the last spread") << PagingKey::Next << qint64(7) << qint64(8) << true << qint64(0);
-        QTest::newRow("spread next, odd count") << PagingKey::Next << qint64(5) << qint64(7) << true << qint64(7);
-        QTest::newRow("spread next, one page") << PagingKey::Next << qint64(1) << qint64(1) << true << qint64(0);
-        QTest::newRow("spread previous on page 1") << PagingKey::Previous << qint64(1) << qint64(8) << true << qint64(0);
-        QTest::newRow("no pages") << PagingKey::Next << qint64(1) << qint64(0) << false << qint64(0);
-        QTest::newRow("current beyond a shrunk book") << PagingKey::Previous << qint64(12) << qint64(8) << false << qint64(7);
-        QTest::newRow("first has its own action") << PagingKey::First << qint64(5) << qint64(8) << false << qint64(0);
-        QTest::newRow("last has its own action") << PagingKey::Last << qint64(5) << qint64(8) << true << qint64(0);
-    }
-    void targetPage()
-    {
-        QFETCH(PagingKey, key);
-        QFETCH(qint64, current);
-        QFETCH(qint64, total);
-        QFETCH(bool, spread);
-        QFETCH(qint64, expected);
-        QCOMPARE(keyPagingTarget(key, current, total, spread).value_or(0), expected);
     }
 
     void keysTurnTheStrip()

@@ -1,7 +1,10 @@
 #include "wheel_paging.h"
 
+#include <QPointingDevice>
 #include <QTest>
+#include <QWheelEvent>
 
+using namespace Qt::StringLiterals;
 using namespace sorin;
 
 /// Turning the spread with the mouse wheel while the pointer is outside the pages.
@@ -63,68 +66,88 @@ private Q_SLOTS:
     {
         QFETCH(double, dy);
         QFETCH(bool, back);
-        QCOMPARE(wheelDirection(dy) == WheelDirection::Back, back);
+        QCOMPARE(wheelDirection(dy) == PageTurn::Back, back);
     }
 
-    void target_data()
+    void turn_data()
     {
         QTest::addColumn<double>("x");
         QTest::addColumn<double>("y");
         QTest::addColumn<double>("dy");
         QTest::addColumn<double>("width");
-        QTest::addColumn<qint64>("page");
-        QTest::addColumn<qint64>("total");
         QTest::addColumn<double>("scaledPageWidth");
-        QTest::addColumn<double>("offset"); // NaN: ignored
+        QTest::addColumn<int>("turn"); // -1 back, 1 forward, 0 none
 
-        const double none = qQNaN();
-        // Window 1200 x 800 unless said otherwise; pages 500 wide: one item is 516.
-        QTest::newRow("back on page 1") << 10.0 << 300.0 << -120.0 << 1200.0 << 1LL << 10LL << 500.0 << none;
-        QTest::newRow("forward on the last spread") << 10.0 << 300.0 << 120.0 << 1200.0 << 9LL << 10LL << 500.0 << none;
-        QTest::newRow("forward on a one-page document") << 10.0 << 300.0 << 120.0 << 1200.0 << 1LL << 1LL << 500.0 << 1032.0;
-        QTest::newRow("back from page 2") << 10.0 << 300.0 << -120.0 << 1200.0 << 2LL << 10LL << 500.0 << -516.0;
-        QTest::newRow("back from page 7") << 10.0 << 300.0 << -120.0 << 1200.0 << 7LL << 10LL << 500.0 << 2064.0;
-        QTest::newRow("forward from 3 of 5") << 10.0 << 300.0 << 120.0 << 1200.0 << 3LL << 5LL << 500.0 << 2064.0;
-        QTest::newRow("forward from the last page") << 10.0 << 300.0 << 120.0 << 1200.0 << 10LL << 10LL << 500.0 << 5676.0;
-        QTest::newRow("delta 0 is forward") << 10.0 << 300.0 << 0.0 << 1200.0 << 1LL << 10LL << 500.0 << 1032.0;
-        QTest::newRow("over a page") << 400.0 << 300.0 << 120.0 << 1200.0 << 1LL << 10LL << 500.0 << none;
-        QTest::newRow("over a page in the top band") << 400.0 << 50.0 << 120.0 << 1200.0 << 1LL << 10LL << 500.0 << 1032.0;
-        QTest::newRow("unmeasured: W is the item") << 599.0 << 300.0 << 120.0 << 1200.0 << 1LL << 10LL << -1.0 << 2432.0;
-        QTest::newRow("unmeasured: just right of the middle") << 607.0 << 300.0 << 120.0 << 1200.0 << 1LL << 10LL << -1.0 << none;
-        QTest::newRow("unmeasured: right limit") << 608.0 << 300.0 << 120.0 << 1200.0 << 1LL << 10LL << -1.0 << 2432.0;
-        QTest::newRow("landscape: margins do not turn") << 0.0 << 300.0 << 120.0 << 1440.0 << 1LL << 10LL << 842.0 << none;
-        QTest::newRow("landscape: bottom band") << 0.0 << 601.0 << 120.0 << 1440.0 << 1LL << 10LL << 842.0 << 1716.0;
-        QTest::newRow("page wider than the window") << 10.0 << 50.0 << 120.0 << 1200.0 << 1LL << 10LL << 1500.0 << 2432.0;
+        // Window 1200 x 800 unless said otherwise; pages 500 wide.
+        QTest::newRow("back in the margin") << 10.0 << 300.0 << -120.0 << 1200.0 << 500.0 << -1;
+        QTest::newRow("forward in the margin") << 10.0 << 300.0 << 120.0 << 1200.0 << 500.0 << 1;
+        QTest::newRow("delta 0 is forward") << 10.0 << 300.0 << 0.0 << 1200.0 << 500.0 << 1;
+        QTest::newRow("over a page") << 400.0 << 300.0 << 120.0 << 1200.0 << 500.0 << 0;
+        QTest::newRow("over a page in the top band") << 400.0 << 50.0 << 120.0 << 1200.0 << 500.0 << 1;
+        QTest::newRow("unmeasured: left of the middle") << 599.0 << 300.0 << 120.0 << 1200.0 << -1.0 << 1;
+        QTest::newRow("unmeasured: just right of the middle") << 607.0 << 300.0 << 120.0 << 1200.0 << -1.0 << 0;
+        QTest::newRow("unmeasured: right limit") << 608.0 << 300.0 << 120.0 << 1200.0 << -1.0 << 1;
+        QTest::newRow("landscape: margins do not turn") << 0.0 << 300.0 << 120.0 << 1440.0 << 842.0 << 0;
+        QTest::newRow("landscape: bottom band") << 0.0 << 601.0 << 120.0 << 1440.0 << 842.0 << 1;
+        QTest::newRow("page wider than the window") << 10.0 << 50.0 << 120.0 << 1200.0 << 1500.0 << 1;
     }
-    void target()
+    void turn()
     {
         QFETCH(double, x);
         QFETCH(double, y);
         QFETCH(double, dy);
         QFETCH(double, width);
-        QFETCH(qint64, page);
-        QFETCH(qint64, total);
         QFETCH(double, scaledPageWidth);
-        QFETCH(double, offset);
+        QFETCH(int, turn);
 
-        const WheelPagingInput input{x, y, dy, width, 800, page, total, scaledPageWidth};
-        const std::optional<double> target = wheelPagingTarget(input);
-        QCOMPARE(target.has_value(), !qIsNaN(offset));
-        if (target)
-            QCOMPARE(*target, offset);
+        const std::optional<PageTurn> asked = wheelPageTurn({x, y, dy, width, 800, scaledPageWidth});
+        QCOMPARE(asked.has_value(), turn != 0);
+        if (asked)
+            QCOMPARE(*asked, turn < 0 ? PageTurn::Back : PageTurn::Forward);
     }
 
-    void twoEventsTurnTwoSpreads()
+    // Only a mouse wheel turns pages: a touchpad's scrolling, its momentum and its begin and end
+    // events do not, whatever their deltas say.
+    void onlyAMouseWheelTurns_data()
     {
-        // Each event moves on from the page that the list reported after the previous jump.
-        WheelPagingInput input{10, 300, 120, 1200, 800, 1, 20, 500};
-        const double first = *wheelPagingTarget(input);
-        input.currentPage = 3;
-        const double second = *wheelPagingTarget(input);
-        QCOMPARE(first, 2 * 516.0);
-        QCOMPARE(second, 4 * 516.0);
+        QTest::addColumn<QString>("device"); // mouse, touchpad
+        QTest::addColumn<int>("phase");
+        QTest::addColumn<QPoint>("angleDelta");
+        QTest::addColumn<QPoint>("pixelDelta");
+        QTest::addColumn<bool>("turns");
+
+        const int none = Qt::NoScrollPhase;
+        QTest::newRow("mouse notch down") << u"mouse"_s << none << QPoint(0, -120) << QPoint() << true;
+        QTest::newRow("mouse notch up") << u"mouse"_s << none << QPoint(0, 120) << QPoint() << true;
+        QTest::newRow("mouse high-resolution step") << u"mouse"_s << none << QPoint(0, -15) << QPoint() << true;
+        QTest::newRow("mouse tilted sideways") << u"mouse"_s << none << QPoint(120, 0) << QPoint() << true;
+        QTest::newRow("no delta at all") << u"mouse"_s << none << QPoint() << QPoint() << false;
+        QTest::newRow("pixels only") << u"mouse"_s << none << QPoint() << QPoint(0, -30) << false;
+        QTest::newRow("scroll begins") << u"mouse"_s << int(Qt::ScrollBegin) << QPoint() << QPoint() << false;
+        QTest::newRow("two-finger scroll") << u"mouse"_s << int(Qt::ScrollUpdate) << QPoint(0, -40) << QPoint(0, -20) << false;
+        QTest::newRow("scroll ends") << u"mouse"_s << int(Qt::ScrollEnd) << QPoint() << QPoint() << false;
+        QTest::newRow("momentum") << u"mouse"_s << int(Qt::ScrollMomentum) << QPoint(0, -40) << QPoint(0, -20) << false;
+        QTest::newRow("touchpad without phase") << u"touchpad"_s << none << QPoint(0, -120) << QPoint(0, -60) << false;
+        QTest::newRow("touchpad scroll") << u"touchpad"_s << int(Qt::ScrollUpdate) << QPoint(0, -40) << QPoint(0, -20) << false;
+    }
+    void onlyAMouseWheelTurns()
+    {
+        QFETCH(QString, device);
+        QFETCH(int, phase);
+        QFETCH(QPoint, angleDelta);
+        QFETCH(QPoint, pixelDelta);
+        QFETCH(bool, turns);
+
+        const QPointingDevice touchpad(u"touchpad"_s, 4711, QInputDevice::DeviceType::TouchPad,
+                                       QPointingDevice::PointerType::Finger,
+                                       QInputDevice::Capability::Position | QInputDevice::Capability::Scroll,
+                                       2, 0);
+        const QPointingDevice *from = device == u"touchpad" ? &touchpad : QPointingDevice::primaryPointingDevice();
+        const QWheelEvent event(QPointF(10, 300), QPointF(10, 300), pixelDelta, angleDelta, Qt::NoButton,
+                                Qt::NoModifier, Qt::ScrollPhase(phase), false, Qt::MouseEventNotSynthesized, from);
+        QCOMPARE(isMouseWheel(event), turns);
     }
 };
 
-QTEST_APPLESS_MAIN(TestWheelPaging)
+QTEST_MAIN(TestWheelPaging)
 #include "tst_wheel_paging.moc"

@@ -22,6 +22,7 @@ Page {
         itemExtent: strip.display.itemExtent
         windowWidth: screen.Window.width
         windowHeight: screen.Window.height
+        spread: screen.spread
     }
 
     /// Goes to page `page` (a decimal page number), as the go-to-page dialog does.
@@ -35,7 +36,7 @@ Page {
     // The reader takes the keyboard when it is shown; the dialogs' fields keep theirs while open.
     focus: true
     StackView.onActivated: forceActiveFocus()
-    Keys.onPressed: event => { event.accepted = viewState.pressKey(event.key, event.modifiers, screen.spread) }
+    Keys.onPressed: event => { event.accepted = viewState.pressKey(event.key, event.modifiers) }
 
     background: Rectangle { color: Theme.cardColor }
 

@@ -2,6 +2,7 @@
 
 #include "keyboard_paging.h"
 #include "navigation_rules.h"
+#include "open_dialogs.h"
 #include "pdf_provider.h"
 #include "pdf_state_provider.h"
 #include "scroll_controller.h"
@@ -19,6 +20,12 @@ PdfStateProvider *PdfViewState::state() const
 {
     QQmlEngine *engine = qmlEngine(this);
     return engine ? PdfStateProvider::of(engine) : nullptr;
+}
+
+bool PdfViewState::dialogOpen() const
+{
+    QQmlEngine *engine = qmlEngine(this);
+    return engine && OpenDialogs::of(engine)->anyOpen();
 }
 
 void PdfViewState::setItemExtent(qreal extent)
@@ -52,10 +59,19 @@ void PdfViewState::goToPage(const QString &page)
         m_scroll->jumpTo(pageJumpOffset(m_itemExtent, n));
 }
 
-void PdfViewState::wheel(qreal x, qreal y, qreal dy)
+void PdfViewState::turnPage(PageTurn turn)
 {
     const PdfStateProvider *s = state();
     if (!s)
+        return;
+    if (const std::optional<qint64> target = pageTurnTarget(turn, s->currentPage(), s->totalPages(), m_spread))
+        m_scroll->jumpTo(pageJumpOffset(m_itemExtent, *target));
+}
+
+void PdfViewState::wheel(qreal x, qreal y, qreal dy)
+{
+    const PdfStateProvider *s = state();
+    if (!s || dialogOpen())
         return;
     WheelPagingInput input;
     input.x = x;
@@ -63,34 +79,32 @@ void PdfViewState::wheel(qreal x, qreal y, qreal dy)
     input.dy = dy;
     input.windowWidth = m_windowWidth;
     input.windowHeight = m_windowHeight;
-    input.currentPage = s->currentPage();
-    input.totalPages = s->totalPages();
     input.scaledPageWidth = s->scaledPageWidth();
-    if (const std::optional<double> target = wheelPagingTarget(input))
-        m_scroll->jumpTo(*target);
+    if (const std::optional<PageTurn> turn = wheelPageTurn(input))
+        turnPage(*turn);
 }
 
-bool PdfViewState::pressKey(int key, int modifiers, bool spread)
+bool PdfViewState::pressKey(int key, int modifiers)
 {
     const PagingKey action = pagingKey(key, Qt::KeyboardModifiers::fromInt(modifiers));
+    if (action == PagingKey::None || dialogOpen())
+        return false;
     switch (action) {
     case PagingKey::None:
-        return false;
+        break;
     case PagingKey::First:
         firstPage();
-        return true;
+        break;
     case PagingKey::Last:
         lastPage();
-        return true;
+        break;
     case PagingKey::Next:
+        turnPage(PageTurn::Forward);
+        break;
     case PagingKey::Previous:
+        turnPage(PageTurn::Back);
         break;
     }
-    const PdfStateProvider *s = state();
-    if (!s)
-        return false;
-    if (const std::optional<qint64> target = keyPagingTarget(action, s->currentPage(), s->totalPages(), spread))
-        m_scroll->jumpTo(pageJumpOffset(m_itemExtent, *target));
     // Used even at either end, so that the key does not reach anything behind the reader.
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QObject>
+#include "page_turn.h"
 #include "scroll_controller.h"
+
+#include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 namespace sorin {
@@ -10,8 +12,9 @@ class PdfStateProvider;
 
 
 /// The state of a reader screen (touch or desktop): the movement actions of its navigation bar,
-/// the wheel paging of the desktop layout and the close action. All jumps go through the page
-/// list's scroll controller.
+/// the wheel paging of the desktop layout, the keys and the close action. All jumps go through the
+/// page list's scroll controller. While a dialog is open (OpenDialogs), the wheel and the keys turn
+/// no page.
 class PdfViewState : public QObject
 {
     Q_OBJECT
@@ -21,6 +24,8 @@ class PdfViewState : public QObject
     Q_PROPERTY(qreal itemExtent READ itemExtent WRITE setItemExtent NOTIFY itemExtentChanged FINAL)
     Q_PROPERTY(qreal windowWidth MEMBER m_windowWidth NOTIFY windowSizeChanged FINAL)
     Q_PROPERTY(qreal windowHeight MEMBER m_windowHeight NOTIFY windowSizeChanged FINAL)
+    /// The spread layout: a turn moves two pages.
+    Q_PROPERTY(bool spread MEMBER m_spread NOTIFY spreadChanged FINAL)
 public:
     explicit PdfViewState(QObject *parent = nullptr);
 
@@ -37,23 +42,29 @@ public:
     /// A mouse wheel event at (x, y) in the body (y from just below the top bar) with vertical
     /// scroll distance `dy`: turns the spread when the pointer is outside the pages.
     Q_INVOKABLE void wheel(qreal x, qreal y, qreal dy);
-    /// A key pressed in the reader: turns the page (two in the `spread` layout) or goes to the first
+    /// A key pressed in the reader: turns the page (two in the spread layout) or goes to the first
     /// or last page through the same jumps as the navigation bar. Whether the key was used.
-    Q_INVOKABLE bool pressKey(int key, int modifiers, bool spread);
+    Q_INVOKABLE bool pressKey(int key, int modifiers);
     /// Resets the reading position; the screen then leaves.
     Q_INVOKABLE void close();
 
 Q_SIGNALS:
     void itemExtentChanged();
     void windowSizeChanged();
+    void spreadChanged();
 
 private:
     PdfStateProvider *state() const;
+    /// Whether a dialog is open over the reader, so that wheel and keys leave the pages alone.
+    bool dialogOpen() const;
+    /// Turns one page (one spread) through the list; nothing at either end.
+    void turnPage(PageTurn turn);
 
     ScrollController *m_scroll;
     qreal m_itemExtent = 0;
     qreal m_windowWidth = 0;
     qreal m_windowHeight = 0;
+    bool m_spread = false;
 };
 
 } // namespace sorin

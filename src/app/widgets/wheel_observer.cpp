@@ -1,5 +1,6 @@
 #include "wheel_observer.h"
 
+#include "wheel_paging.h"
 #include "zoom_viewport_math.h"
 
 #include <QQuickWindow>
@@ -25,7 +26,8 @@ void WheelObserver::itemChange(ItemChange change, const ItemChangeData &data)
 
 bool WheelObserver::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Wheel && m_active && isVisible()) {
+    if (watched == m_window && event->type() == QEvent::Wheel && m_active && isVisible()
+        && isMouseWheel(*static_cast<QWheelEvent *>(event))) {
         const auto *wheel = static_cast<QWheelEvent *>(event);
         const QPointF local = mapFromScene(wheel->position());
         if (contains(local)) {

@@ -8,6 +8,7 @@ namespace sorin {
 
 /// Watches the mouse wheel over its whole area, whether or not a page lies under the pointer, and
 /// reports each event without consuming it: the views underneath still receive the same event.
+/// Only a mouse wheel's events are reported (isMouseWheel), not a touchpad's scrolling.
 class WheelObserver : public QQuickItem
 {
     Q_OBJECT

@@ -1,8 +1,7 @@
 #include "wheel_paging.h"
 
-#include "page_fitting.h"
-
-#include <limits>
+#include <QPointingDevice>
+#include <QWheelEvent>
 
 namespace sorin {
 
@@ -13,33 +12,28 @@ bool shouldJump(double x, double y, double left, double top, double right, doubl
         || (y < halfHeight && y < top) || (y > halfHeight && y > bottom);
 }
 
-WheelDirection wheelDirection(double deltaY)
+bool isMouseWheel(const QWheelEvent &event)
 {
-    return deltaY < 0 ? WheelDirection::Back : WheelDirection::Forward;
+    const QPointingDevice *device = event.pointingDevice();
+    return event.phase() == Qt::NoScrollPhase && !event.angleDelta().isNull()
+        && !(device && device->type() == QInputDevice::DeviceType::TouchPad);
 }
 
-std::optional<double> wheelPagingTarget(const WheelPagingInput &input)
+PageTurn wheelDirection(double deltaY)
 {
-    const qint64 p = input.currentPage;
-    const qint64 t = input.totalPages;
+    return deltaY < 0 ? PageTurn::Back : PageTurn::Forward;
+}
+
+std::optional<PageTurn> wheelPageTurn(const WheelPagingInput &input)
+{
     const double s = input.scaledPageWidth;
-
-    const WheelDirection direction = wheelDirection(input.dy);
-    if (direction == WheelDirection::Back && p == 1)
-        return std::nullopt;
-    if (direction == WheelDirection::Forward && p != std::numeric_limits<qint64>::max() && p + 1 == t)
-        return std::nullopt;
-
     const double halfWidth = input.windowWidth / 2;
     const double halfHeight = input.windowHeight / 2;
     if (!shouldJump(input.x, input.y, halfWidth - s + kWheelSideLimitShift, kWheelTopBand,
                     halfWidth + s + kWheelSideLimitShift,
                     input.windowHeight - kWheelBottomBandFromWindowBottom, halfWidth, halfHeight))
         return std::nullopt;
-
-    const double itemWidth = itemSize(input.windowWidth, s);
-    const double steps = direction == WheelDirection::Back ? double(p) - 3 : double(p) + 1;
-    return (itemWidth + kWheelItemGap) * steps;
+    return wheelDirection(input.dy);
 }
 
 } // namespace sorin
