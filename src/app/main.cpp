@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "l10n.h"
+#include "platform_services.h"
 #include "provider_scope.h"
 
 #include <QQmlApplicationEngine>
@@ -12,20 +13,22 @@ using namespace Qt::StringLiterals;
 
 namespace sorin {
 
-QQuickWindow *appMain(QQmlApplicationEngine &engine)
+QQuickWindow *appMain(QQmlApplicationEngine &engine, const QStringList &preferredLocales)
 {
-    return appMain(engine, devicePreferredLocales());
+    PlatformServices::of(&engine)->setPreferredLocales(preferredLocales);
+    return appMain(engine);
 }
 
-QQuickWindow *appMain(QQmlApplicationEngine &engine, const QStringList &preferredLocales)
+QQuickWindow *appMain(QQmlApplicationEngine &engine)
 {
     // The style is per process; a second interface in the same process (tests) keeps it.
     if (QQuickStyle::name().isEmpty())
         QQuickStyle::setStyle(u"Material"_s);
     // The state-container scope: one container of providers for the whole run.
     ProviderScope::of(&engine);
-    // Our strings first, then Qt's own translations of its controls for the same locale.
-    installLocalization(engine, preferredLocales);
+    // Our strings first, then Qt's own translations of its controls for the same locale; again
+    // whenever the system's locale changes.
+    followDeviceLocale(engine);
 
     engine.addImportPath(u"qrc:/qt/qml"_s);
     engine.load(QUrl(u"qrc:/qt/qml/Sorin/Main.qml"_s));

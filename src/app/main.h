@@ -13,7 +13,8 @@ namespace sorin {
 Q_DECL_EXPORT QQuickWindow *appMain(QQmlApplicationEngine &engine);
 
 /// The same, with the device's preferred locales given (most preferred first) instead of read
-/// from the system: for tests and screenshots.
+/// from the system: for tests and screenshots. They stay the device's locales for the whole run
+/// (PlatformServices::setPreferredLocales).
 Q_DECL_EXPORT QQuickWindow *appMain(QQmlApplicationEngine &engine, const QStringList &preferredLocales);
 
 } // namespace sorin

@@ -1,5 +1,7 @@
 #include "l10n.h"
 
+#include "platform_services.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -97,6 +99,24 @@ QStringList L10n::installQtTranslations(const QString &directory)
     return found;
 }
 
+void L10n::followLocaleChanges()
+{
+    if (m_followsLocaleChanges)
+        return;
+    m_followsLocaleChanges = true;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool L10n::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance()) {
+        if (auto *engine = qobject_cast<QQmlEngine *>(parent()))
+            followDeviceLocale(*engine);
+    }
+    return false;
+}
+
 void L10n::removeQtTranslations()
 {
     for (QTranslator *translator : std::as_const(m_translators)) {
@@ -116,6 +136,12 @@ QString installLocalization(QQmlEngine &engine, const QStringList &preferredLoca
     engine.setUiLanguage(locale);
     engine.retranslate();
     return locale;
+}
+
+QString followDeviceLocale(QQmlEngine &engine)
+{
+    L10n::of(&engine)->followLocaleChanges();
+    return installLocalization(engine, devicePreferredLocales(PlatformServices::of(&engine)->preferredLocales()));
 }
 
 } // namespace sorin

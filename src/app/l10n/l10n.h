@@ -30,6 +30,8 @@ QString resolveApplicationLocale(const QStringList &preferredLocales);
 
 /// The strings of one interface (one QML engine) in the application locale, for QML. A locale whose
 /// language has no strings shows the English ones.
+/// Once told to follow the device (followDeviceLocale), it resolves the locale again whenever the
+/// system reports a change of locale, and every text bound to it switches at once.
 class L10n : public QObject
 {
     Q_OBJECT
@@ -80,6 +82,11 @@ public:
     /// has no translations for gets none, which is not an error.
     QStringList installQtTranslations(const QString &directory);
 
+    /// From now on, a change of the system's locale (QEvent::LocaleChange, which the platform sends
+    /// to the application) sets up the languages of this interface's engine again from the device's
+    /// preferred locales.
+    void followLocaleChanges();
+
     QString closePdf() const { return m_strings->closePdf(); }
     QString lastPage() const { return m_strings->lastPage(); }
     QString page() const { return m_strings->page(); }
@@ -100,6 +107,9 @@ public:
 Q_SIGNALS:
     void localeChanged();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void removeQtTranslations();
 
@@ -108,6 +118,7 @@ private:
     bool m_hasStrings = false;
     std::unique_ptr<AppLocalizations> m_strings;
     QList<QTranslator *> m_translators;
+    bool m_followsLocaleChanges = false;
 };
 
 /// Sets up the languages of the interface in `engine`: picks the application locale from
@@ -115,5 +126,10 @@ private:
 /// makes it the engine's UI language and the default locale, gives the engine's `L10n` its strings
 /// and installs Qt's own translations for it from Qt's translations folder. Returns the locale.
 QString installLocalization(QQmlEngine &engine, const QStringList &preferredLocales);
+
+/// Sets up the languages of the interface in `engine` from the device's preferred locales, as its
+/// PlatformServices report them (installLocalization), and again after every change of the system's
+/// locale while the program runs. Returns the locale.
+QString followDeviceLocale(QQmlEngine &engine);
 
 } // namespace sorin

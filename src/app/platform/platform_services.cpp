@@ -9,6 +9,7 @@
 #include "native_file_dialog.h"
 #include "standard_services.h"
 
+#include <QLocale>
 #include <QQmlEngine>
 
 namespace sorin {
@@ -50,6 +51,11 @@ void PlatformServices::install(QQmlEngine *engine, PlatformServices *services)
 bool PlatformServices::isDark() const
 {
     return m_appearance && m_appearance->isDark();
+}
+
+QStringList PlatformServices::preferredLocales() const
+{
+    return m_preferredLocales ? *m_preferredLocales : QLocale::system().uiLanguages();
 }
 
 void PlatformServices::setAppearance(Appearance *appearance)

@@ -3,7 +3,10 @@
 #include "running_platform.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -15,8 +18,8 @@ class DebugLog;
 class FileDialog;
 class PermissionService;
 
-/// The platform services of one interface (one QML engine): running platform, appearance, file
-/// dialog, permission service and debug log. The real ones by default; tests and screenshot tools
+/// The platform services of one interface (one QML engine): running platform, preferred locales,
+/// appearance, file dialog, permission service and debug log. The real ones by default; tests and screenshot tools
 /// install fakes before they load the interface.
 class PlatformServices : public QObject
 {
@@ -41,6 +44,9 @@ public:
     RunningPlatform::Kind runningPlatform() const { return m_platform; }
     bool isMacOS() const { return m_platform == RunningPlatform::MacOS; }
     bool isDark() const;
+    /// The device's preferred locales, most preferred first, as the platform reports them now
+    /// (QLocale::system().uiLanguages()), or those set by setPreferredLocales.
+    QStringList preferredLocales() const;
 
     Appearance *appearance() const { return m_appearance; }
     FileDialog *fileDialog() const { return m_fileDialog; }
@@ -49,6 +55,8 @@ public:
 
     // Setters take ownership of what they are given.
     void setRunningPlatform(RunningPlatform::Kind platform) { m_platform = platform; }
+    /// Reports `locales` as the device's preferred locales from now on: for tests and screenshots.
+    void setPreferredLocales(const QStringList &locales) { m_preferredLocales = locales; }
     void setAppearance(Appearance *appearance);
     void setFileDialog(FileDialog *dialog);
     void setPermissionService(PermissionService *service);
@@ -59,6 +67,7 @@ Q_SIGNALS:
 
 private:
     RunningPlatform::Kind m_platform;
+    std::optional<QStringList> m_preferredLocales;
     Appearance *m_appearance = nullptr;
     FileDialog *m_fileDialog = nullptr;
     PermissionService *m_permissions = nullptr;

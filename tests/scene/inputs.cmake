@@ -1,0 +1,4 @@
+# What reaches the reader from outside: wheel events of every kind, keys and wheel behind dialogs,
+# file names that look like markup, a change of the system's language.
+sorin_add_test(tst_reader_inputs SOURCES tst_reader_inputs.cpp reader_fixture.h
+    ${PROJECT_SOURCE_DIR}/tests/fixtures/shown_text.h ${PROJECT_SOURCE_DIR}/tests/fakes/fake_platform.h)
