@@ -102,6 +102,9 @@ void dialogOutput(const uint8_t *data, size_t size)
     case FilePick::PlatformError:
         FUZZ_CHECK(!pick.message.isEmpty());
         FUZZ_CHECK(pick.path.isEmpty());
+        // One short line, whatever the program wrote on its error output.
+        FUZZ_CHECK(!pick.message.contains(u'\n'));
+        FUZZ_CHECK(pick.message.size() <= 100 + DialogProgramFileDialog::kMaxReasonChars);
         break;
     }
 }
