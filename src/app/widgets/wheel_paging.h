@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page_turn.h"
+#include "pdf_state.h"
 
 #include <QtGlobal>
 
@@ -40,7 +41,7 @@ struct WheelPagingInput
     double dy = 0;              ///< vertical scroll delta; negative scrolls up (back)
     double windowWidth = 0;     ///< W
     double windowHeight = 0;    ///< H, the whole window's height
-    double scaledPageWidth = -1; ///< s, -1 while no page has been measured
+    double scaledPageWidth = PdfState::unmeasuredWidth; ///< s, -1 while no page has been measured
 };
 
 /// The turn a wheel event asks for (wheelDirection of its delta), or none while the pointer is
