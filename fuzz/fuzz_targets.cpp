@@ -1,6 +1,7 @@
 #include "fuzz_targets.h"
 
 #include "dialog_program_file_dialog.h"
+#include "file_name_bytes.h"
 #include "navigation_rules.h"
 #include "pdf_engine.h"
 #include "pdf_jpeg_scan.h"
@@ -91,10 +92,10 @@ void dialogOutput(const uint8_t *data, size_t size)
         FUZZ_CHECK(exitCode == 0);
         FUZZ_CHECK(!pick.path.isEmpty());
         FUZZ_CHECK(!pick.path.contains(u'\n'));
-        // The path is exactly what was printed, less one final newline: nothing is added,
-        // dropped or rewritten on the way to the renderer.
-        const QString printed = QString::fromLocal8Bit(output);
-        FUZZ_CHECK(printed == pick.path || printed == pick.path + u'\n');
+        // The path is exactly the bytes printed, less one final newline, UTF-8 or not: nothing is
+        // added, dropped or rewritten on the way to the open call.
+        const QByteArray opened = FileNameBytes::encode(pick.path);
+        FUZZ_CHECK(output == opened || output == opened + '\n');
         FUZZ_CHECK(pick.name == QFileInfo(pick.path).fileName());
         break;
     }

@@ -5,13 +5,18 @@
 #include "tst_pdf_fixtures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -49,7 +54,10 @@ private Q_SLOTS:
     void antialiasing();
     void cancelledRender();
     void cancelStopsADecoderThatNeverLooksAtTheCookie();
+    void cancelDuringRepairLeavesTheDocumentWhole_data();
+    void cancelDuringRepairLeavesTheDocumentWhole();
     void impossibleRequests();
+    void openFilesAreClosedOnExec();
     void corpusSmoke_data();
     void corpusSmoke();
 
@@ -223,6 +231,56 @@ void TestPdfEngine::cancelStopsADecoderThatNeverLooksAtTheCookie()
     QVERIFY(!book->render(0, QSize(297, 421), true).isNull());
 }
 
+void TestPdfEngine::cancelDuringRepairLeavesTheDocumentWhole_data()
+{
+    // When the render is cancelled, as a fraction of the time the first render of a fresh copy
+    // takes (nearly all of it rebuilding the cross-reference table).
+    QTest::addColumn<double>("cancelAt");
+    for (double at : {0.02, 0.05, 0.1, 0.15, 0.2, 0.3, 0.5, 0.8})
+        QTest::addRow("cancelled at %d%%", int(at * 100)) << at;
+}
+
+void TestPdfEngine::cancelDuringRepairLeavesTheDocumentWhole()
+{
+    // The rendering library repairs a damaged file's cross-reference table once, throwing the old
+    // one away first. A cancel that stopped the repair half-way would leave the document without
+    // its objects: every later render of it would fail, though the file is fine.
+    QFETCH(double, cancelAt);
+    const QString path = file(u"misplaced-content.pdf"_s);
+    if (!QFileInfo::exists(path))
+        QVERIFY(pdftest::writeFile(path, pdftest::misplacedContentPdf(30000)));
+    const QSize size(200, 300);
+    // The shorter of two, the file being read from the system's cache the second time.
+    static const qint64 repairMicroseconds = [&] {
+        qint64 shortest = -1;
+        for (int i = 0; i < 2; ++i) {
+            const auto fresh = PdfEngineDocument::open(path, nullptr);
+            QElapsedTimer clock;
+            clock.start();
+            if (!fresh || fresh->render(0, size, true).isNull())
+                return qint64(-1);
+            const qint64 took = clock.nsecsElapsed() / 1000;
+            shortest = shortest < 0 ? took : std::min(shortest, took);
+        }
+        return shortest;
+    }();
+    QVERIFY2(repairMicroseconds > 0, "a fresh copy renders the damaged file");
+
+    QString error;
+    const auto document = PdfEngineDocument::open(path, &error);
+    QVERIFY2(document, qPrintable(error));
+    sorin::PdfRenderCookie cookie;
+    std::thread renderer([&] { document->render(0, size, true, &cookie); });
+    // The delay is what the row varies: when the cancel lands in the repair.
+    std::this_thread::sleep_for(std::chrono::microseconds(qint64(cancelAt * repairMicroseconds)));
+    cookie.abort();
+    renderer.join();
+
+    const QImage image = document->render(0, size, true, nullptr, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QVERIFY(isDark(image.pixel(100, 100)));
+}
+
 void TestPdfEngine::impossibleRequests()
 {
     const auto book = PdfEngineDocument::open(file(u"book.pdf"_s), nullptr);
@@ -236,6 +294,27 @@ void TestPdfEngine::impossibleRequests()
     QVERIFY(broken);
     QVERIFY(broken->render(1, QSize(100, 100), true).isNull());
     QVERIFY(!broken->render(2, QSize(100, 100), true).isNull());
+}
+
+void TestPdfEngine::openFilesAreClosedOnExec()
+{
+    // A program the reader starts (the file dialog) must not inherit the open books: every
+    // descriptor of an open document's file is closed on exec.
+    const QString path = QFileInfo(file(u"book.pdf"_s)).canonicalFilePath();
+    const auto first = PdfEngineDocument::open(path, nullptr);
+    const auto second = PdfEngineDocument::open(path, nullptr);
+    QVERIFY(first && second);
+    QVERIFY(!first->render(0, QSize(100, 140), true).isNull());
+    int found = 0;
+    const QDir fds(u"/proc/self/fd"_s);
+    for (const QString &name : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fds.filePath(name)).symLinkTarget() != path)
+            continue;
+        ++found;
+        const int flags = fcntl(name.toInt(), F_GETFD);
+        QVERIFY2(flags >= 0 && (flags & FD_CLOEXEC), qPrintable(u"descriptor "_s + name));
+    }
+    QCOMPARE(found, 2);
 }
 
 void TestPdfEngine::corpusSmoke_data()

@@ -116,6 +116,29 @@ inline QByteArray emptyLastBranchPdf()
                            "<< /Type /Pages /Parent 2 0 R /Kids [] /Count 0 >>"});
 }
 
+/// One 200 x 300 page with a black square at kMark (its content stream, object 4), followed by
+/// `fillers` small objects; the cross-reference entry of object 4 points at object 5. Opening it
+/// reads nothing wrong; the first render finds the wrong object where its content should be and
+/// the rendering library rebuilds the whole table by reading every object in the file (about a
+/// tenth of a second per 30,000 fillers), then draws the page.
+inline QByteArray misplacedContentPdf(int fillers)
+{
+    const QByteArray content = "0 0 0 rg 50 150 100 100 re f";
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 4 0 R >>",
+                              "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
+                                      + content + "\nendstream"};
+    for (int i = 0; i < fillers; ++i)
+        objects.append("<< /Filler [1 2 3 4 5 6 7 8 9 10] /Name /Padding >>");
+    QByteArray pdf = handWrittenPdf(objects);
+    const qsizetype fifth = pdf.indexOf("\n5 0 obj\n") + 1;
+    // Entries are 20 bytes each, after "xref\n0 <count>\n"; object 0 comes first.
+    const qsizetype table = pdf.indexOf("\n", pdf.lastIndexOf("xref\n0 ") + 5) + 1;
+    pdf.replace(table + 4 * 20, 10, QByteArray::number(fifth).rightJustified(10, '0'));
+    return pdf;
+}
+
 /// The page sizes of book.pdf.
 inline const QList<QSizeF> kBookSizes{{595, 842}, {842, 595}, {300, 420}};
 

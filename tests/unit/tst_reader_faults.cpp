@@ -215,6 +215,7 @@ private Q_SLOTS:
 
     void dialogProgram_data();
     void dialogProgram();
+    void fileNameNotUtf8();
     void fileChangesWhileOpen_data();
     void fileChangesWhileOpen();
     void documentWithoutPages();
@@ -361,6 +362,28 @@ void TestReaderFaults::dialogProgram()
         QCOMPARE(reader.depth(), 1);
         QVERIFY(reader.messageBarText().isEmpty());
     }
+    stillUsable(reader);
+}
+
+void TestReaderFaults::fileNameNotUtf8()
+{
+    // A book copied from an old archive has a Latin-1 name (bytes that are not UTF-8). The dialog
+    // program prints those bytes; the reader opens that very file.
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QByteArray bytes = folder + "/caf\xe9 \xff\xfe vol 1.pdf";
+    const QString written = dir.filePath(u"book.pdf"_s);
+    QVERIFY(pdftest::writeBook(written, kSmallPages));
+    QCOMPARE(::rename(QFile::encodeName(written).constData(), bytes.constData()), 0);
+    dialogRuns("printf '%s\\n' '" + bytes + "'");
+
+    Reader reader;
+    QVERIFY(reader.exposed);
+    reader.tapHome();
+    QTRY_VERIFY(reader.readerScreen());
+    QTRY_VERIFY(reader.pageShown(1));
+    QVERIFY(!reader.openFailedShown());
+    reader.close();
     stillUsable(reader);
 }
 

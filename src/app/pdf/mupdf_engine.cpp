@@ -11,17 +11,24 @@
 #include "pdf_bitmap_scaling.h"
 #include "pdf_jpeg_scan.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "file_name_bytes.h"
+
 #include <QLoggingCategory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 
 extern "C" {
@@ -106,17 +113,25 @@ size_t &blockSize(void *block)
     return *static_cast<size_t *>(block);
 }
 
-// The abort flag of the render running on this thread, if any. Some decoders (JBIG2 symbol
-// dictionaries, for one) run for minutes without looking at the render's cookie, but they allocate
-// as they go: once the render is cancelled, allocations on its thread fail, so they stop at their
-// next one and the render ends with an error like any other failed one. Not while the thread holds
-// another of MuPDF's locks (the JPEG 2000 decoder runs under one): emptying the store after the
-// failure would take that lock again and wait for itself.
+// The abort flag of the render running on this thread, if any, and its document. Some decoders
+// (JBIG2 symbol dictionaries, for one) run for minutes without looking at the render's cookie, but
+// they allocate as they go: once the render is cancelled, allocations on its thread fail, so they
+// stop at their next one and the render ends with an error like any other failed one.
+// Not while the thread holds another of MuPDF's locks (the JPEG 2000 decoder runs under one):
+// emptying the store after the failure would take that lock again and wait for itself. Nor while
+// MuPDF repairs the document's cross-reference table: it drops the old table first and tries a
+// repair only once, so a failure there would leave the document without its objects for good.
 thread_local int *t_renderAbortFlag = nullptr;
+thread_local pdf_document *t_renderDocument = nullptr;
+
+// How many allocations MuPDF was refused on this thread for want of memory (the shared limit, or
+// the system's), not counting those failed on purpose for a cancelled render.
+thread_local size_t t_allocationsRefused = 0;
 
 bool renderCancelledOnThisThread()
 {
     return t_renderAbortFlag && t_libraryLocksHeld == 0
+            && !(t_renderDocument && t_renderDocument->repair_in_progress)
             && std::atomic_ref<int>(*t_renderAbortFlag).load(std::memory_order_relaxed) != 0;
 }
 
@@ -124,26 +139,41 @@ bool renderCancelledOnThisThread()
 class CancellableAllocations
 {
 public:
-    explicit CancellableAllocations(int *abortFlag) : m_previous(t_renderAbortFlag)
+    CancellableAllocations(int *abortFlag, pdf_document *document)
+        : m_previousFlag(t_renderAbortFlag), m_previousDocument(t_renderDocument)
     {
         t_renderAbortFlag = abortFlag;
+        t_renderDocument = document;
     }
-    ~CancellableAllocations() { t_renderAbortFlag = m_previous; }
+    ~CancellableAllocations()
+    {
+        t_renderAbortFlag = m_previousFlag;
+        t_renderDocument = m_previousDocument;
+    }
     CancellableAllocations(const CancellableAllocations &) = delete;
     CancellableAllocations &operator=(const CancellableAllocations &) = delete;
 
 private:
-    int *m_previous;
+    int *m_previousFlag;
+    pdf_document *m_previousDocument;
 };
+
+void *refused()
+{
+    ++t_allocationsRefused;
+    return nullptr;
+}
 
 void *limitedMalloc(void *, size_t size)
 {
-    if (size > kMemoryLimit || renderCancelledOnThisThread() || !reserve(size))
+    if (renderCancelledOnThisThread())
         return nullptr;
+    if (size > kMemoryLimit || !reserve(size))
+        return refused();
     void *block = std::malloc(size + kBlockHeader);
     if (!block) {
         unreserve(size);
-        return nullptr;
+        return refused();
     }
     blockSize(block) = size;
     return static_cast<char *>(block) + kBlockHeader;
@@ -162,17 +192,19 @@ void *limitedRealloc(void *, void *pointer, size_t size)
 {
     if (!pointer)
         return limitedMalloc(nullptr, size);
-    if (size > kMemoryLimit || renderCancelledOnThisThread())
+    if (renderCancelledOnThisThread())
         return nullptr;
+    if (size > kMemoryLimit)
+        return refused();
     void *block = static_cast<char *>(pointer) - kBlockHeader;
     const size_t old = blockSize(block);
     if (size > old && !reserve(size - old))
-        return nullptr;
+        return refused();
     void *moved = std::realloc(block, size + kBlockHeader);
     if (!moved) {
         if (size > old)
             unreserve(size - old);
-        return nullptr;
+        return refused();
     }
     if (size < old)
         unreserve(old - size);
@@ -628,6 +660,7 @@ struct PdfEngineDocument::Handles
 {
     fz_context *ctx = nullptr;
     pdf_document *doc = nullptr;
+    FILE *file = nullptr; ///< read by `doc`; closed after it
 };
 
 PdfEngineDocument::PdfEngineDocument(Handles *handles, int pageCount)
@@ -639,53 +672,74 @@ PdfEngineDocument::~PdfEngineDocument()
 {
     pdf_drop_document(m_handles->ctx, m_handles->doc);
     fz_drop_context(m_handles->ctx);
+    std::fclose(m_handles->file);
     delete m_handles;
 }
 
 std::unique_ptr<PdfEngineDocument> PdfEngineDocument::open(const QString &path,
                                                            QString *errorString)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
-        setError(errorString, u"The file does not exist: %1"_s.arg(path));
+    // The file is opened here rather than by MuPDF (which uses fopen without close-on-exec), so
+    // that no program the reader starts, such as the file dialog, inherits it; and by the bytes
+    // of its name, which need not be UTF-8. Non-blocking, so that a named pipe cannot hold the
+    // thread; a regular file reads as ever.
+    const QByteArray fileName = FileNameBytes::encode(path);
+    const int fd = path.isEmpty()
+            ? -1
+            : ::open(fileName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int error = path.isEmpty() ? ENOENT : errno;
+        setError(errorString, error == ENOENT || error == ENOTDIR
+                         ? u"The file does not exist: %1"_s.arg(path)
+                         : u"The file cannot be read: %1"_s.arg(path));
         return nullptr;
     }
-    if (!info.isFile()) {
-        setError(errorString, u"Not a file: %1"_s.arg(path));
-        return nullptr;
-    }
-    if (!info.isReadable()) {
-        setError(errorString, u"The file cannot be read: %1"_s.arg(path));
-        return nullptr;
-    }
-    if (info.size() == 0) {
-        setError(errorString, u"The file is empty: %1"_s.arg(path));
+    struct stat info = {};
+    QString unusable;
+    if (::fstat(fd, &info) != 0)
+        unusable = u"The file cannot be read: %1"_s.arg(path);
+    else if (!S_ISREG(info.st_mode))
+        unusable = u"Not a file: %1"_s.arg(path);
+    else if (info.st_size == 0)
+        unusable = u"The file is empty: %1"_s.arg(path);
+    FILE *file = unusable.isEmpty() ? ::fdopen(fd, "rb") : nullptr;
+    if (!file) {
+        ::close(fd);
+        setError(errorString, unusable.isEmpty() ? u"The file cannot be read: %1"_s.arg(path) : unusable);
         return nullptr;
     }
 
     fz_context *base = baseContext();
     fz_context *ctx = base ? fz_clone_context(base) : nullptr;
     if (!ctx) {
+        std::fclose(file);
         setError(errorString, u"The PDF library could not start"_s);
         return nullptr;
     }
 
-    const QByteArray fileName = QFile::encodeName(path);
+    fz_stream *stream = nullptr;
     pdf_document *doc = nullptr;
     int pageCount = -1;
     int locked = 0;
     char message[kMessageSize] = {};
+    fz_var(stream);
     fz_var(doc);
     fz_var(pageCount);
     fz_var(locked);
     fz_try(ctx)
     {
-        doc = pdf_open_document(ctx, fileName.constData());
+        // The document keeps its own reference to the stream; the file outlives both.
+        stream = fz_open_file_ptr_no_close(ctx, file);
+        doc = pdf_open_document_with_stream(ctx, stream);
         // Nothing in a document ever runs: form scripts stay off.
         pdf_disable_js(ctx, doc);
         locked = pdf_needs_password(ctx, doc);
         if (!locked)
             pageCount = pdf_count_pages(ctx, doc);
+    }
+    fz_always(ctx)
+    {
+        fz_drop_stream(ctx, stream);
     }
     fz_catch(ctx)
     {
@@ -703,12 +757,13 @@ std::unique_ptr<PdfEngineDocument> PdfEngineDocument::open(const QString &path,
 
     if (failure.isEmpty()) {
         pageCount = reachablePageCount(ctx, doc, pageCount);
-        auto *handles = new Handles{ctx, doc};
+        auto *handles = new Handles{ctx, doc, file};
         return std::unique_ptr<PdfEngineDocument>(new PdfEngineDocument(handles, pageCount));
     }
     setError(errorString, failure);
     pdf_drop_document(ctx, doc);
     fz_drop_context(ctx);
+    std::fclose(file);
     return nullptr;
 }
 
@@ -718,6 +773,8 @@ std::optional<QSizeF> PdfEngineDocument::pageSize(int pageIndex, QString *errorS
         setError(errorString, u"No page %1"_s.arg(pageIndex + 1));
         return std::nullopt;
     }
+    m_outOfMemory = false;
+    const size_t refusedBefore = t_allocationsRefused;
     fz_context *ctx = m_handles->ctx;
     fz_page *page = nullptr;
     fz_rect bounds = fz_empty_rect;
@@ -740,6 +797,7 @@ std::optional<QSizeF> PdfEngineDocument::pageSize(int pageIndex, QString *errorS
         copyMessage(message, fz_caught_message(ctx));
     }
     if (!loaded) {
+        m_outOfMemory = t_allocationsRefused != refusedBefore;
         setError(errorString, QString::fromUtf8(message));
         return std::nullopt;
     }
@@ -755,6 +813,17 @@ std::optional<QSizeF> PdfEngineDocument::pageSize(int pageIndex, QString *errorS
 QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
                                  PdfRenderCookie *cookie, QString *errorString)
 {
+    const size_t refusedBefore = t_allocationsRefused;
+    bool outOfMemory = false;
+    QImage image = draw(pageIndex, pixelSize, antialias, cookie, errorString, &outOfMemory);
+    m_outOfMemory = image.isNull() && !(cookie && cookie->isAborted())
+            && (outOfMemory || t_allocationsRefused != refusedBefore);
+    return image;
+}
+
+QImage PdfEngineDocument::draw(int pageIndex, QSize pixelSize, bool antialias,
+                               PdfRenderCookie *cookie, QString *errorString, bool *outOfMemory)
+{
     if (pageIndex < 0 || pageIndex >= m_pageCount) {
         setError(errorString, u"No page %1"_s.arg(pageIndex + 1));
         return {};
@@ -766,7 +835,7 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
 
     fz_context *ctx = m_handles->ctx;
     fz_cookie *fzCookie = cookie ? &cookie->d->cookie : nullptr;
-    const CancellableAllocations allocations(fzCookie ? &fzCookie->abort : nullptr);
+    const CancellableAllocations allocations(fzCookie ? &fzCookie->abort : nullptr, m_handles->doc);
     fz_page *page = nullptr;
     fz_matrix ctm = fz_identity;
     int loaded = 0;
@@ -800,8 +869,20 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
 
     fz_matrix placement = fz_identity;
     if (fz_image *picture = pagePicture(ctx, page, ctm, pixelSize, &placement, fzCookie)) {
-        const QImage scan = scanBitmap(ctx, picture, placement, pixelSize, cookie);
+        QImage scan;
+        try {
+            scan = scanBitmap(ctx, picture, placement, pixelSize, cookie);
+        } catch (const std::bad_alloc &) {
+            // The decoder's and scaler's buffers grow with the picture; a render thread must not
+            // end the program when they cannot be had.
+            *outOfMemory = true;
+        }
         fz_drop_image(ctx, picture);
+        if (*outOfMemory) {
+            fz_drop_page(ctx, page);
+            setError(errorString, u"Out of memory for the page's picture"_s);
+            return {};
+        }
         if (!scan.isNull()) {
             fz_drop_page(ctx, page);
             return scan;
@@ -818,8 +899,13 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
 
     // MuPDF draws straight into the image's memory: RGBA with premultiplied alpha is the layout of
     // an RGB pixmap with alpha, and it is also what the scene graph uploads without converting.
-    QImage image = PdfBitmapMemory::allocate(pixelSize, QImage::Format_RGBA8888_Premultiplied);
+    QImage image;
+    try {
+        image = PdfBitmapMemory::allocate(pixelSize, QImage::Format_RGBA8888_Premultiplied);
+    } catch (const std::bad_alloc &) {
+    }
     if (image.isNull()) {
+        *outOfMemory = true;
         fz_drop_page(ctx, page);
         setError(errorString, u"Out of memory for a %1 x %2 bitmap"_s.arg(pixelSize.width())
                                       .arg(pixelSize.height()));

@@ -60,12 +60,21 @@ public:
     QImage render(int pageIndex, QSize pixelSize, bool antialias, PdfRenderCookie *cookie = nullptr,
                   QString *errorString = nullptr);
 
+    /// Whether the last render() or pageSize() failed for want of memory: the rendering library's
+    /// shared limit was reached (perhaps by another thread's work), the system refused memory, or
+    /// a buffer could not be allocated. Such a failure may not last; the library's state of this
+    /// document may have been left incomplete by it, so a caller retries on a fresh copy.
+    bool ranOutOfMemory() const { return m_outOfMemory; }
+
 private:
     struct Handles;
     explicit PdfEngineDocument(Handles *handles, int pageCount);
+    QImage draw(int pageIndex, QSize pixelSize, bool antialias, PdfRenderCookie *cookie,
+                QString *errorString, bool *outOfMemory);
 
     Handles *m_handles;
     int m_pageCount;
+    bool m_outOfMemory = false;
 };
 
 } // namespace sorin

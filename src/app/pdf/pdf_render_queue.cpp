@@ -36,6 +36,9 @@ struct PdfRenderQueue::Shared
     {
         bool running = false;
         bool prefetchOnly = false; ///< no view asks for it, only the rendering ahead
+        /// Failed once in a way that may not last (see `drain`): tried once more, on a fresh copy
+        /// of the document and while no other work of this document holds memory.
+        bool retrying = false;
         std::shared_ptr<PdfRenderCookie> cookie; ///< of the running render
     };
     enum class OpenState { NotStarted, Opening, Open, Failed };
@@ -52,6 +55,8 @@ struct PdfRenderQueue::Shared
     std::array<std::unique_ptr<PdfEngineDocument>, kDocumentCopies> copies;
     std::array<bool, kDocumentCopies> copyBusy{};
     std::array<bool, kDocumentCopies> copyUnusable{};
+    /// Whether a render on the copy was stopped part-way (MuPDF's state of it is then less sure).
+    std::array<bool, kDocumentCopies> copySawCancel{};
     int drains = 0; ///< threads running `drain` or about to
     int running = 0; ///< pieces of work in progress
 
@@ -115,7 +120,8 @@ struct PdfRenderQueue::Shared
     // Whether `job` may start now.
     bool mayStart(const PdfRenderRequest &request, const RenderJob &job, bool viewWork) const
     {
-        return isRunnable(request, job) && !(job.prefetchOnly && viewWork);
+        return isRunnable(request, job) && !(job.prefetchOnly && viewWork)
+                && !(job.retrying && running > 0);
     }
 
     QHash<PdfRenderRequest, RenderJob>::iterator nextRender()
@@ -305,10 +311,32 @@ void PdfRenderQueue::drain(const std::shared_ptr<Shared> &shared)
                                               request.antialias, cookie.get());
         lock.lock();
         --s.running;
+        // A render that ran out of memory may have failed only because other work held most of
+        // the rendering library's shared limit at that moment, and one on a copy that saw a render
+        // stopped part-way may have failed on what that left behind. Neither failure need last,
+        // and either may have left the copy's state incomplete: the copy is dropped (outside the
+        // lock) and reopened for the next work, and the page is tried once more.
+        const bool aborted = cookie->isAborted();
+        const bool mayNotLast = image.isNull() && !aborted
+                && (document->ranOutOfMemory() || s.copySawCancel[size_t(copy)]);
+        s.copySawCancel[size_t(copy)] = s.copySawCancel[size_t(copy)] || aborted;
+        if (mayNotLast) {
+            s.copySawCancel[size_t(copy)] = false;
+            std::unique_ptr<PdfEngineDocument> doubtful = std::move(document);
+            lock.unlock();
+            doubtful.reset();
+            lock.lock();
+        }
         const auto job = s.renders.find(request);
         if (job == s.renders.end() || job->cookie != cookie)
             continue; // cancelled while it ran
-        if (cookie->isAborted()) {
+        if (mayNotLast && !job->retrying) {
+            job->retrying = true;
+            job->running = false;
+            job->cookie.reset();
+            continue;
+        }
+        if (aborted) {
             // Stopped because the page went out of reach, or to make room for the page in view:
             // it waits for its turn again.
             job->running = false;

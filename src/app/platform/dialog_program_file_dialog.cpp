@@ -1,5 +1,7 @@
 #include "dialog_program_file_dialog.h"
 
+#include "file_name_bytes.h"
+
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -55,7 +57,8 @@ FilePick DialogProgramFileDialog::interpret(int exitCode, const QByteArray &outp
                                             const QByteArray &errors)
 {
     FilePick pick;
-    QString text = QString::fromLocal8Bit(output);
+    // The printed path keeps its bytes, UTF-8 or not, on their way to the open call.
+    QString text = FileNameBytes::decode(output);
     if (exitCode == kCancelledExitCode && text.trimmed().isEmpty()) {
         pick.status = FilePick::Cancelled;
         return pick;

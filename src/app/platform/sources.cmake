@@ -6,6 +6,7 @@ list(APPEND SORIN_APP_SOURCES
     platform/file_dialog.h
     platform/permission_service.h
     platform/debug_log.h
+    platform/file_name_bytes.h platform/file_name_bytes.cpp
     platform/platform_services.h platform/platform_services.cpp
 )
 list(APPEND SORIN_APP_SOURCES
