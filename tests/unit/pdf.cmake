@@ -14,3 +14,5 @@ find_package(ZLIB REQUIRED)
 sorin_add_test(tst_pdf_scanned_pages SOURCES tst_pdf_scanned_pages.cpp tst_pdf_fixtures.h
     tst_jpeg_fixtures.h LIBS JPEG::JPEG ZLIB::ZLIB)
 sorin_add_test(tst_pdf_bitmap_memory SOURCES tst_pdf_bitmap_memory.cpp)
+# Replaces the global operator new to make a render thread run out of memory.
+sorin_add_test(tst_pdf_allocation_failure SOURCES tst_pdf_allocation_failure.cpp tst_pdf_fixtures.h)
