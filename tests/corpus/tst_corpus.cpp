@@ -1,12 +1,12 @@
-// Every file of the robustness corpus (SORIN_CORPUS) goes through the reader's real document
-// loader, page views and render queue, as the page strip uses them: the file opens and its first
-// pages render or show the placeholder, or it takes the open-failure path. Never a crash, a hang or
-// memory beyond a cap.
+// Every file of the robustness corpus (tests/corpus/files, and the folders SORIN_CORPUS names)
+// goes through the reader's real document loader, page views and render queue, as the page strip
+// uses them: the file opens and its first pages render or show the placeholder, or it takes the
+// open-failure path. Never a crash, a hang or memory beyond a cap.
 //
 // Each file is probed in a child process (this executable run with --probe FILE) under an
 // address-space limit, so a file that crashes or runs away fails its own row and the rest still
 // run. The child prints what it saw as one JSON line; the parent checks it against the reference
-// tools' page counts in SOURCES.tsv.
+// tools' page counts in the folder's SOURCES.tsv, where it has one.
 
 #include "pdf_document_loader.h"
 #include "pdf_page_view.h"
@@ -257,9 +257,13 @@ QHash<QString, Reference> readSources(const QString &tsvPath)
     return sources;
 }
 
-QString corpusDir()
+/// The folders whose PDF files are probed: the repository's corpus (SORIN_TEST_CORPUS, set by
+/// the build), then any that SORIN_CORPUS names, separated by colons.
+QStringList corpusFolders()
 {
-    return qEnvironmentVariable("SORIN_CORPUS");
+    QStringList folders{qEnvironmentVariable("SORIN_TEST_CORPUS")};
+    folders += qEnvironmentVariable("SORIN_CORPUS").split(u':', Qt::SkipEmptyParts);
+    return folders;
 }
 
 } // namespace
@@ -274,30 +278,39 @@ private Q_SLOTS:
     void file();
 
 private:
-    QHash<QString, Reference> m_sources;
+    /// Each folder's SOURCES.tsv, by folder.
+    QHash<QString, QHash<QString, Reference>> m_sources;
 };
 
 void TestCorpus::initTestCase()
 {
-    QVERIFY2(QDir(corpusDir()).exists(), "SORIN_CORPUS must name the corpus folder");
-    m_sources = readSources(QDir(corpusDir()).filePath(u"SOURCES.tsv"_s));
-    QVERIFY2(!m_sources.isEmpty(), "SOURCES.tsv lists the corpus files");
+    const QStringList folders = corpusFolders();
+    for (const QString &folder : folders) {
+        QVERIFY2(QDir(folder).exists(), qPrintable(u"no corpus folder at '%1'"_s.arg(folder)));
+        m_sources.insert(folder, readSources(QDir(folder).filePath(u"SOURCES.tsv"_s)));
+    }
+    QVERIFY2(!m_sources.value(folders.first()).isEmpty(),
+             "the repository's SOURCES.tsv lists its corpus files");
 }
 
 void TestCorpus::file_data()
 {
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
-    const QDir dir(corpusDir());
-    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
-    for (const QString &name : names) {
-        if (name == u"README.md" || name == u"SOURCES.tsv")
-            continue;
-        QTest::newRow(qPrintable(name)) << name;
+    const QStringList folders = corpusFolders();
+    for (const QString &folder : folders) {
+        const QStringList names = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files, QDir::Name);
+        for (const QString &name : names) {
+            // The repository's files by name; those of further folders by their path.
+            const QString tag = folder == folders.first() ? name : QDir(folder).filePath(name);
+            QTest::newRow(qPrintable(tag)) << folder << name;
+        }
     }
 }
 
 void TestCorpus::file()
 {
+    QFETCH(QString, folder);
     QFETCH(QString, name);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -309,7 +322,7 @@ void TestCorpus::file()
     }
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
-                {u"--probe"_s, QDir(corpusDir()).filePath(name)});
+                {u"--probe"_s, QDir(folder).filePath(name)});
     QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
     if (!child.waitForFinished(kChildLimitMs)) {
         child.kill();
@@ -351,7 +364,7 @@ void TestCorpus::file()
         }
     }
 
-    const Reference ref = m_sources.value(name);
+    const Reference ref = m_sources.value(folder).value(name);
     if (countExceptions().contains(name)) {
         qInfo().noquote() << "page count not compared:" << countExceptions().value(name);
         return;

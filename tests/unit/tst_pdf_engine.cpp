@@ -344,10 +344,8 @@ void TestPdfEngine::corpusSmoke()
     QFETCH(int, pageCount);
     QFETCH(bool, mustRender);
 
-    const QString corpus = qEnvironmentVariable("SORIN_CORPUS");
-    const QString path = QDir(corpus).filePath(name);
-    if (corpus.isEmpty() || !QFileInfo::exists(path))
-        QSKIP("the PDF corpus is not available");
+    const QString path = QDir(qEnvironmentVariable("SORIN_TEST_CORPUS")).filePath(name);
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
 
     QString error;
     const auto document = PdfEngineDocument::open(path, &error);

@@ -491,9 +491,8 @@ void TestReaderFaults::renderOutOfMemory()
 {
     // A few kilobytes of image data that decode to gigabytes: the rendering library runs into its
     // memory limit, and the page ends drawn without the image or with its placeholder.
-    const QString bomb = QDir(qEnvironmentVariable("SORIN_CORPUS")).filePath(u"pdfjs_bomb_giant.pdf"_s);
-    if (!QFileInfo::exists(bomb))
-        QSKIP("the PDF corpus (SORIN_CORPUS) is not available");
+    const QString bomb = QDir(qEnvironmentVariable("SORIN_TEST_CORPUS")).filePath(u"pdfjs_bomb_giant.pdf"_s);
+    QVERIFY2(QFileInfo::exists(bomb), qPrintable(bomb));
     answerWith(bomb);
     Reader reader;
     reader.tapHome();
