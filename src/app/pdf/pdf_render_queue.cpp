@@ -181,6 +181,28 @@ struct PdfRenderQueue::Shared
         return int(std::min<qsizetype>(usable, work));
     }
 
+    bool hasNoUsableCopy() const
+    {
+        return std::count(copyUnusable.begin(), copyUnusable.end(), false) == 0;
+    }
+
+    // Ends all work that waits, as failed: no copy of the document can be opened any more (a
+    // copy was dropped after a failure and the file has changed or gone since).
+    void failWaitingWork()
+    {
+        for (auto it = renders.begin(); it != renders.end();) {
+            if (it->running) {
+                ++it;
+                continue;
+            }
+            post([queue = receiver, request = it.key()] { queue->onRendered(request, QImage()); });
+            it = renders.erase(it);
+        }
+        for (int page : std::as_const(pendingSizes))
+            post([queue = receiver, page] { queue->onPageSize(page, std::nullopt); });
+        pendingSizes.clear();
+    }
+
     template<typename Function>
     void post(Function function)
     {
@@ -279,6 +301,10 @@ void PdfRenderQueue::drain(const std::shared_ptr<Shared> &shared)
             lock.lock();
             if (!opened || opened->pageCount() != s.pageCount) {
                 s.copyUnusable[size_t(copy)] = true;
+                if (s.hasNoUsableCopy())
+                    s.failWaitingWork();
+                else // the work goes to a thread with a copy that is still good
+                    s.post([queue = s.receiver] { queue->pump(); });
                 break;
             }
             document = std::move(opened);
@@ -363,6 +389,8 @@ void PdfRenderQueue::pump()
     int toStart = 0;
     {
         std::lock_guard lock(m_shared->mutex);
+        if (m_shared->openState == Shared::OpenState::Open && m_shared->hasNoUsableCopy())
+            m_shared->failWaitingWork();
         toStart = std::max(0, m_shared->drainsWanted() - m_shared->drains);
         m_shared->drains += toStart;
     }
