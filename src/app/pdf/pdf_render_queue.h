@@ -74,7 +74,9 @@ public:
                                                 bool antialias, qreal density = 1);
     /// The cached bitmap for `request`, or a null image.
     QImage cachedBitmap(const PdfRenderRequest &request) const;
-    /// Whether rendering `request` failed; it is not tried again.
+    /// Whether rendering `request` failed; it is not tried again. A render that ran out of memory,
+    /// or failed on a copy of the document that had a render stopped part-way, is first tried once
+    /// more on a freshly opened copy, while no other work of this document runs.
     bool hasFailed(const PdfRenderRequest &request) const { return m_failed.contains(request); }
     /// `requester` wants `request` rendered; `pageRendered` follows. Requests of several
     /// requesters for the same bitmap are one piece of work.
