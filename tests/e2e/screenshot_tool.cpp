@@ -10,6 +10,7 @@
 #include "appearance.h"
 #include "fake_platform.h"
 #include "main.h"
+#include "file_name_bytes.h"
 #include "pdf_rasteriser.h"
 #include "platform_services.h"
 
@@ -69,7 +70,12 @@ int main(int argc, char *argv[])
     services->setRunningPlatform(platformNamed(parser.value(u"running-platform"_s)));
     services->setAppearance(new FixedAppearance(parser.isSet(u"dark"_s)));
     auto *dialog = new testing::FakeFileDialog;
-    const QString pdf = parser.value(u"pdf"_s);
+    // The PDF's name as its bytes (the parser's text would lose those that are not UTF-8).
+    QString pdf = parser.value(u"pdf"_s);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--pdf") == 0)
+            pdf = FileNameBytes::decode(QByteArray(argv[i + 1]));
+    }
     dialog->answer = FilePick{FilePick::Picked, QFileInfo(pdf).absoluteFilePath(), QFileInfo(pdf).fileName(), {}};
     services->setFileDialog(dialog);
     services->setPermissionService(new testing::FakePermissionService);
