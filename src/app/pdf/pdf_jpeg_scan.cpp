@@ -2,6 +2,8 @@
 
 #include "pdf_bitmap_scaling.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -262,6 +264,9 @@ QImage pdfDecodeJpegScan(const unsigned char *data, size_t size, int components,
     d.info.client_data = &d;
     d.aborted = &aborted;
     jpeg_create_decompress(&d.info);
+    // libjpeg's memory is handed back however the decode ends, a std::bad_alloc from the row ring
+    // or the bitmap included (the render thread turns that into a failed render and goes on).
+    const auto destroy = qScopeGuard([&d] { jpeg_destroy_decompress(&d.info); });
     d.info.mem->max_memory_to_use = long(kPdfJpegMemoryLimit);
     d.progress.progress_monitor = onProgress;
     d.info.progress = &d.progress;
@@ -290,7 +295,6 @@ QImage pdfDecodeJpegScan(const unsigned char *data, size_t size, int components,
         bitmap = pdfScaleDownByArea(rows, decoded, channels, target, aborted);
     }
     // Rows the bitmap did not need, and whatever follows the picture, are never read.
-    jpeg_destroy_decompress(&d.info);
     return bitmap;
 }
 
