@@ -6,6 +6,7 @@
 // Run under an X server (the CTest entries start one with xvfb-run). The programs come from
 // SORIN_READER (the real host) and SORIN_E2E_HOST (the host with a chosen running platform).
 
+#include "../unit/tst_pdf_fixtures.h"
 #include "app_theme.h"
 #include "light.h"
 #include "pdf_texture.h"
@@ -164,6 +165,45 @@ int pageShownAt(const QImage &image, QPoint at)
             return page;
     }
     return 0;
+}
+
+/// Pages of a mixed book: A4, a two-page spread twice as wide, A5 and a tall narrow page.
+const QList<QSizeF> kMixedBook{{595, 842}, {595, 842}, {1190, 842}, {420, 595},
+                               {420, 595}, {300, 900}, {595, 842}, {595, 842}};
+
+/// What is wrong with how page `page` (1-based) of the mixed book shows in `body`, or nothing. Each
+/// page is its own colour edge to edge: the pixels of that colour must form one solid rectangle
+/// (so no other page's paper lies over any part of it) and, when `whole`, one with the page's
+/// aspect ratio inside the body (so nothing of it is cut off).
+QString mixedPageShown(const QImage &shot, const QRect &body, int page, bool whole)
+{
+    const QRgb colour = pdftest::pageColour(page - 1).rgb();
+    QRect box;
+    qint64 hits = 0;
+    const QRect r = body & shot.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (near(line[x], colour, kPaperTolerance)) {
+                box |= QRect(x, y, 1, 1);
+                ++hits;
+            }
+        }
+    }
+    if (hits == 0)
+        return u"page %1 (%2) is not in view"_s.arg(page).arg(hex(colour));
+    // The edges of the scaled bitmap are blended into what lies around them.
+    const QRect inner = box.adjusted(2, 2, -2, -2);
+    const double solid = share(shot, inner, [&](QRgb c) { return near(c, colour, kPaperTolerance); });
+    if (solid < 0.995)
+        return u"page %1 at %2,%3 %4x%5 is only %6% its own paper"_s.arg(page).arg(box.x()).arg(box.y())
+                .arg(box.width()).arg(box.height()).arg(solid * 100, 0, 'f', 1);
+    const QSizeF size = kMixedBook[page - 1];
+    if (whole && (std::abs(box.height() - box.width() * size.height() / size.width()) > 3
+                  || box.top() <= body.top() || box.bottom() >= body.bottom()))
+        return u"page %1 at %2,%3 %4x%5 is not whole"_s.arg(page).arg(box.x()).arg(box.y())
+                .arg(box.width()).arg(box.height());
+    return {};
 }
 
 /// What a screenshot of the window should show, in the window's device pixels.
@@ -368,6 +408,8 @@ private Q_SLOTS:
     void unopenableFileEndsInTheDialogOverTheHomeScreen();
     void wheelTurnsTheSpreadOutsideThePages();
     void doubleDensityDrawsEverythingAtTwiceTheSize();
+    void mixedPagesShowWholeAndApart_data();
+    void mixedPagesShowWholeAndApart();
 
 private:
     QString startProgram(const QString &variable, const QStringList &arguments,
@@ -569,6 +611,46 @@ void TestEndToEnd::doubleDensityDrawsEverythingAtTwiceTheSize()
     m_dialog->answer(m_book);
     QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
     SHOWS(screen.singlePage(shot, 1));
+}
+
+void TestEndToEnd::mixedPagesShowWholeAndApart_data()
+{
+    QTest::addColumn<bool>("spread");
+    QTest::newRow("single") << false;
+    QTest::newRow("spread") << true;
+}
+
+// A book of mixed page sizes, paged through with the keys: at every step the page named in the
+// indicator is in view and no other page's paper lies over it (and the focused page is whole).
+void TestEndToEnd::mixedPagesShowWholeAndApart()
+{
+    QFETCH(bool, spread);
+    const Screen screen(1);
+    const QString book = m_dir.filePath(u"mixed.pdf"_s);
+    QVERIFY(pdftest::writeFile(book, pdftest::colouredBook(kMixedBook)));
+    const QString started = spread
+            ? startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s})
+            : startProgram(u"SORIN_READER"_s, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    SHOWS(screen.home(shot));
+    m_dialog->answer(book);
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    const int total = int(kMixedBook.size());
+    const auto named = [&](const QImage &image, int page) {
+        QString why = mixedPageShown(image, screen.body(), page, true);
+        if (why.isEmpty() && spread && page < total)
+            why = mixedPageShown(image, screen.body(), page + 1, false);
+        return why;
+    };
+    for (int page = 1;;) {
+        SHOWS(named(shot, page));
+        if (page + (spread ? 1 : 0) >= total)
+            break;
+        QVERIFY(m_program->key(u"Left"_s));
+        page += spread ? 2 : 1;
+    }
+    QVERIFY(m_program->key(u"Home"_s));
+    SHOWS(named(shot, 1));
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -15,6 +15,12 @@ namespace {
 
 /// A4 in points.
 const QSizeF kA4{595, 842};
+/// The strip's height between the reader's bars (48 px each) in a window `windowHeight` high: the
+/// height pages are fitted to wherever it is lower than H - 50.
+double stripHeight(double windowHeight)
+{
+    return windowHeight - 96;
+}
 
 } // namespace
 
@@ -51,7 +57,7 @@ private Q_SLOTS:
 
         // Page 1 is rendered, centred, and page 2 lies to its left.
         QTRY_VERIFY(reader.texture(1) && reader.texture(1)->isReady());
-        const double fitted = 750.0 * 595.0 / 842.0;
+        const double fitted = stripHeight(800) * 595.0 / 842.0;
         QTRY_COMPARE(reader.state()->scaledPageWidth(), fitted);
         QTRY_COMPARE(reader.state()->horizontalPadding(), (1280 - fitted) / 2);
         QTRY_VERIFY(qAbs(reader.sceneRect(reader.texture(1)).center().x() - 640) < 1);
@@ -130,10 +136,15 @@ private Q_SLOTS:
         QTest::addColumn<double>("padding");
         QTest::addColumn<double>("rightPageLeft");
 
-        QTest::newRow("A4 in 1440x900") << u"book"_s << QSize(1440, 900) << 595.0 << 109.0 << 736.0;
+        // Pages are fitted to the strip's height where it is lower than H - 50 (the rows for
+        // landscape windows: 804 and 704 px rather than 850 and 750), so that no page edge is cut.
+        const double a4In900 = stripHeight(900) * 595.0 / 842.0;
+        QTest::newRow("A4 in 1440x900") << u"book"_s << QSize(1440, 900) << a4In900
+                                        << (1440 - 2 * a4In900) / 2 - 16 << 736.0;
         QTest::newRow("small pages enlarged") << u"small"_s << QSize(1440, 900) << 450.0 << 254.0 << 736.0;
-        QTest::newRow("A4 in 1200x800") << u"book"_s << QSize(1200, 800) << 750.0 * 595.0 / 842.0
-                                        << (1200 - 2 * 750.0 * 595.0 / 842.0) / 2 - 16 << 616.0;
+        const double a4In800 = stripHeight(800) * 595.0 / 842.0;
+        QTest::newRow("A4 in 1200x800") << u"book"_s << QSize(1200, 800) << a4In800
+                                        << (1200 - 2 * a4In800) / 2 - 16 << 616.0;
     }
     void spreadLayoutGeometry()
     {
@@ -163,8 +174,9 @@ private Q_SLOTS:
         reader.open(8);
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE(reader.state()->scaledPageWidth(), 595.0);
-        QTRY_COMPARE(reader.state()->horizontalPadding(), 109.0);
+        const double fitted = stripHeight(900) * 595.0 / 842.0;
+        QTRY_COMPARE(reader.state()->scaledPageWidth(), fitted);
+        QTRY_COMPARE(reader.state()->horizontalPadding(), (1440 - 2 * fitted) / 2 - 16);
         QTest::qWait(50);
 
         // A wheel turned away from the user (positive angle) scrolls up: back.

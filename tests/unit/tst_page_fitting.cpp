@@ -66,9 +66,50 @@ private Q_SLOTS:
         QVERIFY(0.1 * 3 / 0.3 != 0.1 * (3 / 0.3));
     }
 
-    void pageBoxKeepsTheWidth()
+    void pageBox_data()
     {
-        QCOMPARE(pageBox(390, 844), QSizeF(390, 794));
+        QTest::addColumn<QSizeF>("window");
+        QTest::addColumn<double>("stripHeight");
+        QTest::addColumn<QSizeF>("box");
+        // A strip taller than H - 50 (a window without bars): H - 50 as before.
+        QTest::newRow("H - 50") << QSizeF(390, 844) << 844.0 << QSizeF(390, 794);
+        // A phone in portrait: the box is the strip's height, but the width limits an A4 page.
+        QTest::newRow("phone: the strip") << QSizeF(390, 844) << 748.0 << QSizeF(390, 748);
+        // Landscape windows: the bars take more than 50 px, so a page H - 50 high would lose its
+        // top and bottom edges to the strip's clip. The box is the strip's height.
+        QTest::newRow("1000x800: the strip") << QSizeF(1000, 800) << 704.0 << QSizeF(1000, 704);
+        QTest::newRow("equal") << QSizeF(1000, 800) << 750.0 << QSizeF(1000, 750);
+    }
+    void pageBox()
+    {
+        QFETCH(QSizeF, window);
+        QFETCH(double, stripHeight);
+        QFETCH(QSizeF, box);
+        QCOMPARE(sorin::pageBox(window.width(), window.height(), stripHeight), box);
+    }
+
+    void pageRectInItem_data()
+    {
+        QTest::addColumn<QSizeF>("fitted");
+        QTest::addColumn<double>("extent");
+        QTest::addColumn<bool>("spread");
+        QTest::addColumn<QRectF>("rect");
+        QTest::newRow("fits: centred") << QSizeF(300, 400) << 390.0 << false << QRectF(45, 150, 300, 400);
+        QTest::newRow("exactly the item") << QSizeF(390, 700) << 390.0 << false << QRectF(0, 0, 390, 700);
+        // A landscape page in an item made for portrait pages: shrunk to the item's width.
+        QTest::newRow("too wide: shrunk") << QSizeF(780, 551) << 390.0 << false << QRectF(0, 212.25, 390, 275.5);
+        QTest::newRow("spread fits: at the right") << QSizeF(500, 700) << 516.0 << true << QRectF(16, 0, 500, 700);
+        QTest::newRow("spread narrower: at the right") << QSizeF(400, 560) << 516.0 << true << QRectF(116, 70, 400, 560);
+        QTest::newRow("spread too wide: after the gap") << QSizeF(1000, 700) << 516.0 << true << QRectF(16, 175, 500, 350);
+        QTest::newRow("taller than the item") << QSizeF(100, 1400) << 390.0 << false << QRectF(170, 0, 50, 700);
+    }
+    void pageRectInItem()
+    {
+        QFETCH(QSizeF, fitted);
+        QFETCH(double, extent);
+        QFETCH(bool, spread);
+        QFETCH(QRectF, rect);
+        QCOMPARE(sorin::pageRectInItem(fitted, extent, 700, spread), rect);
     }
 
     void stripUnitAndPadding_data()

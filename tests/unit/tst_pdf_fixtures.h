@@ -4,6 +4,7 @@
 // hand-written files for the odd cases (no pages, a password, a lying page count, a page missing).
 
 #include <QByteArray>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -12,6 +13,8 @@
 #include <QPdfWriter>
 #include <QSizeF>
 #include <QString>
+
+#include <iterator>
 
 namespace pdftest {
 
@@ -137,6 +140,39 @@ inline QByteArray misplacedContentPdf(int fillers)
     const qsizetype table = pdf.indexOf("\n", pdf.lastIndexOf("xref\n0 ") + 5) + 1;
     pdf.replace(table + 4 * 20, 10, QByteArray::number(fifth).rightJustified(10, '0'));
     return pdf;
+}
+
+/// The colour that fills page `index` (0-based) of a coloured book; neighbouring pages differ.
+inline QColor pageColour(qsizetype index)
+{
+    static constexpr QRgb palette[] = {0xFFD62728, 0xFF1F77B4, 0xFF2CA02C, 0xFF9467BD, 0xFFFF7F0E};
+    return QColor::fromRgb(palette[index % std::size(palette)]);
+}
+
+/// A book with one page per size (in points), each filled edge to edge with pageColour(i), so
+/// that a screenshot tells every page's paper apart. Written by hand: a book of thousands of pages
+/// takes no time to make.
+inline QByteArray colouredBook(const QList<QSizeF> &pageSizes)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    QByteArray kids;
+    for (qsizetype i = 0; i < pageSizes.size(); ++i) {
+        const QByteArray w = QByteArray::number(pageSizes[i].width());
+        const QByteArray h = QByteArray::number(pageSizes[i].height());
+        const QColor c = pageColour(i);
+        const QByteArray content = QByteArray::number(c.redF(), 'f', 4) + ' '
+                + QByteArray::number(c.greenF(), 'f', 4) + ' ' + QByteArray::number(c.blueF(), 'f', 4)
+                + " rg 0 0 " + w + ' ' + h + " re f";
+        const QByteArray page = QByteArray::number(objects.size() + 1);
+        kids += page + " 0 R ";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + ' ' + h + "] /Contents "
+                        + QByteArray::number(objects.size() + 2) + " 0 R >>";
+        objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                        + "\nendstream";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count "
+            + QByteArray::number(pageSizes.size()) + " >>";
+    return handWrittenPdf(objects);
 }
 
 /// The page sizes of book.pdf.

@@ -42,7 +42,7 @@ private Q_SLOTS:
         QFETCH(double, padding);
         QFETCH(double, ratio);
 
-        const SpreadPageLayout layout = spreadPageLayout(page, window.width(), window.height());
+        const SpreadPageLayout layout = spreadPageLayout(page, pageBox(window.width(), window.height(), window.height()));
         QCOMPARE(layout.fitted, fitted);
         QCOMPARE(layout.padding, padding);
         QCOMPARE(layout.renderRatio, ratio);
@@ -51,13 +51,13 @@ private Q_SLOTS:
     void numbersOfTheDesktopWindow()
     {
         // 595x842 in 1440x900: the spread spans 125..1331 with the gap at 720..736.
-        const SpreadPageLayout layout = spreadPageLayout(QSizeF(595, 842), 1440, 900);
+        const SpreadPageLayout layout = spreadPageLayout(QSizeF(595, 842), pageBox(1440, 900, 900));
         const double extent = spreadItemExtent(1440, layout.fitted.width());
         QCOMPARE(extent, 611.0);
         QCOMPARE(1440 - 2 * layout.padding, 2 * extent);
         QCOMPARE(layout.padding + 16, 125.0); // left edge of the left-hand page
         QCOMPARE(1440 - layout.padding, 1331.0);
-        QVERIFY(qAbs(spreadPageLayout(QSizeF(595, 842), 1200, 800).padding - 54.0) < 0.1);
+        QVERIFY(qAbs(spreadPageLayout(QSizeF(595, 842), pageBox(1200, 800, 800)).padding - 54.0) < 0.1);
     }
 
     void enlargement_data()

@@ -21,6 +21,7 @@ Item {
         spread: strip.spread
         windowWidth: strip.Window.width
         windowHeight: strip.Window.height
+        stripHeight: strip.height
     }
 
     PdfDocumentLoader {
@@ -47,17 +48,17 @@ Item {
 
         delegate: Item {
             id: item
-            required property int index
-            readonly property int pageIndex: list.itemIndex(index)
+            required property int itemIndex
             // Every item is one snapping unit wide, so that snap positions are exact; the page
-            // sits at the item's right-hand end (in a spread, after its 16 px gap).
+            // sits in it where its layout puts it.
+            x: list.itemX(itemIndex)
             width: list.unit
-            height: ListView.view ? ListView.view.height : 0
+            height: list.height
 
             PdfPageView {
                 id: pageView
                 document: loader
-                pageNumber: item.pageIndex + 1
+                pageNumber: item.itemIndex + 1
             }
             PdfPageLayout {
                 id: layout
@@ -65,18 +66,17 @@ Item {
                 pageSize: pageView.pageSize
             }
             PdfPage {
-                anchors.right: parent.right
-                anchors.rightMargin: strip.spread ? 0 : (parent.width - width) / 2
-                anchors.verticalCenter: parent.verticalCenter
+                x: layout.pageRect.x
+                y: layout.pageRect.y
                 displaySize: layout.displaySize
                 pageSize: pageView.pageSize
                 pixelRatio: layout.pixelRatio
                 document: loader
-                pageNumber: item.pageIndex + 1
+                pageNumber: item.itemIndex + 1
                 transformController: displayState.transformController
             }
             TapHandler {
-                onSingleTapped: list.tapped(item.pageIndex)
+                onSingleTapped: list.tapped(item.itemIndex)
             }
         }
     }

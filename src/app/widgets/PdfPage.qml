@@ -42,25 +42,23 @@ Item {
         onWheel: event => page.transformController.pan(event.pixelDelta.x, event.pixelDelta.y,
                                                        page.width, page.height)
     }
+    // A pinch, and a drag on a zoomed page, move the content point under the first centroid with
+    // the centroid: the controller keeps the transform the gesture started from.
     PinchHandler {
-        id: pinch
         target: null
-        property real lastScale: 1
-        onActiveChanged: lastScale = 1
-        onActiveScaleChanged: {
-            page.transformController.pinch(centroid.position.x, centroid.position.y,
-                                           activeScale / lastScale, page.width, page.height)
-            lastScale = activeScale
-        }
+        onActiveChanged: active ? page.transformController.beginGesture(centroid.position.x, centroid.position.y)
+                                : page.transformController.endGesture()
+        onActiveScaleChanged: if (active) page.transformController.updateGesture(
+                                  centroid.position.x, centroid.position.y, activeScale, page.width, page.height)
+        onCentroidChanged: if (active) page.transformController.updateGesture(
+                               centroid.position.x, centroid.position.y, activeScale, page.width, page.height)
     }
     DragHandler {
         target: null
         enabled: page.transformController.scale > 1
-        property point last
-        onActiveChanged: last = Qt.point(0, 0)
-        onTranslationChanged: {
-            page.transformController.pan(translation.x - last.x, translation.y - last.y, page.width, page.height)
-            last = Qt.point(translation.x, translation.y)
-        }
+        onActiveChanged: active ? page.transformController.beginGesture(centroid.pressPosition.x, centroid.pressPosition.y)
+                                : page.transformController.endGesture()
+        onTranslationChanged: if (active) page.transformController.updateGesture(
+                                  centroid.position.x, centroid.position.y, 1, page.width, page.height)
     }
 }

@@ -3,7 +3,9 @@ import Sorin
 
 // A horizontal page list read from right to left: item 0 sits at the right-hand end, offset 0
 // shows it, and dragging the pages rightwards brings later items into view. After every scroll
-// the list snaps to a whole item of `unit` width.
+// the list snaps to a whole item of `unit` width. Every item's place follows from its index
+// (PageRange.itemX), and only the items near the view are made, so the places are exact in a book
+// of any length.
 Item {
     id: root
 
@@ -11,36 +13,41 @@ Item {
     property real unit: width
     property real sidePadding: 0
     property bool userScrolling: true
+    /// Made for each item near the view, with its index as `itemIndex`; it places itself at
+    /// itemX(itemIndex).
     property Component delegate
     required property ScrollController controller
     signal focusReported(int index)
 
     readonly property real maxOffset: snapping.maxOffset(root.count, root.unit, list.width)
-    readonly property real offset: root.controller.offsetFromViewX(list.contentX - list.originX, maxOffset)
+    readonly property real offset: root.controller.offsetFromViewX(list.contentX, maxOffset)
     readonly property alias listView: list
+
+    /// Shows `target` at once (brought into the list's range). Computed from the list's inputs
+    /// themselves: in the event that changed one of them, the bindings that follow it may not have
+    /// run yet.
+    function showOffset(target) {
+        const view = snapping.extentWithin(root.count, root.unit, root.width - 2 * root.sidePadding)
+        list.contentX = root.controller.viewXWithin(target, snapping.maxOffset(root.count, root.unit, view))
+    }
 
     function jumpTo(target) {
         animation.stop()
-        // The items are laid out for the current unit first: a unit that changed in this same
-        // event (the first page measured) would otherwise leave the content's origin stale.
-        list.forceLayout()
-        list.contentX = list.originX + root.controller.viewXFromOffset(
-                    root.controller.clampOffset(target, maxOffset), maxOffset)
+        showOffset(target)
         snapping.scrollEnded(offset)
     }
 
     onOffsetChanged: controller.setOffset(offset)
 
-    // A new unit (the first page measured, a resized window) keeps the focused item in view.
-    onUnitChanged: Qt.callLater(keepFocusedItem)
-    // A snap animation under way was heading for that item: it ends there at once.
+    // A new unit (the first page measured, a resized window) or a new book keeps the focused item
+    // in view; a snap animation under way was heading for that item: it ends there at once.
+    onUnitChanged: keepFocusedItem()
+    onCountChanged: keepFocusedItem()
     function keepFocusedItem() {
         if (list.moving)
             return
         animation.stop()
-        list.forceLayout()
-        list.contentX = list.originX + root.controller.viewXFromOffset(
-                    Math.max(0, snapping.lastReportedIndex) * root.unit, root.maxOffset)
+        showOffset(Math.max(0, snapping.lastReportedIndex) * root.unit)
     }
 
     Connections {
@@ -54,8 +61,7 @@ Item {
         count: root.count
         onFocusReported: index => root.focusReported(index)
         onAnimationRequested: target => {
-            animation.to = list.originX + root.controller.viewXFromOffset(
-                        root.controller.clampOffset(target, root.maxOffset), root.maxOffset)
+            animation.to = root.controller.viewXWithin(target, root.maxOffset)
             animation.restart()
         }
     }
@@ -67,31 +73,43 @@ Item {
         function onFrameSwapped() { snapping.frameDrawn() }
     }
 
-    ListView {
+    PageRange {
+        id: range
+        count: root.count
+        unit: root.unit
+        viewWidth: list.width
+        offset: root.offset
+        // Pages two items either side of the view are made (and rendered) ahead.
+        buffer: root.unit * 2
+    }
+
+    Flickable {
         id: list
         objectName: "pageList"
         // Reversed: the list starts at the right, so a short list leaves the left-hand side empty.
         x: root.width - root.sidePadding - width
         width: snapping.extentWithin(root.count, root.unit, root.width - 2 * root.sidePadding)
         height: root.height
-        orientation: ListView.Horizontal
-        // Item 0 comes last, at the right-hand end: see itemIndex().
+        contentWidth: range.contentWidth(root.count, root.unit)
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
         clip: true
         interactive: root.userScrolling
         boundsBehavior: Flickable.StopAtBounds
-        reuseItems: false
-        cacheBuffer: root.unit * 2
-        model: root.count
-        delegate: root.delegate
         onMovementStarted: animation.stop()
-        onWidthChanged: Qt.callLater(root.keepFocusedItem)
-        // A new book starts at its first page, the list's end: placed there before the list lays
-        // out its items, it does not make those at the book's far end on the way.
-        onCountChanged: {
-            positionViewAtEnd()
+        // A new extent makes the Flickable bring its position back within bounds, rounded to a
+        // whole pixel (for a new width, after this signal): the focused item is put back exactly.
+        onWidthChanged: {
+            root.keepFocusedItem()
             Qt.callLater(root.keepFocusedItem)
         }
+        onContentWidthChanged: root.keepFocusedItem()
         onMovementEnded: snapping.scrollEnded(root.offset)
+
+        Repeater {
+            model: range
+            delegate: root.delegate
+        }
     }
 
     NumberAnimation {
@@ -105,6 +123,6 @@ Item {
     }
 
     function tapped(index) { snapping.itemTapped(index) }
-    /// The item shown by the list's delegate number `viewIndex` (the list lays items out reversed).
-    function itemIndex(viewIndex) { return root.count - 1 - viewIndex }
+    /// The left edge of item `index` in the list's content.
+    function itemX(index) { return range.itemX(index, root.count, root.unit) }
 }

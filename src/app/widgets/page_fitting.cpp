@@ -21,9 +21,9 @@ QSizeF getScaledDimension(QSizeF pageSize, QSizeF boxSize)
     return {width, height};
 }
 
-QSizeF pageBox(double windowWidth, double windowHeight)
+QSizeF pageBox(double windowWidth, double windowHeight, double stripHeight)
 {
-    return {windowWidth, windowHeight - kPageBoxHeightReserve};
+    return {windowWidth, std::min(windowHeight - kPageBoxHeightReserve, stripHeight)};
 }
 
 double itemSize(double windowWidth, double scaledPageWidth)
@@ -36,6 +36,14 @@ double itemSize(double windowWidth, double scaledPageWidth)
 double pagePadding(double windowWidth, double fittedWidth)
 {
     return std::max(0.0, (windowWidth - fittedWidth) / 2);
+}
+
+QRectF pageRectInItem(QSizeF fittedSize, double itemExtent, double itemHeight, bool spread)
+{
+    const double slotWidth = spread ? itemExtent - kSpreadPageGap : itemExtent;
+    const QSizeF shown = getScaledDimension(fittedSize, QSizeF(slotWidth, itemHeight));
+    const double x = spread ? itemExtent - shown.width() : pagePadding(itemExtent, shown.width());
+    return {QPointF(x, (itemHeight - shown.height()) / 2), shown};
 }
 
 } // namespace sorin

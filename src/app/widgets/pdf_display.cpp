@@ -2,6 +2,7 @@
 
 #include "debug_log.h"
 #include "page_fitting.h"
+#include "pdf_state.h"
 #include "pdf_state_provider.h"
 #include "platform_services.h"
 #include "post_frame_callbacks.h"
@@ -59,23 +60,45 @@ void PdfDisplayState::setWindowHeight(qreal height)
     Q_EMIT layoutChanged();
 }
 
+void PdfDisplayState::setStripHeight(qreal height)
+{
+    if (height == m_stripHeight)
+        return;
+    m_stripHeight = height;
+    Q_EMIT layoutChanged();
+}
+
+bool PdfDisplayState::hasSize() const
+{
+    return m_windowWidth > 0 && m_windowHeight > 0 && m_stripHeight > 0;
+}
+
 qreal PdfDisplayState::itemExtent() const
 {
     const PdfStateProvider *s = state();
-    const double measured = s ? s->scaledPageWidth() : -1.0;
+    const double measured = s ? s->scaledPageWidth() : PdfState::unmeasuredWidth;
     return m_spread ? spreadItemExtent(m_windowWidth, measured) : itemSize(m_windowWidth, measured);
 }
 
-PdfDisplayState::PageLayout PdfDisplayState::layoutPage(QSizeF pageSize) const
+PdfDisplayState::PageLayout PdfDisplayState::layoutPage(QSizeF pageSize, qreal itemExtent) const
 {
-    const QSizeF box = pageBox(m_windowWidth, m_windowHeight);
+    const QSizeF box = pageBox(m_windowWidth, m_windowHeight, m_stripHeight);
+    PageLayout layout;
     if (m_spread) {
-        const QSizeF enlarged = enlargeSmallPage(pageSize);
-        const QSizeF fitted = getScaledDimension(enlarged, box);
-        return {fitted, enlarged.height() / enlarged.width(), spreadPadding(m_windowWidth, fitted.width())};
+        const SpreadPageLayout spread = spreadPageLayout(pageSize, box);
+        layout.fitted = spread.fitted;
+        layout.padding = spread.padding;
+        layout.pixelRatio = spread.renderRatio;
+    } else {
+        layout.fitted = getScaledDimension(pageSize, box);
+        layout.padding = pagePadding(m_windowWidth, layout.fitted.width());
+        layout.pixelRatio = pageSize.height() / pageSize.width();
     }
-    const QSizeF fitted = getScaledDimension(pageSize, box);
-    return {fitted, pageSize.height() / pageSize.width(), pagePadding(m_windowWidth, fitted.width())};
+    layout.pageRect = pageRectInItem(layout.fitted, itemExtent, m_stripHeight, m_spread);
+    // Shrunk into its slot: the bitmap is made for the size the page is drawn at.
+    if (layout.pageRect.width() < layout.fitted.width())
+        layout.pixelRatio = layout.pageRect.width() / pageSize.width();
+    return layout;
 }
 
 void PdfDisplayState::pageFitted(const PageLayout &layout)
@@ -83,10 +106,10 @@ void PdfDisplayState::pageFitted(const PageLayout &layout)
     PdfStateProvider *s = state();
     if (!s)
         return;
-    const double width = layout.displaySize.width();
+    const double width = layout.fitted.width();
     const double padding = layout.padding;
     // Plain floating-point comparisons: a NaN on either side counts as different.
-    if (s->scaledPageWidth() == -1.0 || s->scaledPageWidth() != width)
+    if (s->scaledPageWidth() == PdfState::unmeasuredWidth || s->scaledPageWidth() != width)
         m_postFrame->schedule([s, width] { s->setScaledPageWidth(width); });
     if (s->horizontalPadding() != padding)
         m_postFrame->schedule([s, padding] { s->setHorizontalPadding(padding); });
@@ -122,8 +145,10 @@ void PdfPageLayout::setDisplay(PdfDisplayState *display)
     if (m_display)
         m_display->disconnect(this);
     m_display = display;
-    if (display)
-        connect(display, &PdfDisplayState::layoutChanged, this, &PdfPageLayout::relayout);
+    if (display) {
+        connect(display, &PdfDisplayState::layoutChanged, this, [this] { relayout(); });
+        connect(display, &PdfDisplayState::itemExtentChanged, this, [this] { relayout(false); });
+    }
     Q_EMIT displayChanged();
     relayout();
 }
@@ -143,15 +168,15 @@ void PdfPageLayout::componentComplete()
     relayout();
 }
 
-void PdfPageLayout::relayout()
+void PdfPageLayout::relayout(bool measure)
 {
     // A strip that is leaving its window (W x H gone to 0) measures nothing.
-    if (!m_complete || !m_display || m_pageSize.isEmpty() || !(m_display->windowWidth() > 0)
-        || !(m_display->windowHeight() > 0))
+    if (!m_complete || !m_display || m_pageSize.isEmpty() || !m_display->hasSize())
         return;
-    m_layout = m_display->layoutPage(m_pageSize);
+    m_layout = m_display->layoutPage(m_pageSize, m_display->itemExtent());
     Q_EMIT layoutChanged();
-    m_display->pageFitted(m_layout);
+    if (measure)
+        m_display->pageFitted(m_layout);
 }
 
 } // namespace sorin

@@ -4,6 +4,7 @@
 
 #include <QQmlParserStatus>
 #include <QQuickItem>
+#include <QRectF>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,13 +25,12 @@ class PdfDisplayState : public QQuickItem
     Q_PROPERTY(bool spread READ spread WRITE setSpread NOTIFY layoutChanged FINAL)
     Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged FINAL)
     Q_PROPERTY(qreal windowHeight READ windowHeight WRITE setWindowHeight NOTIFY layoutChanged FINAL)
+    /// The height of the strip itself, the space between the reader's bars.
+    Q_PROPERTY(qreal stripHeight READ stripHeight WRITE setStripHeight NOTIFY layoutChanged FINAL)
     /// The list's snapping unit: one page (single strip) or one page and its 16 px gap (spread).
     Q_PROPERTY(qreal itemExtent READ itemExtent NOTIFY itemExtentChanged FINAL)
     Q_PROPERTY(sorin::TransformController *transformController READ transformController CONSTANT FINAL)
 public:
-    /// The gap at the left of every page of a spread.
-    static constexpr qreal kSpreadGap = 16;
-
     explicit PdfDisplayState(QQuickItem *parent = nullptr);
 
     bool spread() const { return m_spread; }
@@ -39,17 +39,25 @@ public:
     void setWindowWidth(qreal width);
     qreal windowHeight() const { return m_windowHeight; }
     void setWindowHeight(qreal height);
+    qreal stripHeight() const { return m_stripHeight; }
+    void setStripHeight(qreal height);
+    /// Whether W, H and the strip's height are known (a strip leaving its window has none).
+    bool hasSize() const;
     qreal itemExtent() const;
     TransformController *transformController() const { return m_transform; }
 
     struct PageLayout
     {
-        QSizeF displaySize;  ///< the fitted size drawn on screen
-        qreal pixelRatio;    ///< bitmap pixels per point of the page size as received
-        qreal padding;       ///< the side padding that centres the page or the spread
+        QSizeF fitted;      ///< the size fitted into the page box: what the strip measures
+        qreal padding = 0;  ///< the side padding that centres the page or the spread
+        QRectF pageRect;    ///< where the page is drawn in its list item
+        qreal pixelRatio = 1; ///< bitmap pixels per point of the page size as received
     };
-    /// Fits a page of `pageSize` points into the page box of the latest build.
-    PageLayout layoutPage(QSizeF pageSize) const;
+    /// Fits a page of `pageSize` points into the page box of the latest build and places it in a
+    /// list item `itemExtent` wide and as high as the strip. A page that fits its slot is drawn at
+    /// its fitted size and rendered at the strip's ratio (page height / page width); a page that
+    /// does not is shrunk into its slot and rendered at the size it is drawn.
+    PageLayout layoutPage(QSizeF pageSize, qreal itemExtent) const;
 
     /// A page was fitted: after the frame, publish its width and padding where they differ.
     void pageFitted(const PageLayout &layout);
@@ -72,6 +80,7 @@ private:
     bool m_spread = false;
     qreal m_windowWidth = 0;
     qreal m_windowHeight = 0;
+    qreal m_stripHeight = 0;
     TransformController *m_transform;
     PostFrameCallbacks *m_postFrame;
 };
@@ -85,6 +94,9 @@ class PdfPageLayout : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_PROPERTY(sorin::PdfDisplayState *display READ display WRITE setDisplay NOTIFY displayChanged FINAL)
     Q_PROPERTY(QSizeF pageSize READ pageSize WRITE setPageSize NOTIFY pageSizeChanged FINAL)
+    /// Where the page is drawn in its list item.
+    Q_PROPERTY(QRectF pageRect READ pageRect NOTIFY layoutChanged FINAL)
+    /// The size the page is drawn at: pageRect's.
     Q_PROPERTY(QSizeF displaySize READ displaySize NOTIFY layoutChanged FINAL)
     Q_PROPERTY(qreal pixelRatio READ pixelRatio NOTIFY layoutChanged FINAL)
 public:
@@ -94,7 +106,8 @@ public:
     void setDisplay(PdfDisplayState *display);
     QSizeF pageSize() const { return m_pageSize; }
     void setPageSize(QSizeF size);
-    QSizeF displaySize() const { return m_layout.displaySize; }
+    QRectF pageRect() const { return m_layout.pageRect; }
+    QSizeF displaySize() const { return m_layout.pageRect.size(); }
     qreal pixelRatio() const { return m_layout.pixelRatio; }
 
 Q_SIGNALS:
@@ -109,12 +122,14 @@ protected:
     void componentComplete() override;
 
 private:
-    void relayout();
+    /// Lays the page out again; `measured` tells whether to report the fitted size (not when only
+    /// the item's extent changed, which moves the page but does not measure it).
+    void relayout(bool measure = true);
 
     bool m_complete = false;
     PdfDisplayState *m_display = nullptr;
     QSizeF m_pageSize;
-    PdfDisplayState::PageLayout m_layout{QSizeF(), 1.0, 0.0};
+    PdfDisplayState::PageLayout m_layout;
 };
 
 } // namespace sorin

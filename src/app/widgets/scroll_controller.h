@@ -49,6 +49,11 @@ public:
     {
         return maxOffset - viewX;
     }
+    /// The view position that shows `offset`, brought into the list's range first.
+    Q_INVOKABLE static double viewXWithin(double offset, double maxOffset)
+    {
+        return viewXFromOffset(clampOffset(offset, maxOffset), maxOffset);
+    }
 
 Q_SIGNALS:
     void offsetChanged();

@@ -21,6 +21,7 @@ list(APPEND SORIN_APP_QML
 list(APPEND SORIN_APP_SOURCES
     widgets/post_frame_callbacks.h widgets/post_frame_callbacks.cpp
     widgets/scroll_controller.h
+    widgets/page_range.h widgets/page_range.cpp
     widgets/pdf_display.h widgets/pdf_display.cpp
     widgets/wheel_observer.h widgets/wheel_observer.cpp
 )
@@ -28,6 +29,4 @@ list(APPEND SORIN_APP_QML
     widgets/SnappingListView.qml
     widgets/PdfPage.qml
     widgets/PageStrip.qml
-    widgets/PdfDisplay.qml
-    widgets/PdfDisplayMacOS.qml
 )

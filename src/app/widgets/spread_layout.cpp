@@ -1,7 +1,5 @@
 #include "spread_layout.h"
 
-#include "page_fitting.h"
-
 #include <algorithm>
 
 namespace sorin {
@@ -23,11 +21,11 @@ double spreadItemExtent(double windowWidth, double scaledPageWidth)
     return itemSize(windowWidth, scaledPageWidth) + kSpreadPageGap;
 }
 
-SpreadPageLayout spreadPageLayout(QSizeF pageSize, double windowWidth, double windowHeight)
+SpreadPageLayout spreadPageLayout(QSizeF pageSize, QSizeF pageBox)
 {
     const QSizeF enlarged = enlargeSmallPage(pageSize);
-    const QSizeF fitted = getScaledDimension(enlarged, pageBox(windowWidth, windowHeight));
-    return {enlarged, fitted, spreadPadding(windowWidth, fitted.width()),
+    const QSizeF fitted = getScaledDimension(enlarged, pageBox);
+    return {enlarged, fitted, spreadPadding(pageBox.width(), fitted.width()),
             enlarged.height() / enlarged.width()};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page_fitting.h"
+
 #include <QSizeF>
 
 namespace sorin {
@@ -7,8 +9,6 @@ namespace sorin {
 /// Pages narrower than this (in points) are drawn 1.5 times larger in spreads.
 inline constexpr double kSmallPageWidth = 400.0;
 inline constexpr double kSmallPageEnlargement = 1.5;
-/// The gap at the left of every page of a spread, which is part of its list item.
-inline constexpr double kSpreadPageGap = 16.0;
 
 /// How one page of the two-page spread strip is laid out in a window.
 struct SpreadPageLayout
@@ -30,6 +30,8 @@ double spreadPadding(double windowWidth, double fittedWidth);
 /// page while none has been measured (`scaledPageWidth` exactly -1).
 double spreadItemExtent(double windowWidth, double scaledPageWidth);
 
-SpreadPageLayout spreadPageLayout(QSizeF pageSize, double windowWidth, double windowHeight);
+/// A page of `pageSize` points enlarged if small, fitted into `pageBox` (whose width is the
+/// window's), and the padding of a spread of such pages.
+SpreadPageLayout spreadPageLayout(QSizeF pageSize, QSizeF pageBox);
 
 } // namespace sorin
