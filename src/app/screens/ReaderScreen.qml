@@ -36,6 +36,9 @@ Page {
     // The reader takes the keyboard when it is shown; the dialogs' fields keep theirs while open.
     focus: true
     StackView.onActivated: forceActiveFocus()
+    // Leaving, the bars go before the strip: what it measures then is not the reader's layout.
+    StackView.onDeactivating: strip.measuring = false
+    StackView.onActivating: strip.measuring = true
     Keys.onPressed: event => { event.accepted = viewState.pressKey(event.key, event.modifiers) }
 
     background: Rectangle { color: Theme.cardColor }

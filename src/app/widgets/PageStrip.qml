@@ -10,6 +10,8 @@ Item {
     required property string path
     required property ScrollController scrollController
     property bool spread: false
+    /// Whether the pages' fitted sizes go to the reader state (not while the reader leaves).
+    property bool measuring: true
     signal openFailed()
 
     readonly property alias document: loader
@@ -22,6 +24,7 @@ Item {
         windowWidth: strip.Window.width
         windowHeight: strip.Window.height
         stripHeight: strip.height
+        measuring: strip.measuring
     }
 
     PdfDocumentLoader {

@@ -68,6 +68,14 @@ void PdfDisplayState::setStripHeight(qreal height)
     Q_EMIT layoutChanged();
 }
 
+void PdfDisplayState::setMeasuring(bool measuring)
+{
+    if (measuring == m_measuring)
+        return;
+    m_measuring = measuring;
+    Q_EMIT layoutChanged();
+}
+
 bool PdfDisplayState::hasSize() const
 {
     return m_windowWidth > 0 && m_windowHeight > 0 && m_stripHeight > 0;
@@ -104,15 +112,30 @@ PdfDisplayState::PageLayout PdfDisplayState::layoutPage(QSizeF pageSize, qreal i
 void PdfDisplayState::pageFitted(const PageLayout &layout)
 {
     PdfStateProvider *s = state();
-    if (!s)
+    if (!s || !m_measuring)
         return;
     const double width = layout.fitted.width();
     const double padding = layout.padding;
     // Plain floating-point comparisons: a NaN on either side counts as different.
-    if (s->scaledPageWidth() == PdfState::unmeasuredWidth || s->scaledPageWidth() != width)
-        m_postFrame->schedule([s, width] { s->setScaledPageWidth(width); });
-    if (s->horizontalPadding() != padding)
-        m_postFrame->schedule([s, padding] { s->setHorizontalPadding(padding); });
+    const double recordedWidth = m_scheduledWidth ? m_scheduledWidth->value : s->scaledPageWidth();
+    if (recordedWidth == PdfState::unmeasuredWidth || recordedWidth != width)
+        publishAfterFrame(m_scheduledWidth, width, &PdfStateProvider::setScaledPageWidth);
+    const double recordedPadding = m_scheduledPadding ? m_scheduledPadding->value : s->horizontalPadding();
+    if (recordedPadding != padding)
+        publishAfterFrame(m_scheduledPadding, padding, &PdfStateProvider::setHorizontalPadding);
+}
+
+void PdfDisplayState::publishAfterFrame(std::optional<Scheduled> &scheduled, double value,
+                                        void (PdfStateProvider::*publish)(double))
+{
+    PdfStateProvider *s = state();
+    const quint64 number = ++m_scheduleCount;
+    scheduled = Scheduled{value, number};
+    m_postFrame->schedule([s, value, number, publish, &scheduled] {
+        (s->*publish)(value);
+        if (scheduled && scheduled->number == number)
+            scheduled.reset();
+    });
 }
 
 void PdfDisplayState::documentBuilt(qint64 pageCount)

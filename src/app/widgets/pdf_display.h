@@ -8,6 +8,8 @@
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace sorin {
 
 class PostFrameCallbacks;
@@ -27,6 +29,9 @@ class PdfDisplayState : public QQuickItem
     Q_PROPERTY(qreal windowHeight READ windowHeight WRITE setWindowHeight NOTIFY layoutChanged FINAL)
     /// The height of the strip itself, the space between the reader's bars.
     Q_PROPERTY(qreal stripHeight READ stripHeight WRITE setStripHeight NOTIFY layoutChanged FINAL)
+    /// Whether fitted pages report their size to the reader state: not while the reader leaves
+    /// (its bars go first, and the strip's height with them).
+    Q_PROPERTY(bool measuring READ measuring WRITE setMeasuring NOTIFY layoutChanged FINAL)
     /// The list's snapping unit: one page (single strip) or one page and its 16 px gap (spread).
     Q_PROPERTY(qreal itemExtent READ itemExtent NOTIFY itemExtentChanged FINAL)
     Q_PROPERTY(sorin::TransformController *transformController READ transformController CONSTANT FINAL)
@@ -39,6 +44,8 @@ public:
     void setWindowWidth(qreal width);
     qreal windowHeight() const { return m_windowHeight; }
     void setWindowHeight(qreal height);
+    bool measuring() const { return m_measuring; }
+    void setMeasuring(bool measuring);
     qreal stripHeight() const { return m_stripHeight; }
     void setStripHeight(qreal height);
     /// Whether W, H and the strip's height are known (a strip leaving its window has none).
@@ -81,8 +88,22 @@ private:
     qreal m_windowWidth = 0;
     qreal m_windowHeight = 0;
     qreal m_stripHeight = 0;
+    bool m_measuring = true;
     TransformController *m_transform;
     PostFrameCallbacks *m_postFrame;
+    /// What the record will hold once the publications scheduled after the frame have run (the
+    /// number tells the last scheduled one), so that a page fitted again before they run compares
+    /// with that, not with a value about to be replaced.
+    struct Scheduled
+    {
+        double value;
+        quint64 number;
+    };
+    std::optional<Scheduled> m_scheduledWidth;
+    std::optional<Scheduled> m_scheduledPadding;
+    quint64 m_scheduleCount = 0;
+    void publishAfterFrame(std::optional<Scheduled> &scheduled, double value,
+                           void (PdfStateProvider::*publish)(double));
 };
 
 /// The layout of one page of a strip: fits the page size that the page view reports and, after
