@@ -5,6 +5,7 @@
 #include "pdf_document_loader.h"
 #include "reader_fixture.h"
 
+#include <QMatrix4x4>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -105,6 +106,48 @@ private Q_SLOTS:
         QCOMPARE(reader.state()->totalPages(), 1);
         QCOMPARE(reader.state()->scaledPageWidth(), fitted);
         QCOMPARE(reader.state()->horizontalPadding(), padding);
+    }
+
+    void pinchZoomsAndDragPansThePages()
+    {
+        Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(8);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(reader.texture(1));
+        auto *zoom = reader.readerScreen()->property("strip").value<QObject *>()
+                             ->property("display").value<QObject *>()
+                             ->property("transformController").value<QObject *>();
+        QVERIFY(zoom);
+        static QPointingDevice *fingers = QTest::createTouchDevice();
+        const QPoint centre = reader.sceneRect(reader.texture(1)).center().toPoint();
+
+        // Two fingers moving apart, one above the other: the pages zoom, within 1 .. 4.
+        QTest::touchEvent(reader.window, fingers).press(0, centre - QPoint(0, 40), reader.window)
+                .press(1, centre + QPoint(0, 40), reader.window);
+        for (int step = 1; step <= 12; ++step) {
+            QTest::qWait(16);
+            QTest::touchEvent(reader.window, fingers).move(0, centre - QPoint(0, 40 + 10 * step), reader.window)
+                    .move(1, centre + QPoint(0, 40 + 10 * step), reader.window);
+        }
+        QTest::touchEvent(reader.window, fingers).release(0, centre - QPoint(0, 160), reader.window)
+                .release(1, centre + QPoint(0, 160), reader.window);
+        QTRY_VERIFY2(zoom->property("scale").toDouble() > 2.5, qPrintable(QString::number(zoom->property("scale").toDouble())));
+        QVERIFY(zoom->property("scale").toDouble() <= 4.0);
+
+        // One finger on the zoomed page pans it, at the same scale.
+        const double scale = zoom->property("scale").toDouble();
+        const QMatrix4x4 before = zoom->property("matrix").value<QMatrix4x4>();
+        QTest::touchEvent(reader.window, fingers).press(0, centre, reader.window);
+        for (int step = 1; step <= 8; ++step) {
+            QTest::qWait(16);
+            QTest::touchEvent(reader.window, fingers).move(0, centre + QPoint(0, 10 * step), reader.window);
+        }
+        QTest::touchEvent(reader.window, fingers).release(0, centre + QPoint(0, 80), reader.window);
+        QTRY_VERIFY(zoom->property("matrix").value<QMatrix4x4>() != before);
+        QCOMPARE(zoom->property("scale").toDouble(), scale);
+        QCOMPARE(reader.state()->currentPage(), 1);
     }
 
     void unopenableFileEndsOnTheHomeScreen()
