@@ -8,6 +8,7 @@
 
 #include "../unit/tst_pdf_fixtures.h"
 #include "app_theme.h"
+#include "page_fitting.h"
 #include "light.h"
 #include "pdf_texture.h"
 #include "x_session.h"
@@ -41,8 +42,6 @@ constexpr QSizeF kPage{400, 500};
 constexpr int kPages = 12;
 /// The coloured square on each page, in points from the page's top-left corner.
 constexpr QRectF kSquare{100, 125, 200, 250};
-/// The gap at the left of each page of a spread.
-constexpr int kSpreadGap = 16;
 /// The barrier behind a modal dialog: black at this alpha over the screen.
 constexpr int kBarrierAlpha = 0x8A;
 /// How long one visible change may take on a loaded two-core machine.
@@ -324,7 +323,7 @@ public:
         const int w = px(kPage.width()), h = px(kPage.height());
         const int middle = shot.width() / 2;
         const int top = b.center().y() - h / 2;
-        const QRect expectedRight(middle + px(kSpreadGap), top, w, h);
+        const QRect expectedRight(middle + px(sorin::kSpreadPageGap), top, w, h);
         const QRect expectedLeft(middle - w, top, w, h);
         const int probeY = top + px(kSquare.top() / 2);
         for (const auto &[where, expected, page] :
