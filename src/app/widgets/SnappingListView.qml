@@ -21,7 +21,6 @@ Item {
 
     readonly property real maxOffset: snapping.maxOffset(root.count, root.unit, list.width)
     readonly property real offset: root.controller.offsetFromViewX(list.contentX, maxOffset)
-    readonly property alias listView: list
 
     /// Shows `target` at once (brought into the list's range). Computed from the list's inputs
     /// themselves: in the event that changed one of them, the bindings that follow it may not have
