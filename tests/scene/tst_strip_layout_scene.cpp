@@ -17,7 +17,7 @@ namespace {
 const QSizeF kA4{595, 842};
 const QSizeF kLandscape{1190, 842}; // a two-page spread: twice as wide
 const QSizeF kA5{420, 595};
-const QSizeF kTall{300, 900};       // 1:3
+const QSizeF kTall{300, 900}; // 1:3
 
 const QList<QSizeF> kMixed{kA4, kA4, kLandscape, kA5, kA5, kTall, kA4, kA4};
 const QList<QSizeF> kLandscapeFirst{kLandscape, kA4, kA5, kTall, kA4, kLandscape};
@@ -70,10 +70,13 @@ QString pagesInViewFault(const Reader &reader, const QList<QSizeF> &sizes, bool 
         for (const auto &[other, otherRect] : std::as_const(shown)) {
             const QRectF both = rect & otherRect;
             if (both.width() > 0.01 && both.height() > 0.01)
-                return u"pages %1 and %2 overlap: %3 %4"_s.arg(page).arg(other).arg(str(rect), str(otherRect));
+                return u"pages %1 and %2 overlap: %3 %4"_s.arg(page).arg(other).arg(str(rect),
+                                                                                    str(otherRect));
         }
-        if (page == reader.state()->currentPage() && !view.adjusted(-0.01, -0.01, 0.01, 0.01).contains(rect))
-            return u"focused page %1 at %2 not whole in %3 (contentX %4 of %5, unit %6, padding %7)"_s.arg(page)
+        if (page == reader.state()->currentPage()
+            && !view.adjusted(-0.01, -0.01, 0.01, 0.01).contains(rect))
+            return u"focused page %1 at %2 not whole in %3 (contentX %4 of %5, unit %6, padding %7)"_s
+                    .arg(page)
                     .arg(str(rect), str(view))
                     .arg(list->property("contentX").toDouble())
                     .arg(list->property("contentWidth").toDouble())
@@ -103,10 +106,17 @@ QString focusedPageFault(const Reader &reader, qint64 page)
                                     .pageRect.translated(view.right() - unit, view.top());
     const QRectF rect = reader.sceneRect(texture);
     if (qAbs(rect.x() - expected.x()) > 0.01 || qAbs(rect.y() - expected.y()) > 0.01
-        || qAbs(rect.width() - expected.width()) > 0.01 || qAbs(rect.height() - expected.height()) > 0.01)
+        || qAbs(rect.width() - expected.width()) > 0.01
+        || qAbs(rect.height() - expected.height()) > 0.01)
         return u"page %1 at %2,%3 %4x%5, its layout at %6,%7 %8x%9"_s.arg(page)
-                .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())
-                .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height());
+                .arg(rect.x())
+                .arg(rect.y())
+                .arg(rect.width())
+                .arg(rect.height())
+                .arg(expected.x())
+                .arg(expected.y())
+                .arg(expected.width())
+                .arg(expected.height());
     return {};
 }
 
@@ -196,7 +206,8 @@ private Q_SLOTS:
         QFETCH(int, pages);
         // Scanned pages of a size whose fitted width is no whole number of pixels.
         const QString path = book(u"long-%1"_s.arg(pages), QList<QSizeF>(pages, QSizeF(768, 1104)));
-        Reader reader(spread ? RunningPlatform::MacOS : RunningPlatform::Linux, QSize(1400, 1000), path);
+        Reader reader(spread ? RunningPlatform::MacOS : RunningPlatform::Linux, QSize(1400, 1000),
+                      path);
         QVERIFY(QTest::qWaitForWindowExposed(reader.window));
         reader.open(pages);
         if (QTest::currentTestFailed())

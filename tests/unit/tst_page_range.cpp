@@ -23,16 +23,23 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("first");
         QTest::addColumn<qint64>("last");
         // Items of 100: item i spans the offsets 100 i .. 100 (i + 1).
-        QTest::newRow("at the start") << 0.0 << 100.0 << 0.0 << qint64(10) << qint64(0) << qint64(0);
-        QTest::newRow("two in view, one each side") << 300.0 << 200.0 << 100.0 << qint64(10) << qint64(2) << qint64(5);
-        QTest::newRow("between two items") << 350.0 << 100.0 << 0.0 << qint64(10) << qint64(3) << qint64(4);
-        QTest::newRow("at the end") << 900.0 << 100.0 << 200.0 << qint64(10) << qint64(7) << qint64(9);
-        QTest::newRow("far in a long book") << 999900.0 << 100.0 << 0.0 << qint64(10000) << qint64(9999) << qint64(9999);
-        QTest::newRow("past the end") << 5000.0 << 100.0 << 0.0 << qint64(10) << qint64(9) << qint64(9);
-        QTest::newRow("tiny pages: capped") << 0.0 << 100000.0 << 0.0 << qint64(100000) << qint64(0)
-                                            << kMaxStripItems - 1;
+        QTest::newRow("at the start")
+                << 0.0 << 100.0 << 0.0 << qint64(10) << qint64(0) << qint64(0);
+        QTest::newRow("two in view, one each side")
+                << 300.0 << 200.0 << 100.0 << qint64(10) << qint64(2) << qint64(5);
+        QTest::newRow("between two items")
+                << 350.0 << 100.0 << 0.0 << qint64(10) << qint64(3) << qint64(4);
+        QTest::newRow("at the end")
+                << 900.0 << 100.0 << 200.0 << qint64(10) << qint64(7) << qint64(9);
+        QTest::newRow("far in a long book")
+                << 999900.0 << 100.0 << 0.0 << qint64(10000) << qint64(9999) << qint64(9999);
+        QTest::newRow("past the end")
+                << 5000.0 << 100.0 << 0.0 << qint64(10) << qint64(9) << qint64(9);
+        QTest::newRow("tiny pages: capped")
+                << 0.0 << 100000.0 << 0.0 << qint64(100000) << qint64(0) << kMaxStripItems - 1;
         QTest::newRow("no items") << 0.0 << 100.0 << 0.0 << qint64(0) << qint64(0) << qint64(-1);
-        QTest::newRow("offset not a number") << qQNaN() << 100.0 << 0.0 << qint64(10) << qint64(0) << qint64(-1);
+        QTest::newRow("offset not a number")
+                << qQNaN() << 100.0 << 0.0 << qint64(10) << qint64(0) << qint64(-1);
     }
     void itemsNearView()
     {
@@ -50,7 +57,8 @@ private Q_SLOTS:
     void rowsFollowTheScrollAtTheEnds()
     {
         PageRange model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setCount(1000);
         model.setUnit(100);
         model.setViewWidth(200);

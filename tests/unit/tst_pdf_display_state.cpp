@@ -28,47 +28,48 @@ private Q_SLOTS:
         const QSizeF a4(595, 842);
         // Phone in portrait: the width limits the page; the strip is taller than the page box.
         const double phoneH = 390.0 * 842 / 595;
-        QTest::newRow("phone, A4") << false << QSizeF(390, 844) << 748.0 << a4 << 390.0
-                                   << QSizeF(390, phoneH) << 0.0
-                                   << QRectF(0, (748 - phoneH) / 2, 390, phoneH) << 842.0 / 595;
+        QTest::newRow("phone, A4")
+                << false << QSizeF(390, 844) << 748.0 << a4 << 390.0 << QSizeF(390, phoneH) << 0.0
+                << QRectF(0, (748 - phoneH) / 2, 390, phoneH) << 842.0 / 595;
         // 1000x800: the strip between the bars is 704 high, lower than H - 50 = 750: the page is
         // fitted to the strip, so that its top and bottom edges are seen.
         const double w704 = 704.0 * 595 / 842;
-        QTest::newRow("1000x800, A4") << false << QSizeF(1000, 800) << 704.0 << a4 << w704
-                                      << QSizeF(w704, 704) << (1000 - w704) / 2
-                                      << QRectF(0, 0, w704, 704) << 842.0 / 595;
+        QTest::newRow("1000x800, A4")
+                << false << QSizeF(1000, 800) << 704.0 << a4 << w704 << QSizeF(w704, 704)
+                << (1000 - w704) / 2 << QRectF(0, 0, w704, 704) << 842.0 / 595;
         // A landscape spread in a list made for A4 pages: shrunk to the item's width, centred
         // vertically, its bitmap made for that size; it still reports its own fitted width.
         const double landW = 704.0 * 1190 / 842;
         const double shrunkH = w704 * 842 / 1190;
         QTest::newRow("1000x800, landscape in an A4 item")
-            << false << QSizeF(1000, 800) << 704.0 << QSizeF(1190, 842) << w704
-            << QSizeF(landW, 704) << (1000 - landW) / 2
-            << QRectF(0, (704 - shrunkH) / 2, w704, shrunkH) << w704 / 1190;
+                << false << QSizeF(1000, 800) << 704.0 << QSizeF(1190, 842) << w704
+                << QSizeF(landW, 704) << (1000 - landW) / 2
+                << QRectF(0, (704 - shrunkH) / 2, w704, shrunkH) << w704 / 1190;
         // An A4 page in an item made for a wider page: its own size, centred.
         QTest::newRow("1000x800, A4 in a wider item")
-            << false << QSizeF(1000, 800) << 704.0 << a4 << 994.0 << QSizeF(w704, 704)
-            << (1000 - w704) / 2 << QRectF((994 - w704) / 2, 0, w704, 704) << 842.0 / 595;
+                << false << QSizeF(1000, 800) << 704.0 << a4 << 994.0 << QSizeF(w704, 704)
+                << (1000 - w704) / 2 << QRectF((994 - w704) / 2, 0, w704, 704) << 842.0 / 595;
 
         // Spread, 1440x900 with a strip 804 high: A4 fitted to 804.
         const double w804 = 804.0 * 595 / 842;
-        QTest::newRow("spread 1440x900, A4") << true << QSizeF(1440, 900) << 804.0 << a4 << w804 + 16
-                                             << QSizeF(w804, 804) << (1440 - 2 * w804) / 2 - 16
-                                             << QRectF(16, 0, w804, 804) << 842.0 / 595;
+        QTest::newRow("spread 1440x900, A4")
+                << true << QSizeF(1440, 900) << 804.0 << a4 << w804 + 16 << QSizeF(w804, 804)
+                << (1440 - 2 * w804) / 2 - 16 << QRectF(16, 0, w804, 804) << 842.0 / 595;
         // A page that fits the box as it is keeps the numbers of a 900 px box.
         QTest::newRow("spread 1440x900, small page enlarged")
-            << true << QSizeF(1440, 900) << 804.0 << QSizeF(300, 420) << 466.0 << QSizeF(450, 630)
-            << 254.0 << QRectF(16, 87, 450, 630) << 1.4;
+                << true << QSizeF(1440, 900) << 804.0 << QSizeF(300, 420) << 466.0
+                << QSizeF(450, 630) << 254.0 << QRectF(16, 87, 450, 630) << 1.4;
         // A5 in an A4 spread: its enlarged size, at the item's right-hand end.
         QTest::newRow("spread 1440x900, A5 in an A4 item")
-            << true << QSizeF(1440, 900) << 804.0 << QSizeF(420, 595) << w804 + 16
-            << QSizeF(420, 595) << 1440.0 / 2 - 420 - 16
-            << QRectF(w804 + 16 - 420, (804 - 595) / 2.0, 420, 595) << 595.0 / 420;
+                << true << QSizeF(1440, 900) << 804.0 << QSizeF(420, 595) << w804 + 16
+                << QSizeF(420, 595) << 1440.0 / 2 - 420 - 16
+                << QRectF(w804 + 16 - 420, (804 - 595) / 2.0, 420, 595) << 595.0 / 420;
         // The landscape page of an A4 spread: shrunk into its slot after the gap.
         const double landH = w804 * 842 / 1190;
         QTest::newRow("spread 1440x900, landscape in an A4 item")
-            << true << QSizeF(1440, 900) << 804.0 << QSizeF(1190, 842) << w804 + 16
-            << QSizeF(1136.3, 804) << 0.0 << QRectF(16, (804 - landH) / 2, w804, landH) << w804 / 1190;
+                << true << QSizeF(1440, 900) << 804.0 << QSizeF(1190, 842) << w804 + 16
+                << QSizeF(1136.3, 804) << 0.0 << QRectF(16, (804 - landH) / 2, w804, landH)
+                << w804 / 1190;
     }
     void layoutPage()
     {
@@ -89,8 +90,10 @@ private Q_SLOTS:
         display.setStripHeight(stripHeight);
         const PdfDisplayState::PageLayout layout = display.layoutPage(page, extent);
         QVERIFY2(qAbs(layout.fitted.width() - fitted.width()) < 0.1
-                     && qAbs(layout.fitted.height() - fitted.height()) < 1e-9,
-                 qPrintable(QStringLiteral("fitted %1 x %2").arg(layout.fitted.width()).arg(layout.fitted.height())));
+                         && qAbs(layout.fitted.height() - fitted.height()) < 1e-9,
+                 qPrintable(QStringLiteral("fitted %1 x %2")
+                                    .arg(layout.fitted.width())
+                                    .arg(layout.fitted.height())));
         QCOMPARE(layout.padding, qMax(0.0, padding));
         QCOMPARE(layout.pageRect, rect);
         QCOMPARE(layout.pixelRatio, ratio);
@@ -98,7 +101,9 @@ private Q_SLOTS:
         const QRectF slot = spread ? QRectF(kSpreadPageGap, 0, extent - kSpreadPageGap, stripHeight)
                                    : QRectF(0, 0, extent, stripHeight);
         QVERIFY(slot.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(layout.pageRect));
-        QVERIFY(qAbs(layout.pageRect.width() / layout.pageRect.height() - page.width() / page.height()) < 1e-9);
+        QVERIFY(qAbs(layout.pageRect.width() / layout.pageRect.height()
+                     - page.width() / page.height())
+                < 1e-9);
     }
 
     void itemExtentFollowsTheLayout_data()

@@ -18,28 +18,41 @@ class TestPdfViewState : public QObject
 private Q_SLOTS:
     void jumps_data()
     {
-        QTest::addColumn<QString>("action");  // first, last, goto:N, or a key
+        QTest::addColumn<QString>("action"); // first, last, goto:N, or a key
         QTest::addColumn<bool>("spread");
         QTest::addColumn<double>("extent");
         QTest::addColumn<qint64>("current");
         QTest::addColumn<qint64>("total");
-        QTest::addColumn<double>("offset");   // NaN: no jump
+        QTest::addColumn<double>("offset"); // NaN: no jump
         const double none = qQNaN();
 
-        QTest::newRow("first page") << u"first"_s << false << 500.0 << qint64(4) << qint64(8) << 0.0;
-        QTest::newRow("last page") << u"last"_s << false << 500.0 << qint64(1) << qint64(8) << 3500.0;
-        QTest::newRow("last page, spread item") << u"last"_s << true << 611.0 << qint64(1) << qint64(8) << 4277.0;
-        QTest::newRow("last page before the count is known") << u"last"_s << false << 500.0 << qint64(1) << qint64(1) << 0.0;
-        QTest::newRow("go to 5") << u"goto:5"_s << false << 400.0 << qint64(1) << qint64(8) << 1600.0;
+        QTest::newRow("first page")
+                << u"first"_s << false << 500.0 << qint64(4) << qint64(8) << 0.0;
+        QTest::newRow("last page")
+                << u"last"_s << false << 500.0 << qint64(1) << qint64(8) << 3500.0;
+        QTest::newRow("last page, spread item")
+                << u"last"_s << true << 611.0 << qint64(1) << qint64(8) << 4277.0;
+        QTest::newRow("last page before the count is known")
+                << u"last"_s << false << 500.0 << qint64(1) << qint64(1) << 0.0;
+        QTest::newRow("go to 5") << u"goto:5"_s << false << 400.0 << qint64(1) << qint64(8)
+                                 << 1600.0;
         QTest::newRow("go to 1") << u"goto:1"_s << false << 400.0 << qint64(3) << qint64(8) << 0.0;
-        QTest::newRow("go to: not a number") << u"goto:x"_s << false << 400.0 << qint64(3) << qint64(8) << none;
-        QTest::newRow("Left: next page") << u"Left"_s << false << 500.0 << qint64(3) << qint64(8) << 1500.0;
-        QTest::newRow("Right: previous page") << u"Right"_s << false << 500.0 << qint64(3) << qint64(8) << 500.0;
-        QTest::newRow("Left on the last page") << u"Left"_s << false << 500.0 << qint64(8) << qint64(8) << none;
-        QTest::newRow("Right on page 1") << u"Right"_s << false << 500.0 << qint64(1) << qint64(8) << none;
-        QTest::newRow("Left: next spread") << u"Left"_s << true << 611.0 << qint64(3) << qint64(8) << 4 * 611.0;
-        QTest::newRow("Left on the last spread") << u"Left"_s << true << 611.0 << qint64(7) << qint64(8) << none;
-        QTest::newRow("Right: previous spread") << u"Right"_s << true << 611.0 << qint64(5) << qint64(8) << 2 * 611.0;
+        QTest::newRow("go to: not a number")
+                << u"goto:x"_s << false << 400.0 << qint64(3) << qint64(8) << none;
+        QTest::newRow("Left: next page")
+                << u"Left"_s << false << 500.0 << qint64(3) << qint64(8) << 1500.0;
+        QTest::newRow("Right: previous page")
+                << u"Right"_s << false << 500.0 << qint64(3) << qint64(8) << 500.0;
+        QTest::newRow("Left on the last page")
+                << u"Left"_s << false << 500.0 << qint64(8) << qint64(8) << none;
+        QTest::newRow("Right on page 1")
+                << u"Right"_s << false << 500.0 << qint64(1) << qint64(8) << none;
+        QTest::newRow("Left: next spread")
+                << u"Left"_s << true << 611.0 << qint64(3) << qint64(8) << 4 * 611.0;
+        QTest::newRow("Left on the last spread")
+                << u"Left"_s << true << 611.0 << qint64(7) << qint64(8) << none;
+        QTest::newRow("Right: previous spread")
+                << u"Right"_s << true << 611.0 << qint64(5) << qint64(8) << 2 * 611.0;
         QTest::newRow("End") << u"End"_s << false << 500.0 << qint64(2) << qint64(8) << 3500.0;
         QTest::newRow("Home") << u"Home"_s << true << 611.0 << qint64(5) << qint64(8) << 0.0;
     }
@@ -61,8 +74,10 @@ private Q_SLOTS:
         view->setItemExtent(extent);
         QSignalSpy jumps(view->scrollController(), &ScrollController::jumpRequested);
 
-        static const QHash<QString, int> keys{{u"Left"_s, Qt::Key_Left}, {u"Right"_s, Qt::Key_Right},
-                                              {u"Home"_s, Qt::Key_Home}, {u"End"_s, Qt::Key_End}};
+        static const QHash<QString, int> keys{{u"Left"_s, Qt::Key_Left},
+                                              {u"Right"_s, Qt::Key_Right},
+                                              {u"Home"_s, Qt::Key_Home},
+                                              {u"End"_s, Qt::Key_End}};
         if (action == u"first")
             view->firstPage();
         else if (action == u"last")

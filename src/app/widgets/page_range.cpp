@@ -30,11 +30,26 @@ void PageRange::setInput(T &field, T value)
     scheduleUpdate();
 }
 
-void PageRange::setCount(qint64 count) { setInput(m_count, count); }
-void PageRange::setUnit(double unit) { setInput(m_unit, unit); }
-void PageRange::setViewWidth(double width) { setInput(m_viewWidth, width); }
-void PageRange::setOffset(double offset) { setInput(m_offset, offset); }
-void PageRange::setBuffer(double buffer) { setInput(m_buffer, buffer); }
+void PageRange::setCount(qint64 count)
+{
+    setInput(m_count, count);
+}
+void PageRange::setUnit(double unit)
+{
+    setInput(m_unit, unit);
+}
+void PageRange::setViewWidth(double width)
+{
+    setInput(m_viewWidth, width);
+}
+void PageRange::setOffset(double offset)
+{
+    setInput(m_offset, offset);
+}
+void PageRange::setBuffer(double buffer)
+{
+    setInput(m_buffer, buffer);
+}
 
 void PageRange::scheduleUpdate()
 {
@@ -53,7 +68,8 @@ void PageRange::update()
     const ItemRange next = itemsNearView(m_offset, m_unit, m_viewWidth, m_buffer, m_count);
     if (next == m_range)
         return;
-    if (m_range.isEmpty() || next.isEmpty() || next.last < m_range.first || next.first > m_range.last) {
+    if (m_range.isEmpty() || next.isEmpty() || next.last < m_range.first
+        || next.first > m_range.last) {
         beginResetModel();
         m_range = next;
         endResetModel();
