@@ -72,6 +72,7 @@ private Q_SLOTS:
         auto *view = new PdfViewState(&engine);
         QQmlEngine::setContextForObject(view, engine.rootContext());
         view->setItemExtent(extent);
+        view->setProperty("spread", spread);
         QSignalSpy jumps(view->scrollController(), &ScrollController::jumpRequested);
 
         static const QHash<QString, int> keys{{u"Left"_s, Qt::Key_Left},
@@ -85,7 +86,7 @@ private Q_SLOTS:
         else if (action.startsWith(u"goto:"))
             view->goToPage(action.mid(5));
         else
-            QVERIFY(view->pressKey(keys.value(action), Qt::NoModifier, spread));
+            QVERIFY(view->pressKey(keys.value(action), Qt::NoModifier));
 
         if (qIsNaN(offset)) {
             QCOMPARE(jumps.size(), 0);
