@@ -6,6 +6,7 @@
 #include "reader_fixture.h"
 
 #include <QMatrix4x4>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -277,6 +278,26 @@ private Q_SLOTS:
         reader.click(u"lastPageButton"_s);
         QTest::qWait(100);
         QCOMPARE(reader.state()->currentPage(), 1);
+    }
+
+    // With a long book open at page 1 and nothing changing, the window stops drawing frames, and
+    // the pages at the book's far end are neither made nor rendered.
+    void restsOnceTheFirstPageIsShown()
+    {
+        QTemporaryDir dir;
+        const QString book = dir.filePath(u"long.pdf"_s);
+        QVERIFY(pdftest::writeBook(book, QList<QSizeF>(60, kA4)));
+        Reader reader(RunningPlatform::Linux, QSize(1280, 800), book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(60);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(reader.texture(1) && reader.texture(1)->isReady());
+
+        // Some half second passes without a frame.
+        QSignalSpy frames(reader.window, &QQuickWindow::frameSwapped);
+        QTRY_VERIFY_WITH_TIMEOUT(!frames.wait(500), 10000);
+        QVERIFY(!reader.texture(60));
     }
 };
 
