@@ -3,6 +3,7 @@
 // arguments of its own (Qt's own options, such as -platform, still reach Qt).
 #include "main.h"
 #include "pdf_rasteriser.h"
+#include "scene_backend.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -22,6 +23,8 @@ int main(int argc, char *argv[])
     // A widgets application, so that macOS and Windows get their native open dialogs.
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
+    // Without a GPU, Qt Quick's software renderer draws faster than software OpenGL.
+    sorin::SceneBackend::choose();
 
     QQmlApplicationEngine engine;
     sorin::registerPdfRasteriser(engine);

@@ -2,3 +2,5 @@ sorin_add_test(tst_home_screen SOURCES tst_home_screen.cpp ${PROJECT_SOURCE_DIR}
 # The one page-turn rule, and the wheel and the keys turning by it.
 sorin_add_test(tst_page_turn SOURCES tst_page_turn.cpp)
 sorin_add_test(tst_pdf_view_state SOURCES tst_pdf_view_state.cpp)
+# The renderer chosen at start-up for the machine's graphics.
+sorin_add_test(tst_scene_backend SOURCES tst_scene_backend.cpp)

@@ -3,6 +3,7 @@ list(APPEND SORIN_APP_SOURCES
     platform/appearance.h
     platform/system_appearance.h platform/system_appearance.cpp
     platform/running_platform.h platform/running_platform.cpp
+    platform/scene_backend.h platform/scene_backend.cpp
     platform/file_dialog.h
     platform/permission_service.h
     platform/debug_log.h
