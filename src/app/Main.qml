@@ -28,6 +28,12 @@ ApplicationWindow {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
+        // Screens change at once: the reader's page is shown on the first frame it is drawn,
+        // not after a slide, and the home screen comes back the same way.
+        pushEnter: null
+        pushExit: null
+        popEnter: null
+        popExit: null
         initialItem: MyHomePage {
             objectName: "homePage"
             onOpenReader: (path, name, desktopLayout) =>

@@ -280,6 +280,26 @@ private Q_SLOTS:
         QCOMPARE(reader.state()->currentPage(), 1);
     }
 
+    // The reader is in place as soon as it is pushed, and the home screen as soon as it is back:
+    // no slide between them delays the first page.
+    void screensChangeAtOnce()
+    {
+        Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        QObject *navigator = reader.find<QObject>(u"navigator"_s);
+        QTest::mouseClick(reader.window, Qt::LeftButton, {}, QPoint(640, 400));
+        QTRY_VERIFY(reader.readerScreen());
+        auto *screen = qobject_cast<QQuickItem *>(reader.readerScreen());
+        QVERIFY(!navigator->property("busy").toBool());
+        QCOMPARE(screen->x(), 0.0);
+        QCOMPARE(screen->opacity(), 1.0);
+        reader.click(u"closeButton"_s);
+        QTRY_VERIFY(!reader.readerScreen());
+        QVERIFY(!navigator->property("busy").toBool());
+        QCOMPARE(reader.find(u"homePage"_s)->x(), 0.0);
+        QCOMPARE(reader.find(u"homePage"_s)->opacity(), 1.0);
+    }
+
     // With a long book open at page 1 and nothing changing, the window stops drawing frames, and
     // the pages at the book's far end are neither made nor rendered.
     void restsOnceTheFirstPageIsShown()
