@@ -1,0 +1,341 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+"""Measures a PDF reader the way its user sees it: in a real X window under its own Xvfb with a
+window manager, the screen read straight from Xvfb's framebuffer every 10 ms, keys and clicks sent
+with XTEST, CPU and memory read from /proc. Run by bench/real-window; see bench/README.md.
+
+A phase starts with an input event and ends when the screen has not changed for `quiet` seconds;
+its time is from the event to the last change ("drawn"). Frames in between that show neither the
+screen before the event nor the final one are counted as in-between frames.
+"""
+
+import argparse
+import ctypes
+import json
+import mmap
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+POLL = 0.010
+
+
+class Screen:
+    """The Xvfb framebuffer file (XWD format), read in place."""
+
+    def __init__(self, path):
+        self.file = open(path, 'rb')
+        self.map = mmap.mmap(self.file.fileno(), 0, access=mmap.ACCESS_READ)
+        fields = struct.unpack('>25I', self.map[:100])
+        header, ncolors = fields[0], fields[19]
+        self.width, self.height, self.stride = fields[4], fields[5], fields[12]
+        self.offset = header + ncolors * 12
+
+    def grab(self):
+        return self.map[self.offset:self.offset + self.stride * self.height]
+
+    def save(self, pixels, path):
+        """Writes `pixels` as a PNG through ImageMagick (BGRX in memory)."""
+        raw = path + '.bgra'
+        with open(raw, 'wb') as out:
+            out.write(pixels)
+        subprocess.run(['convert', '-size', f'{self.width}x{self.height}', '-depth', '8',
+                        f'bgra:{raw}', '-alpha', 'off', path], check=False)
+        os.unlink(raw)
+
+
+class Input:
+    """XTEST through libXtst: the event leaves when the call returns, without a helper process."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL('libX11.so.6')
+        self.xtst = ctypes.CDLL('libXtst.so.6')
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError('cannot open display ' + display)
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+
+    def key(self, name):
+        code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(name.encode()))
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.x11.XFlush(self.dpy)
+
+    def click(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+        self.x11.XFlush(self.dpy)
+
+    def type(self, text):
+        for ch in text:
+            self.key(ch)
+            time.sleep(0.02)
+
+
+def cpu_seconds(pid):
+    with open(f'/proc/{pid}/stat') as f:
+        fields = f.read().rsplit(')', 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+
+
+def memory_mb(pid):
+    """(peak, current) resident memory in MB."""
+    values = {}
+    with open(f'/proc/{pid}/status') as f:
+        for line in f:
+            key, _, rest = line.partition(':')
+            if key in ('VmHWM', 'VmRSS'):
+                values[key] = int(rest.split()[0]) / 1024
+    return values.get('VmHWM', 0), values.get('VmRSS', 0)
+
+
+class Phase:
+    """What the screen did after one event."""
+
+    def __init__(self, start, before, pid=None):
+        self.start = start
+        self.pid = pid
+        self.frames = [(0.0, zlib.crc32(before), before)]
+        self.cpu_at_draw = None
+
+    def watch(self, screen, quiet, limit, wait_change=False):
+        last_change = time.monotonic()
+        while True:
+            time.sleep(POLL)
+            now = time.monotonic()
+            pixels = screen.grab()
+            crc = zlib.crc32(pixels)
+            if crc != self.frames[-1][1]:
+                self.frames.append((now - self.start, crc, pixels))
+                last_change = now
+                if self.pid:
+                    self.cpu_at_draw = cpu_seconds(self.pid)
+            elif (now - last_change >= quiet and not (wait_change and len(self.frames) == 1)) \
+                    or now - self.start >= limit:
+                return self
+
+    @property
+    def drawn_ms(self):
+        return self.frames[-1][0] * 1000
+
+    @property
+    def between(self):
+        first, final = self.frames[0][1], self.frames[-1][1]
+        return len({crc for _, crc, _ in self.frames[1:-1] if crc not in (first, final)})
+
+    @property
+    def final(self):
+        return self.frames[-1][2]
+
+
+class Session:
+    def __init__(self, args, name):
+        self.args = args
+        self.name = name
+        self.tmp = tempfile.mkdtemp(prefix='sorin-real-window-')
+        self.display = ':%d' % args.display
+        self.procs = []
+        size = f'{args.width}x{args.height}x24'
+        self.spawn(['Xvfb', self.display, '-screen', '0', size, '-fbdir', self.tmp, '-nolisten', 'tcp'])
+        deadline = time.monotonic() + 10
+        fb = os.path.join(self.tmp, 'Xvfb_screen0')
+        while not os.path.exists(fb) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.3)
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop('WAYLAND_DISPLAY', None)
+        if shutil.which('matchbox-window-manager'):
+            self.spawn(['matchbox-window-manager', '-use_titlebar', 'no'], env=self.env)
+            time.sleep(0.5)
+        self.screen = Screen(fb)
+        self.input = Input(self.display)
+        self.app = None
+
+    def spawn(self, argv, env=None):
+        p = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                             start_new_session=True)
+        self.procs.append(p)
+        return p
+
+    def start(self, argv, env):
+        before = self.screen.grab()
+        start = time.monotonic()
+        self.app = self.spawn(argv, env=env)
+        return Phase(start, before).watch(self.screen, self.args.quiet, self.args.limit, True)
+
+    def event(self, action, quiet=None):
+        before = self.screen.grab()
+        start = time.monotonic()
+        action()
+        return Phase(start, before, self.app.pid).watch(self.screen, quiet or self.args.quiet, self.args.limit)
+
+    def shot(self, pixels, phase):
+        path = os.path.join(self.args.shots, f'{self.name}-{phase}.png')
+        self.screen.save(pixels, path)
+
+    def close(self):
+        for p in reversed(self.procs):
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        for p in self.procs:
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+# How each reader is started, turned and sent to its last page. Sorin starts at its home screen and
+# opens the book through the fake dialog program; the others take the book as an argument.
+READERS = {
+    'sorin': {'next': 'Next', 'last': 'End'},
+    # mupdf opens at 72 dpi; 64 dpi fits the scanned book's 1104 pt page into the 1000 px screen.
+    'mupdf': {'argv': ['mupdf', '-r', '64'], 'next': 'Next', 'last': 'G'},
+    'evince': {'argv': ['evince'], 'next': 'Next', 'last': 'End'},
+    'qpdfview': {'argv': ['qpdfview'], 'next': 'Next', 'last': 'End'},
+}
+
+
+def cpu_after(session, seconds):
+    pid = session.app.pid
+    a = cpu_seconds(pid)
+    time.sleep(seconds)
+    return (cpu_seconds(pid) - a) * 1000
+
+
+def run_reader(args, name):
+    spec = READERS[name]
+    s = Session(args, name)
+    out = {'reader': name}
+    try:
+        if name == 'sorin':
+            env = dict(s.env, PATH=args.dialog_dir + ':' + s.env['PATH'])
+            home = s.start([args.sorin], env)
+            out['start_home_ms'] = home.drawn_ms
+            out['mem_home'] = memory_mb(s.app.pid)
+            s.shot(home.final, 'home')
+            opened = s.event(lambda: s.input.click(args.width // 2, args.height // 2))
+            out['click_page_ms'] = opened.drawn_ms
+            out['open_between'] = opened.between
+            out['start_page_ms'] = out['start_home_ms'] + out['click_page_ms']
+        else:
+            opened = s.start(spec['argv'] + [args.book], s.env)
+            out['start_page_ms'] = opened.drawn_ms
+        out['mem_open'] = memory_mb(s.app.pid)
+        s.shot(opened.final, 'open')
+        out['cpu_rest_10s_ms'] = cpu_after(s, 10)
+
+        turns, between, cpu = [], [], []
+        fifth = None
+        for i in range(args.turns):
+            t = s.event(lambda: s.input.key(spec['next']), quiet=args.turn_quiet)
+            turns.append(t.drawn_ms)
+            between.append(t.between)
+            if i == 0:
+                s.shot(t.final, 'turn1')
+                for k, (ms, _, px) in enumerate(t.frames[1:-1][:4]):
+                    s.shot(px, f'turn1-between{k}-{int(ms * 1000)}ms')
+            # CPU used from the draw to the end of the turn's second.
+            time.sleep(max(0.0, 1.0 - (time.monotonic() - t.start)))
+            if t.cpu_at_draw is not None:
+                cpu.append((cpu_seconds(s.app.pid) - t.cpu_at_draw) * 1000)
+            if i == 3:
+                fifth = t.final
+        out['turn_ms'] = turns
+        out['turn_between'] = between
+        out['turn_cpu_ms'] = cpu or [0]
+        out['mem_10'] = memory_mb(s.app.pid)
+
+        # 90 more pages at five a second, then page 100 against page 5's place.
+        for _ in range(90):
+            s.input.key(spec['next'])
+            time.sleep(0.2)
+        settle = s.event(lambda: None)
+        out['mem_100'] = memory_mb(s.app.pid)
+        s.shot(settle.final, 'page100')
+        out['page100_same_place'] = same_place(fifth, settle.final, s.screen)
+
+        last = s.event(lambda: s.input.key(spec['last']))
+        out['last_page_ms'] = last.drawn_ms
+        out['last_between'] = last.between
+        s.shot(last.final, 'last')
+    finally:
+        s.close()
+    return out
+
+
+def same_place(a, b, screen):
+    """Whether the page drawn in `a` and in `b` covers the same rectangle: the bounding box of the
+    pixels that differ from the background colour (the top-left pixel of the page area)."""
+    if a is None or b is None:
+        return None
+    return bbox(a, screen) == bbox(b, screen)
+
+
+def bbox(pixels, screen):
+    w, h, stride = screen.width, screen.height, screen.stride
+    # Background: the most common colour of the middle row.
+    row = pixels[(h // 2) * stride:(h // 2) * stride + w * 4]
+    counts = {}
+    for x in range(0, w * 4, 4 * 8):
+        px = row[x:x + 3]
+        counts[px] = counts.get(px, 0) + 1
+    bg = max(counts, key=counts.get)
+    left = right = top = bottom = None
+    for y in range(0, h, 4):
+        line = pixels[y * stride:y * stride + w * 4]
+        for x in range(0, w, 4):
+            if line[x * 4:x * 4 + 3] != bg:
+                break
+        else:
+            continue
+        top = y if top is None else top
+        bottom = y
+    mid = pixels[((top or 0) + (bottom or 0)) // 2 * stride:][:w * 4]
+    xs = [x for x in range(w) if mid[x * 4:x * 4 + 3] != bg]
+    if xs:
+        left, right = xs[0], xs[-1]
+    return left, right
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument('--sorin', required=True)
+    p.add_argument('--book', required=True)
+    p.add_argument('--dialog-dir', required=True)
+    p.add_argument('--shots', required=True)
+    p.add_argument('--readers', default='sorin')
+    p.add_argument('--display', type=int, default=91)
+    p.add_argument('--width', type=int, default=1400)
+    p.add_argument('--height', type=int, default=1000)
+    p.add_argument('--turns', type=int, default=10)
+    p.add_argument('--quiet', type=float, default=1.0)
+    p.add_argument('--turn-quiet', type=float, default=0.5)
+    p.add_argument('--limit', type=float, default=20.0)
+    args = p.parse_args()
+    os.makedirs(args.shots, exist_ok=True)
+    for name in args.readers.split(','):
+        if name != 'sorin' and not shutil.which(READERS[name]['argv'][0]):
+            print(json.dumps({'reader': name, 'missing': True}))
+            continue
+        print(json.dumps(run_reader(args, name)), flush=True)
+
+
+if __name__ == '__main__':
+    main()

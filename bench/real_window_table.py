@@ -1,0 +1,55 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+"""Prints the figures of bench/real-window's JSON lines as one table, medians over rounds, with
+Sorin's ratio to each peer."""
+
+import json
+import statistics
+import sys
+
+rows = {}
+for line in open(sys.argv[1]):
+    if line.startswith('{'):
+        d = json.loads(line)
+        if not d.get('missing'):
+            rows.setdefault(d['reader'], []).append(d)
+readers = [r for r in ('sorin', 'mupdf', 'evince', 'qpdfview') if r in rows]
+
+
+def med(reader, f):
+    vals = [f(d) for d in rows[reader] if f(d) is not None]
+    return statistics.median(vals) if vals else None
+
+
+def turn_stats(d):
+    t = sorted(d['turn_ms'])
+    return statistics.median(t), t[-1]
+
+
+lines = [
+    ('start -> home drawn, ms', lambda d: d.get('start_home_ms')),
+    ('click -> first page drawn, ms', lambda d: d.get('click_page_ms')),
+    ('start -> first page drawn, ms', lambda d: d['start_page_ms']),
+    ('key -> next page drawn, median ms', lambda d: turn_stats(d)[0]),
+    ('key -> next page drawn, worst ms', lambda d: turn_stats(d)[1]),
+    ('turns with in-between frames', lambda d: sum(1 for b in d['turn_between'] if b)),
+    ('End key -> last page drawn, ms', lambda d: d['last_page_ms']),
+    ('CPU per turn after the draw, ms', lambda d: statistics.median(d['turn_cpu_ms'])),
+    ('CPU over 10 s at rest, ms', lambda d: d['cpu_rest_10s_ms']),
+    ('peak memory at home, MB', lambda d: d['mem_home'][0] if 'mem_home' in d else None),
+    ('peak memory open, MB', lambda d: d['mem_open'][0]),
+    ('peak memory +10 pages, MB', lambda d: d['mem_10'][0]),
+    ('peak memory +100 pages, MB', lambda d: d['mem_100'][0]),
+    ('memory now +100 pages, MB', lambda d: d['mem_100'][1]),
+    ('page 100 where page 5 was', lambda d: d['page100_same_place']),
+]
+print('| | ' + ' | '.join(readers) + ' | ' + ' | '.join(f'sorin / {r}' for r in readers[1:]) + ' |')
+print('|---' * (1 + 2 * len(readers) - 1) + '|')
+for title, f in lines:
+    vals = [med(r, f) for r in readers]
+    cells = ['-' if v is None else (str(v) if isinstance(v, bool) else f'{v:.0f}') for v in vals]
+    ratios = []
+    for v in vals[1:]:
+        s = vals[0]
+        ok = isinstance(s, (int, float)) and isinstance(v, (int, float)) and not isinstance(s, bool) and v
+        ratios.append(f'{s / v:.2f}x' if ok else '-')
+    print(f'| {title} | ' + ' | '.join(cells) + ' | ' + ' | '.join(ratios) + ' |')
