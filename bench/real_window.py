@@ -133,6 +133,11 @@ class Phase:
         return self.frames[-1][0] * 1000
 
     @property
+    def first_ms(self):
+        """The first change after the event."""
+        return self.frames[1][0] * 1000 if len(self.frames) > 1 else 0.0
+
+    @property
     def between(self):
         first, final = self.frames[0][1], self.frames[-1][1]
         return len({crc for _, crc, _ in self.frames[1:-1] if crc not in (first, final)})
@@ -241,11 +246,12 @@ def run_reader(args, name):
         s.shot(opened.final, 'open')
         out['cpu_rest_10s_ms'] = cpu_after(s, 10)
 
-        turns, between, cpu = [], [], []
+        turns, first, between, cpu = [], [], [], []
         fifth = None
         for i in range(args.turns):
             t = s.event(lambda: s.input.key(spec['next']), quiet=args.turn_quiet)
             turns.append(t.drawn_ms)
+            first.append(t.first_ms)
             between.append(t.between)
             if i == 0:
                 s.shot(t.final, 'turn1')
@@ -258,6 +264,7 @@ def run_reader(args, name):
             if i == 3:
                 fifth = t.final
         out['turn_ms'] = turns
+        out['turn_first_ms'] = first
         out['turn_between'] = between
         out['turn_cpu_ms'] = cpu or [0]
         out['mem_10'] = memory_mb(s.app.pid)

@@ -29,6 +29,8 @@ lines = [
     ('start -> home drawn, ms', lambda d: d.get('start_home_ms')),
     ('click -> first page drawn, ms', lambda d: d.get('click_page_ms')),
     ('start -> first page drawn, ms', lambda d: d['start_page_ms']),
+    ('key -> first change on screen, median ms',
+     lambda d: statistics.median(d['turn_first_ms']) if 'turn_first_ms' in d else None),
     ('key -> next page drawn, median ms', lambda d: turn_stats(d)[0]),
     ('key -> next page drawn, worst ms', lambda d: turn_stats(d)[1]),
     ('turns with in-between frames', lambda d: sum(1 for b in d['turn_between'] if b)),
