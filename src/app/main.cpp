@@ -21,9 +21,14 @@ QQuickWindow *appMain(QQmlApplicationEngine &engine, const QStringList &preferre
 
 QQuickWindow *appMain(QQmlApplicationEngine &engine)
 {
-    // The style is per process; a second interface in the same process (tests) keeps it.
-    if (QQuickStyle::name().isEmpty())
+    // The style is per process and is set once, before the first interface imports the controls;
+    // a second interface in the same process (tests) keeps it. (Asking QQuickStyle::name() first
+    // would resolve the platform's default, Fusion, and leave it in place.)
+    static const bool styleSet = [] {
         QQuickStyle::setStyle(u"Material"_s);
+        return true;
+    }();
+    Q_UNUSED(styleSet);
     // The state-container scope: one container of providers for the whole run.
     ProviderScope::of(&engine);
     // Our strings first, then Qt's own translations of its controls for the same locale; again

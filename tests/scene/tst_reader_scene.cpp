@@ -6,6 +6,7 @@
 #include "reader_fixture.h"
 
 #include <QMatrix4x4>
+#include <QQuickStyle>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -278,6 +279,14 @@ private Q_SLOTS:
         reader.click(u"lastPageButton"_s);
         QTest::qWait(100);
         QCOMPARE(reader.state()->currentPage(), 1);
+    }
+
+    // The program's controls are the Material ones, whatever the platform's default style.
+    void usesTheMaterialStyle()
+    {
+        Reader reader(RunningPlatform::Linux, QSize(800, 600), m_book);
+        QVERIFY(reader.window);
+        QCOMPARE(QQuickStyle::name(), u"Material"_s);
     }
 
     // The reader is in place as soon as it is pushed, and the home screen as soon as it is back:
