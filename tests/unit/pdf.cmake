@@ -8,6 +8,7 @@ sorin_add_test(tst_pdf_page_view SOURCES tst_pdf_page_view.cpp tst_pdf_fixtures.
 sorin_add_test(tst_pdf_render_queue SOURCES tst_pdf_render_queue.cpp tst_pdf_fixtures.h)
 sorin_add_test(tst_pdf_texture SOURCES tst_pdf_texture.cpp tst_pdf_fixtures.h)
 sorin_add_test(tst_pdf_texture_density SOURCES tst_pdf_texture_density.cpp tst_pdf_fixtures.h)
+sorin_add_test(tst_pdf_texture_upload SOURCES tst_pdf_texture_upload.cpp tst_pdf_fixtures.h)
 # tst_jpeg_fixtures.h writes its JPEG variants with libjpeg; zlib deflates long content streams.
 find_package(JPEG REQUIRED)
 find_package(ZLIB REQUIRED)

@@ -155,6 +155,17 @@ QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 
     auto *node = dynamic_cast<QSGImageNode *>(oldNode);
     if (!node || m_textureDirty) {
+        // Turning a page makes the page that comes into the prefetch window, its bitmap often
+        // already cached: converting that bitmap for the scene graph takes 15-40 ms here, which
+        // would hold back the frame that shows the turn. A page outside the window is not seen
+        // either way, so it takes its texture in the next frame.
+        const QRectF windowRect(QPointF(), window()->size());
+        if (!m_uploadDeferred && !mapRectToScene(rect).intersects(windowRect)) {
+            m_uploadDeferred = true;
+            QMetaObject::invokeMethod(this, &QQuickItem::update, Qt::QueuedConnection);
+            return oldNode;
+        }
+        m_uploadDeferred = false;
         // A new bitmap gets a new node, which owns its texture; the old node takes the old
         // texture with it.
         delete oldNode;

@@ -81,6 +81,8 @@ private:
     bool m_requestPending = false;
     QImage m_image;
     bool m_textureDirty = false;
+    /// The new bitmap of a page outside the window waits for the frame after this one.
+    bool m_uploadDeferred = false;
 };
 
 } // namespace sorin
