@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Benchmarks of the rendering layer on its own: opening, the first page, per-page rendering against
 // other engines and the JPEG decode, and the render threads' throughput.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Benchmarks in the real interface: the program's root view loaded by its entry point into an
 // offscreen window, with fake platform services (a file dialog that answers with the book at once),
 // the real reader screens, strips and rendering layer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The reader's benchmarks: runs the named measurements on the books made by bench/make-books and
 // prints medians over interleaved rounds and the ratios measured in the same rounds.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Finds MuPDF as Debian ships it: static archives (libmupdf.a, libmupdf-third.a) whose pkg-config
 # file does not list everything they need. Provides the imported target MuPDF::MuPDF.
 find_path(MuPDF_INCLUDE_DIR NAMES mupdf/fitz.h)

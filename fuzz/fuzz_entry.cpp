@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // libFuzzer's entry point for one target; SORIN_FUZZ_TARGET is its name in fuzz_targets.h.
 #include "fuzz_targets.h"
 

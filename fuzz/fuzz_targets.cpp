@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "fuzz_targets.h"
 
 #include "dialog_program_file_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The fuzz targets: each takes arbitrary bytes, feeds them to one piece of the reader that reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The host program: owns the process, the application object and the one main window, starts the
 // App library inside that window and registers the PDF rasteriser with the engine. It reads no
 // arguments of its own (Qt's own options, such as -platform, still reach Qt).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Every file of the robustness corpus (tests/corpus/files, and the folders SORIN_CORPUS names)
 // goes through the reader's real document loader, page views and render queue, as the page strip
 // uses them: the file opens and its first pages render or show the placeholder, or it takes the

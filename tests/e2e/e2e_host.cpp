@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The host program for the end-to-end tests of the layouts that this machine does not run: the
 // same window and engine as sorin-reader, with the running platform chosen by the test. Every other
 // service is the real one, the Linux dialog program included, so the test answers the file dialog

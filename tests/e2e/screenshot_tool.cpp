@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Starts the real interface in a window with chosen platform, appearance and language, optionally
 // opens a PDF through a fake file dialog and goes to a page, then saves a screenshot of the
 // window. Used under Xvfb to look at the reader as a user sees it, and to make the README's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The real program in a real X window: a user's clicks, drags, keys and wheel turns sent through
 // XTEST, and what the window shows read back from screenshots. Only what is visible is judged:
 // where the pages lie, whether they are drawn (the light grey placeholder gone), which page it is

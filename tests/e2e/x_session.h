@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Drives a program's window on a real X display from outside, as a user would: XTEST input through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Fakes of the platform services for tests: a file dialog and a permission service that answer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // The whole interface in an offscreen window, with a fixed book behind the home screen's file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The reader's keyboard: what each key means, and the keys pressed in the whole interface,
 // offscreen, in the single-page strip and in the spread layout. Where a turn lands is the page-turn
 // rule's (tst_page_turn).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The navigation bar in a real window: its buttons, the go-to-page dialog and the invalid-page
 // dialog, driven by mouse and keyboard, with the reader state published as the page strip does.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A page drawn in a real window: the light grey placeholder until the bitmap is there (and for good
 // when it cannot be), then the rendered page scaled to the item, its mark where the page has it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The whole interface in an offscreen window, through the real rendering layer: choose a book on
 // the home screen, read it right to left in the single-page strip and in the spread layout, move
 // with the navigation bar, the wheel and the double tap, and close it again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A Qt input plugin that drives the real reader program from inside, for the test that watches
 // what the program does to the machine (tst_no_side_effects). Loaded with
 // QT_QPA_GENERIC_PLUGINS=sorin-autopilot; the program itself is not changed.

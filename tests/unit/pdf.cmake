@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Tests of the rasteriser layer (src/app/pdf). The helper header tst_pdf_fixtures.h writes the PDF
 # files they open.
 sorin_add_test(tst_pdf_render_request SOURCES tst_pdf_render_request.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The reader on broken, hostile or odd input and under faults, and what it leaves behind.
 # The fuzz targets' regression inputs, replayed through the targets themselves.
 sorin_add_test(tst_fuzz_regressions SOURCES tst_fuzz_regressions.cpp

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 sorin_add_test(tst_home_screen SOURCES tst_home_screen.cpp ${PROJECT_SOURCE_DIR}/tests/fakes/fake_platform.h)
 # The one page-turn rule, and the wheel and the keys turning by it.
 sorin_add_test(tst_page_turn SOURCES tst_page_turn.cpp)

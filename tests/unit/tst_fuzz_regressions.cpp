@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Replays every input kept in tests/data/fuzz-regressions/<target>/ through its fuzz target: the
 // inputs that once broke a promise of the code that reads outside input, and the seeds that
 // reach its edges. A target aborts the test when a promise is broken again.

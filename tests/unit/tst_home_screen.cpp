@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The home screen's layout numbers and its file choice, with fake platform services and fake
 // dialog programs put first on PATH.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The navigation bar's state: what each build shows for the window width and the published reader
 // state, what submitting the go-to-page text decides, and how long typed text lives.
 

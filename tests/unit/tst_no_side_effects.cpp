@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The reader writes no files and uses no network. The real program (sorin-reader) runs offscreen
 // with empty home, XDG and temporary folders, opens a book through the dialog program and pages
 // through it (driven from inside by the autopilot plugin), under strace. Afterwards the folders

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Page bitmap memory used again: a let-go bitmap's memory serves the next bitmap of its byte size,
 // only once its last copy is gone, and no more than the kept limit waits for reuse.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The document loader: every kind of file ends in the right status and signal, asynchronously;
 // changing the path reopens; the loader works from QML with or without a registered rasteriser.
 

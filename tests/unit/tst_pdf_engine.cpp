@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The rendering library behind our own interface: which files open, page sizes, and what a render
 // puts into the bitmap.
 

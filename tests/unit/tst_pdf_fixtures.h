@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Small PDF files for the rasteriser's tests, made on the spot: books written with QPdfWriter and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The page view: a provisional page size at once (this page's size read earlier, else the last size
 // read in the document, else 595 x 842), then the real one.
 

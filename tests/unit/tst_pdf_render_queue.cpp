@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The render queue of one document: identical requests merged, work ordered by the page in view,
 // cancelled when nobody wants it or stopped when it scrolls out of reach, neighbours rendered
 // ahead, failures not retried, and closing while work is in hand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The bitmap size rule (with its cap for pages no texture can hold) and the order in which the
 // render queue serves pages.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Scanned pages: the area-averaging scaler, the JPEG decoder that scales band by band, and the
 // engine drawing a page that is one picture straight from it (greyscale bitmaps for greyscale
 // scans), while any other page still goes through the general drawing path. Both paths give a

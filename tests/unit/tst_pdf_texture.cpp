@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The texture item's requests: the bitmap it asks for, the cache, what it does when its inputs
 // change or it goes away, and inputs that leave nothing to render.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Page bitmaps on a high-density screen: a texture in a window of device pixel ratio 2 asks for
 // twice the pixels in each direction, and the pages rendered ahead follow it.
 

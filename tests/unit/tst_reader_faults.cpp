@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The whole interface, offscreen, under faults: what the dialog program prints, files that cannot
 // be opened, files that change under an open reader, documents without pages or with a page that
 // cannot be drawn, and a storm of jumps, taps and wheel turns. Each ends as the reader promises (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "provider_container.h"
 #include "provider_scope.h"
 #include "state_notifier.h"

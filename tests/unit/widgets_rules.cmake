@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The pure layout and navigation rules that the reader's views bind to.
 sorin_add_test(tst_page_fitting SOURCES tst_page_fitting.cpp)
 sorin_add_test(tst_spread_layout SOURCES tst_spread_layout.cpp)

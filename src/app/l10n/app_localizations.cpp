@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "app_localizations.h"
 
 #include "app_localizations_en.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "app_localizations_ja.h"
 
 using namespace Qt::StringLiterals;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Files of src/app/l10n/, relative to src/app.
 list(APPEND SORIN_APP_SOURCES
     l10n/app_localizations.h l10n/app_localizations.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The one translation unit that talks to MuPDF.
 //
 // MuPDF reports errors with setjmp/longjmp (fz_try/fz_catch), so inside an fz_try block there is no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf_bitmap_scaling.h"
 
 #include "pdf_bitmap_memory.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Files of src/app/pdf/, relative to src/app. mupdf_engine.cpp is the only file that includes the
 # rendering library's headers.
 list(APPEND SORIN_APP_SOURCES

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "dialog_program_file_dialog.h"
 
 #include "file_name_bytes.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Files of src/app/platform/, relative to src/app.
 list(APPEND SORIN_APP_SOURCES
     platform/appearance.h

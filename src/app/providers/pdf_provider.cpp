@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf_provider.h"
 
 #include "provider_scope.h"

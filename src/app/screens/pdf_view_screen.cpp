@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf_view_screen.h"
 
 #include "keyboard_paging.h"

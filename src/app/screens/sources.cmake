@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Files of src/app/screens/, relative to src/app.
 list(APPEND SORIN_APP_SOURCES
     screens/home_screen.h screens/home_screen.cpp
