@@ -75,7 +75,6 @@ struct PdfRenderQueue::Shared
         return !job.running && !PdfRenderOrder::isOutOfReach(request.pageNumber, focusPage);
     }
 
-    // The render to start next, or renders.end().
     // Whether a view's render is running or waiting to. Rendering ahead then waits: on two
     // cores, with the interface drawing its own frames, the page the reader looks at gets a core
     // to itself.
@@ -125,6 +124,7 @@ struct PdfRenderQueue::Shared
                 && !(job.retrying && running > 0);
     }
 
+    // The render to start next, or renders.end().
     QHash<PdfRenderRequest, RenderJob>::iterator nextRender()
     {
         auto best = renders.end();

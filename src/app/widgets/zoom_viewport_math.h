@@ -101,14 +101,14 @@ public:
     /// Zooms by a mouse wheel's vertical distance `deltaY` about the viewport point (x, y).
     Q_INVOKABLE void wheelZoom(double x, double y, double deltaY, double viewportWidth,
                                double viewportHeight);
-    /// Scales by `factor` about the viewport point (x, y), within 1 .. 4 and the boundary: one step
-    /// of a pinch given as the change since its previous step.
     /// The same for a wheel event as Qt reports it (angle and pixel deltas).
     Q_INVOKABLE void wheelEvent(double x, double y, double angleDeltaY, double pixelDeltaY,
                                 double viewportWidth, double viewportHeight)
     {
         wheelZoom(x, y, wheelScrollDistance(angleDeltaY, pixelDeltaY), viewportWidth, viewportHeight);
     }
+    /// Scales by `factor` about the viewport point (x, y), within 1 .. 4 and the boundary: one step
+    /// of a pinch given as the change since its previous step.
     Q_INVOKABLE void pinch(double x, double y, double factor, double viewportWidth, double viewportHeight);
     /// A pinch or drag starts with its centroid at the viewport point (x, y).
     Q_INVOKABLE void beginGesture(double x, double y);
