@@ -21,6 +21,8 @@ const QSizeF kTall{300, 900}; // 1:3
 
 const QList<QSizeF> kMixed{kA4, kA4, kLandscape, kA5, kA5, kTall, kA4, kA4};
 const QList<QSizeF> kLandscapeFirst{kLandscape, kA4, kA5, kTall, kA4, kLandscape};
+// A scanned volume: A4, a two-page spread at page 4, A5 inserts.
+const QList<QSizeF> kSpreadAtFour{kA4, kA4, kA4, kLandscape, kA5, kA5, kA4, kA4, kA4};
 
 void collectTextures(QQuickItem *item, QList<PdfTexture *> &found)
 {
@@ -120,6 +122,30 @@ QString focusedPageFault(const Reader &reader, qint64 page)
     return {};
 }
 
+/// What is wrong with the strip's unit, or nothing: the reader state holds the fitted width and
+/// padding of the page in focus, whichever pages were laid out after it, and that page is drawn at
+/// its fitted size (its item made for it, not shrunk into another page's).
+QString unitFault(const Reader &reader, const QList<QSizeF> &sizes)
+{
+    const qint64 page = reader.state()->currentPage();
+    const PdfDisplayState *display = displayOf(reader);
+    if (!display)
+        return u"no strip"_s;
+    const PdfDisplayState::PageLayout layout =
+            display->layoutPage(sizes.value(page - 1), display->itemExtent());
+    if (reader.state()->scaledPageWidth() != layout.fitted.width()
+        || reader.state()->horizontalPadding() != layout.padding)
+        return u"on page %1 the unit follows a width of %2 and a padding of %3, not its own %4 and %5"_s
+                .arg(page)
+                .arg(reader.state()->scaledPageWidth())
+                .arg(reader.state()->horizontalPadding())
+                .arg(layout.fitted.width())
+                .arg(layout.padding);
+    if (layout.pageRect.size() != layout.fitted)
+        return u"page %1 shrunk in its own item"_s.arg(page);
+    return {};
+}
+
 } // namespace
 
 class TestStripLayoutScene : public QObject
@@ -190,6 +216,65 @@ private Q_SLOTS:
         QTest::keyClick(reader.window, Qt::Key_Right);
         QTRY_COMPARE(reader.state()->currentPage(), spread ? 1 : 2);
         QTRY_COMPARE(pagesInViewFault(reader, sizes, spread), QString());
+    }
+
+    void unitFollowsTheFocusedPage_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("spread");
+        for (const QSize window : {QSize(1000, 800), QSize(1200, 800)}) {
+            for (const bool spread : {false, true}) {
+                QTest::addRow("%dx%d %s", window.width(), window.height(),
+                              spread ? "spread" : "single")
+                        << window << spread;
+            }
+        }
+    }
+    void unitFollowsTheFocusedPage()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, spread);
+        const QList<QSizeF> &sizes = kSpreadAtFour;
+        Reader reader(spread ? RunningPlatform::MacOS : RunningPlatform::Linux, window,
+                      book(u"spread-at-four"_s, sizes));
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(sizes.size());
+        if (QTest::currentTestFailed())
+            return;
+        // Page 1's unit on opening; in the spread, the landscape page is laid out ahead of the
+        // view, after page 1 (in the single strip it is, on the way to it).
+        if (spread)
+            QTRY_COMPARE(reader.texture(4) ? reader.texture(4)->pageSize() : QSizeF(), kLandscape);
+        QTRY_COMPARE(unitFault(reader, sizes), QString());
+        QCOMPARE(focusedPageFault(reader, 1), QString());
+        QCOMPARE(pagesInViewFault(reader, sizes, spread), QString());
+        // Up to the landscape page with the keys: every page before it keeps A4's unit.
+        for (qint64 page = 1 + (spread ? 2 : 1); page < 4; page += spread ? 2 : 1) {
+            QTest::keyClick(reader.window, Qt::Key_Left);
+            QTRY_COMPARE(reader.state()->currentPage(), page);
+            QTRY_COMPARE(unitFault(reader, sizes), QString());
+            QTRY_COMPARE(focusedPageFault(reader, page), QString());
+            QCOMPARE(pagesInViewFault(reader, sizes, spread), QString());
+        }
+        // The landscape page in focus gets an item of its own width, and stays in place.
+        reader.goToPageWithDialog(Qt::Key_4);
+        QTRY_COMPARE(reader.state()->currentPage(), 4);
+        QTRY_COMPARE(unitFault(reader, sizes), QString());
+        QTRY_COMPARE(focusedPageFault(reader, 4), QString());
+        QCOMPARE(pagesInViewFault(reader, sizes, spread), QString());
+        // Back: the A4 page's unit again.
+        QTest::keyClick(reader.window, Qt::Key_Right);
+        const qint64 back = spread ? 2 : 3;
+        QTRY_COMPARE(reader.state()->currentPage(), back);
+        QTRY_COMPARE(unitFault(reader, sizes), QString());
+        QTRY_COMPARE(focusedPageFault(reader, back), QString());
+        QCOMPARE(pagesInViewFault(reader, sizes, spread), QString());
+        // On past it: the A5 insert, by its own (nearly A4's) width.
+        reader.goToPageWithDialog(Qt::Key_5);
+        QTRY_COMPARE(reader.state()->currentPage(), 5);
+        QTRY_COMPARE(unitFault(reader, sizes), QString());
+        QTRY_COMPARE(focusedPageFault(reader, 5), QString());
+        QCOMPARE(pagesInViewFault(reader, sizes, spread), QString());
     }
 
     void longBookPagesExactlyPlaced_data()

@@ -4,9 +4,13 @@
 
 #include "page_fitting.h"
 #include "pdf_display.h"
+#include "pdf_state_provider.h"
 
+#include <QQmlEngine>
+#include <QQmlParserStatus>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
 using namespace sorin;
 
 class TestPdfDisplayState : public QObject
@@ -122,6 +126,68 @@ private Q_SLOTS:
         display.setWindowWidth(1000);
         display.setSpread(spread);
         QCOMPARE(display.itemExtent(), extent);
+    }
+
+    // The strip's unit and padding follow the page in focus, whatever order the pages around it
+    // are laid out in: a book of A4 pages with a landscape two-page spread at page 4.
+    void unitFollowsTheFocusedPage_data()
+    {
+        QTest::addColumn<bool>("spread");
+        QTest::addColumn<QList<qint64>>("order");
+        for (const bool spread : {false, true}) {
+            const char *name = spread ? "spread" : "single";
+            QTest::addRow("%s, landscape laid out last", name) << spread << QList<qint64>{1, 2, 3, 4};
+            QTest::addRow("%s, landscape laid out first", name) << spread << QList<qint64>{4, 3, 1, 2};
+            QTest::addRow("%s, focused page laid out between", name) << spread << QList<qint64>{2, 1, 4};
+        }
+    }
+    void unitFollowsTheFocusedPage()
+    {
+        QFETCH(bool, spread);
+        QFETCH(QList<qint64>, order);
+        const QSizeF a4{595, 842};
+        const QSizeF landscape{1190, 842};
+        const auto sizeOf = [&](qint64 page) { return page == 4 ? landscape : a4; };
+
+        QQmlEngine engine;
+        PdfStateProvider *state = PdfStateProvider::of(&engine);
+        state->setTotalPage(9);
+        auto *display = new PdfDisplayState;
+        display->setParent(&engine);
+        QQmlEngine::setContextForObject(display, engine.rootContext());
+        static_cast<QQmlParserStatus *>(display)->classBegin();
+        display->setWindowWidth(1000);
+        display->setWindowHeight(800);
+        display->setStripHeight(704);
+        display->setSpread(spread);
+        static_cast<QQmlParserStatus *>(display)->componentComplete();
+        for (const qint64 page : order) {
+            auto *layout = new PdfPageLayout(&engine);
+            layout->setDisplay(display);
+            layout->setPageNumber(page);
+            layout->setPageSize(sizeOf(page));
+            static_cast<QQmlParserStatus *>(layout)->componentComplete();
+        }
+        // The record after every publication scheduled for the frame has run.
+        const auto published = [&](qint64 page) {
+            const auto own = display->layoutPage(sizeOf(page), display->itemExtent());
+            return state->scaledPageWidth() == own.fitted.width()
+                    && state->horizontalPadding() == own.padding
+                    && own.pageRect.size() == own.fitted;
+        };
+
+        QTRY_VERIFY(published(1));
+        QCoreApplication::processEvents();
+        QVERIFY(published(1));
+        // Turned onto the landscape page: its own width, so a whole item for it.
+        state->setCurrentPage(4);
+        QTRY_VERIFY(published(4));
+        QVERIFY(state->scaledPageWidth() > display->layoutPage(a4, display->itemExtent()).fitted.width());
+        // And back.
+        state->setCurrentPage(3);
+        QTRY_VERIFY(published(3));
+        QCoreApplication::processEvents();
+        QVERIFY(published(3));
     }
 };
 

@@ -67,6 +67,7 @@ Item {
                 id: layout
                 display: displayState
                 pageSize: pageView.pageSize
+                pageNumber: item.itemIndex + 1
             }
             PdfPage {
                 x: layout.pageRect.x

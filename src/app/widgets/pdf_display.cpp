@@ -24,8 +24,10 @@ PdfDisplayState::PdfDisplayState(QQuickItem *parent)
 void PdfDisplayState::componentComplete()
 {
     QQuickItem::componentComplete();
-    if (PdfStateProvider *s = state())
+    if (PdfStateProvider *s = state()) {
         connect(s, &PdfStateProvider::scaledPageWidthChanged, this, &PdfDisplayState::itemExtentChanged);
+        connect(s, &PdfStateProvider::currentPageChanged, this, &PdfDisplayState::focusedPageChanged);
+    }
 }
 
 PdfStateProvider *PdfDisplayState::state() const
@@ -109,10 +111,10 @@ PdfDisplayState::PageLayout PdfDisplayState::layoutPage(QSizeF pageSize, qreal i
     return layout;
 }
 
-void PdfDisplayState::pageFitted(const PageLayout &layout)
+void PdfDisplayState::pageFitted(const PageLayout &layout, qint64 pageNumber)
 {
     PdfStateProvider *s = state();
-    if (!s || !m_measuring)
+    if (!s || !m_measuring || pageNumber != s->currentPage())
         return;
     const double width = layout.fitted.width();
     const double padding = layout.padding;
@@ -171,6 +173,10 @@ void PdfPageLayout::setDisplay(PdfDisplayState *display)
     if (display) {
         connect(display, &PdfDisplayState::layoutChanged, this, [this] { relayout(); });
         connect(display, &PdfDisplayState::itemExtentChanged, this, [this] { relayout(false); });
+        connect(display, &PdfDisplayState::focusedPageChanged, this, [this] {
+            if (m_laidOut)
+                m_display->pageFitted(m_layout, m_pageNumber);
+        });
     }
     Q_EMIT displayChanged();
     relayout();
@@ -182,6 +188,15 @@ void PdfPageLayout::setPageSize(QSizeF size)
         return;
     m_pageSize = size;
     Q_EMIT pageSizeChanged();
+    relayout();
+}
+
+void PdfPageLayout::setPageNumber(qint64 page)
+{
+    if (page == m_pageNumber)
+        return;
+    m_pageNumber = page;
+    Q_EMIT pageNumberChanged();
     relayout();
 }
 
@@ -197,9 +212,10 @@ void PdfPageLayout::relayout(bool measure)
     if (!m_complete || !m_display || m_pageSize.isEmpty() || !m_display->hasSize())
         return;
     m_layout = m_display->layoutPage(m_pageSize, m_display->itemExtent());
+    m_laidOut = true;
     Q_EMIT layoutChanged();
     if (measure)
-        m_display->pageFitted(m_layout);
+        m_display->pageFitted(m_layout, m_pageNumber);
 }
 
 } // namespace sorin

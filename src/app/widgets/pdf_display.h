@@ -66,8 +66,11 @@ public:
     /// does not is shrunk into its slot and rendered at the size it is drawn.
     PageLayout layoutPage(QSizeF pageSize, qreal itemExtent) const;
 
-    /// A page was fitted: after the frame, publish its width and padding where they differ.
-    void pageFitted(const PageLayout &layout);
+    /// Page `pageNumber` was fitted. The strip's unit and padding follow the page in focus (the
+    /// reader state's current page): only its layout is published, after the frame, where its
+    /// width or padding differ from the record. Pages laid out ahead, either side of the view,
+    /// publish nothing, so a page of another size there never changes the unit under the reader.
+    void pageFitted(const PageLayout &layout, qint64 pageNumber);
 
     /// The document builder ran with `pageCount` pages (0 while the document is opening).
     Q_INVOKABLE void documentBuilt(qint64 pageCount);
@@ -79,6 +82,8 @@ public:
 Q_SIGNALS:
     void layoutChanged();
     void itemExtentChanged();
+    /// The reader state's current page changed: the page now in focus publishes its layout.
+    void focusedPageChanged();
 
 private:
     PdfStateProvider *state() const;
@@ -106,8 +111,9 @@ private:
                            void (PdfStateProvider::*publish)(double));
 };
 
-/// The layout of one page of a strip: fits the page size that the page view reports and, after
-/// the frame, reports the measured width and padding to the reader state.
+/// The layout of one page of a strip: fits the page size that the page view reports and, while
+/// the page is in focus, reports the measured width and padding to the reader state after the
+/// frame.
 class PdfPageLayout : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -115,6 +121,8 @@ class PdfPageLayout : public QObject, public QQmlParserStatus
     QML_ELEMENT
     Q_PROPERTY(sorin::PdfDisplayState *display READ display WRITE setDisplay NOTIFY displayChanged FINAL)
     Q_PROPERTY(QSizeF pageSize READ pageSize WRITE setPageSize NOTIFY pageSizeChanged FINAL)
+    /// The page's number, counted from 1: the focused page's layout sets the strip's unit.
+    Q_PROPERTY(qint64 pageNumber READ pageNumber WRITE setPageNumber NOTIFY pageNumberChanged FINAL)
     /// Where the page is drawn in its list item.
     Q_PROPERTY(QRectF pageRect READ pageRect NOTIFY layoutChanged FINAL)
     /// The size the page is drawn at: pageRect's.
@@ -127,6 +135,8 @@ public:
     void setDisplay(PdfDisplayState *display);
     QSizeF pageSize() const { return m_pageSize; }
     void setPageSize(QSizeF size);
+    qint64 pageNumber() const { return m_pageNumber; }
+    void setPageNumber(qint64 page);
     QRectF pageRect() const { return m_layout.pageRect; }
     QSizeF displaySize() const { return m_layout.pageRect.size(); }
     qreal pixelRatio() const { return m_layout.pixelRatio; }
@@ -134,6 +144,7 @@ public:
 Q_SIGNALS:
     void displayChanged();
     void pageSizeChanged();
+    void pageNumberChanged();
     void layoutChanged();
 
 protected:
@@ -150,6 +161,9 @@ private:
     bool m_complete = false;
     PdfDisplayState *m_display = nullptr;
     QSizeF m_pageSize;
+    qint64 m_pageNumber = 0;
+    /// Whether m_layout holds a fitted page (a page laid out while the strip had a size).
+    bool m_laidOut = false;
     PdfDisplayState::PageLayout m_layout;
 };
 
