@@ -184,10 +184,10 @@ private Q_SLOTS:
         QTRY_VERIFY(published(4));
         QVERIFY(state->scaledPageWidth() > display->layoutPage(a4, display->itemExtent()).fitted.width());
         // And back.
-        state->setCurrentPage(3);
-        QTRY_VERIFY(published(3));
+        state->setCurrentPage(2);
+        QTRY_VERIFY(published(2));
         QCoreApplication::processEvents();
-        QVERIFY(published(3));
+        QVERIFY(published(2));
     }
 };
 
