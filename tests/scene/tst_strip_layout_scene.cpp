@@ -40,8 +40,8 @@ PdfDisplayState *displayOf(const Reader &reader)
 }
 
 /// What is wrong with the pages in view, or nothing: each page drawn within its slot (its list
-/// item, less the gap in a spread) with its own aspect ratio, no two overlapping, and the focused
-/// page whole in view.
+/// item, less the gap in a spread) with its own aspect ratio, no two overlapping, and every page
+/// that shows at all whole in view (none cut by the list's edge).
 QString pagesInViewFault(const Reader &reader, const QList<QSizeF> &sizes, bool spread)
 {
     QQuickItem *list = reader.find(u"pageList"_s);
@@ -53,8 +53,9 @@ QString pagesInViewFault(const Reader &reader, const QList<QSizeF> &sizes, bool 
     QList<std::pair<int, QRectF>> shown;
     for (PdfTexture *t : std::as_const(textures)) {
         const QRectF rect = reader.sceneRect(t);
-        if (!rect.intersects(view))
-            continue;
+        const QRectF seen = rect & view;
+        if (seen.width() <= 0.5 || seen.height() <= 0.5)
+            continue; // out of view, or touching its edge through rounding
         const int page = t->pageNumber();
         const QSizeF size = sizes.value(page - 1);
         if (t->pageSize() != size)
@@ -75,9 +76,8 @@ QString pagesInViewFault(const Reader &reader, const QList<QSizeF> &sizes, bool 
                 return u"pages %1 and %2 overlap: %3 %4"_s.arg(page).arg(other).arg(str(rect),
                                                                                     str(otherRect));
         }
-        if (page == reader.state()->currentPage()
-            && !view.adjusted(-0.01, -0.01, 0.01, 0.01).contains(rect))
-            return u"focused page %1 at %2 not whole in %3 (contentX %4 of %5, unit %6, padding %7)"_s
+        if (!view.adjusted(-0.01, -0.01, 0.01, 0.01).contains(rect))
+            return u"page %1 at %2 not whole in %3 (contentX %4 of %5, unit %6, padding %7)"_s
                     .arg(page)
                     .arg(str(rect), str(view))
                     .arg(list->property("contentX").toDouble())

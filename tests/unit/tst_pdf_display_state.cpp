@@ -68,12 +68,13 @@ private Q_SLOTS:
                 << true << QSizeF(1440, 900) << 804.0 << QSizeF(420, 595) << w804 + 16
                 << QSizeF(420, 595) << 1440.0 / 2 - 420 - 16
                 << QRectF(w804 + 16 - 420, (804 - 595) / 2.0, 420, 595) << 595.0 / 420;
-        // The landscape page of an A4 spread: shrunk into its slot after the gap.
+        // The landscape page of an A4 spread: fitted into its half of the window less the gap
+        // (so that two such pages fit side by side), then shrunk into its slot after the gap.
         const double landH = w804 * 842 / 1190;
         QTest::newRow("spread 1440x900, landscape in an A4 item")
                 << true << QSizeF(1440, 900) << 804.0 << QSizeF(1190, 842) << w804 + 16
-                << QSizeF(1136.3, 804) << 0.0 << QRectF(16, (804 - landH) / 2, w804, landH)
-                << w804 / 1190;
+                << QSizeF(704, 704.0 * 842 / 1190) << 0.0
+                << QRectF(16, (804 - landH) / 2, w804, landH) << w804 / 1190;
     }
     void layoutPage()
     {
@@ -179,10 +180,12 @@ private Q_SLOTS:
         QTRY_VERIFY(published(1));
         QCoreApplication::processEvents();
         QVERIFY(published(1));
-        // Turned onto the landscape page: its own width, so a whole item for it.
+        // Turned onto the landscape page: its own width, so a whole item for it (wider than an
+        // A4 page's on its own; in the spread both fill their half of the window here).
         state->setCurrentPage(4);
         QTRY_VERIFY(published(4));
-        QVERIFY(state->scaledPageWidth() > display->layoutPage(a4, display->itemExtent()).fitted.width());
+        if (!spread)
+            QVERIFY(state->scaledPageWidth() > display->layoutPage(a4, display->itemExtent()).fitted.width());
         // And back.
         state->setCurrentPage(2);
         QTRY_VERIFY(published(2));

@@ -29,8 +29,14 @@ private Q_SLOTS:
         QTest::newRow("A4 fitted to the box height")
             << QSizeF(595, 842) << QSizeF(1200, 800) << QSizeF(750.0 * 595 / 842, 750)
             << (1200 - 2 * (750.0 * 595 / 842)) / 2 - 16 << 842.0 / 595;
-        QTest::newRow("landscape: no room for two")
-            << QSizeF(842, 595) << QSizeF(1440, 900) << QSizeF(842, 595) << 0.0 << 595.0 / 842;
+        // Two pages always fit: a page too wide for half the window, less its gap, is fitted into
+        // that half, so that the left-hand page is not cut off by the window's edge.
+        QTest::newRow("landscape fitted into its half")
+            << QSizeF(842, 595) << QSizeF(1440, 900) << QSizeF(704, 704 * 595.0 / 842) << 0.0
+            << 595.0 / 842;
+        QTest::newRow("A4 in a narrow window fitted into its half")
+            << QSizeF(595, 842) << QSizeF(1000, 800) << QSizeF(484, 484 * 842.0 / 595) << 0.0
+            << 842.0 / 595;
         QTest::newRow("enlarged then shrunk to the box")
             << QSizeF(300, 800) << QSizeF(1440, 900) << QSizeF(850.0 * 450 / 1200, 850)
             << (1440 - 2 * (850.0 * 450 / 1200)) / 2 - 16 << 800.0 / 300;

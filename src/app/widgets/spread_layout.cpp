@@ -25,7 +25,11 @@ double spreadItemExtent(double windowWidth, double scaledPageWidth)
 SpreadPageLayout spreadPageLayout(QSizeF pageSize, QSizeF pageBox)
 {
     const QSizeF enlarged = enlargeSmallPage(pageSize);
-    const QSizeF fitted = getScaledDimension(enlarged, pageBox);
+    // Two pages and their gaps always fit the window: a page is fitted into half of it, less its
+    // gap, so that the left-hand page is never cut off by the window's edge (a landscape page, or
+    // portrait pages in a narrow window, are made smaller instead).
+    const QSizeF halfBox(std::max(0.0, pageBox.width() / 2 - kSpreadPageGap), pageBox.height());
+    const QSizeF fitted = getScaledDimension(enlarged, halfBox);
     return {enlarged, fitted, spreadPadding(pageBox.width(), fitted.width()),
             enlarged.height() / enlarged.width()};
 }

@@ -31,8 +31,8 @@ double spreadPadding(double windowWidth, double fittedWidth);
 /// page while none has been measured (`scaledPageWidth` exactly -1).
 double spreadItemExtent(double windowWidth, double scaledPageWidth);
 
-/// A page of `pageSize` points enlarged if small, fitted into `pageBox` (whose width is the
-/// window's), and the padding of a spread of such pages.
+/// A page of `pageSize` points enlarged if small, fitted into its half of `pageBox` (whose width
+/// is the window's) less the gap, and the padding of a spread of such pages.
 SpreadPageLayout spreadPageLayout(QSizeF pageSize, QSizeF pageBox);
 
 } // namespace sorin
