@@ -225,7 +225,7 @@ def cpu_after(session, seconds):
 
 
 def run_reader(args, name):
-    spec = READERS[name]
+    reader = READERS[name]
     s = Session(args, name)
     out = {'reader': name}
     try:
@@ -240,7 +240,7 @@ def run_reader(args, name):
             out['open_between'] = opened.between
             out['start_page_ms'] = out['start_home_ms'] + out['click_page_ms']
         else:
-            opened = s.start(spec['argv'] + [args.book], s.env)
+            opened = s.start(reader['argv'] + [args.book], s.env)
             out['start_page_ms'] = opened.drawn_ms
         out['mem_open'] = memory_mb(s.app.pid)
         s.shot(opened.final, 'open')
@@ -249,7 +249,7 @@ def run_reader(args, name):
         turns, first, between, cpu = [], [], [], []
         fifth = None
         for i in range(args.turns):
-            t = s.event(lambda: s.input.key(spec['next']), quiet=args.turn_quiet)
+            t = s.event(lambda: s.input.key(reader['next']), quiet=args.turn_quiet)
             turns.append(t.drawn_ms)
             first.append(t.first_ms)
             between.append(t.between)
@@ -271,14 +271,14 @@ def run_reader(args, name):
 
         # 90 more pages at five a second, then page 100 against page 5's place.
         for _ in range(90):
-            s.input.key(spec['next'])
+            s.input.key(reader['next'])
             time.sleep(0.2)
         settle = s.event(lambda: None)
         out['mem_100'] = memory_mb(s.app.pid)
         s.shot(settle.final, 'page100')
         out['page100_same_place'] = same_place(fifth, settle.final, s.screen)
 
-        last = s.event(lambda: s.input.key(spec['last']))
+        last = s.event(lambda: s.input.key(reader['last']))
         out['last_page_ms'] = last.drawn_ms
         out['last_between'] = last.between
         s.shot(last.final, 'last')
