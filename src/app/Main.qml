@@ -42,6 +42,10 @@ ApplicationWindow {
         }
     }
 
+    // The reader screens are made in this file's context, so they see `root`; Qt 6.4's qmllint
+    // cannot know that of a component with required properties (later Qts say so with
+    // `pragma ComponentBehavior: Bound`).
+    // qmllint disable unqualified
     Component {
         id: touchReader
         PdfView { onOpenFailed: root.showOpenFailure() }
@@ -50,6 +54,7 @@ ApplicationWindow {
         id: spreadReader
         PdfViewScreenMacOS { onOpenFailed: root.showOpenFailure() }
     }
+    // qmllint enable unqualified
 
     OpenFailedDialog {
         id: openFailedDialog

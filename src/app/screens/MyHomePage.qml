@@ -2,8 +2,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-// IconImage: Qt 6.4 has no public item that draws an icon in a colour of our choosing.
-import QtQuick.Controls.impl
 import Sorin
 
 // The home screen: one full-window button that opens the file dialog for PDF files.
@@ -35,66 +33,7 @@ Page {
         }
         onClicked: homeState.pickFiles()
 
-        contentItem: Item {
-            id: content
-            Item {
-                id: insetArea
-                objectName: "insetArea"
-                anchors.fill: parent
-                anchors.leftMargin: homeState.horizontalInset
-                anchors.rightMargin: homeState.horizontalInset
-                anchors.topMargin: homeState.verticalInset
-                anchors.bottomMargin: homeState.verticalInset
-
-                // Portrait: the headline tops the upper half, the prompt the lower half.
-                // Landscape: the prompt follows the headline directly.
-                Column {
-                    id: headline
-                    objectName: "headline"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    anchors.top: parent.top
-                    Label {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        horizontalAlignment: Text.AlignHCenter
-                        text: L10n.headlineTop
-                        font: Theme.titleLarge
-                        color: Theme.titleLargeColor
-                    }
-                    Label {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        horizontalAlignment: Text.AlignHCenter
-                        text: L10n.headlineBottom
-                        font: Theme.titleMedium
-                        color: Theme.titleMediumColor
-                    }
-                }
-                Column {
-                    id: prompt
-                    objectName: "prompt"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    y: homeState.portrait ? insetArea.height / 2 : headline.height
-                    width: insetArea.width
-                    spacing: 8
-                    IconImage {
-                        objectName: "folderIcon"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        source: "qrc:/qt/qml/Sorin/icons/folder_open.svg"
-                        width: homeState.iconSize
-                        height: homeState.iconSize
-                        sourceSize: Qt.size(width, height)
-                        color: Theme.elevatedButtonForeground
-                    }
-                    Label {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                        text: L10n.tapToChoosePdf
-                        font: Theme.titleMedium
-                        color: Theme.titleMediumColor
-                    }
-                }
-            }
-        }
+        contentItem: HomeContent { home: homeState }
     }
 
     MessageBar {

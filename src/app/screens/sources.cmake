@@ -6,6 +6,7 @@ list(APPEND SORIN_APP_SOURCES
 )
 list(APPEND SORIN_APP_QML
     screens/MyHomePage.qml
+    screens/HomeContent.qml
     screens/ReaderTopBar.qml
     screens/ReaderScreen.qml
     screens/PdfView.qml

@@ -16,18 +16,18 @@ DialogFrame {
     signal goToPage(string page)
     signal invalidPage()
 
-    function focusField() { field.forceActiveFocus() }
+    function focusField() { contentItem.forceActiveFocus() }
 
     objectName: "goToPageDialog"
     title: L10n.goToPage
     titleLabel.objectName: "goToPageTitle"
 
     onAboutToShow: barState.openDialog()
-    onOpened: field.forceActiveFocus()
+    onOpened: focusField()
     onClosed: barState.dialogClosed()
 
+    // No id inside: an id would make the deferred content item be made at once.
     contentItem: TextField {
-        id: field
         objectName: "goToPageField"
         focus: true
         text: dialog.entry ? dialog.entry.text : ""

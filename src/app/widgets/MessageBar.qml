@@ -9,11 +9,11 @@ import Sorin
 Popup {
     id: bar
     property int duration: 4000
-    property alias text: label.text
+    property string text
 
     function show(message) {
         close()
-        label.text = message
+        bar.text = message
         open()
         timer.restart()
     }
@@ -27,8 +27,9 @@ Popup {
     focus: false
     Material.theme: Material.Dark
     background: Rectangle { color: Theme.messageBarBackground }
+    // No id inside: an id would make the deferred content item be made at once.
     contentItem: Label {
-        id: label
+        text: bar.text
         textFormat: Text.PlainText
         color: Theme.messageBarForeground
         wrapMode: Text.Wrap

@@ -31,7 +31,8 @@ Item {
     PdfDocumentLoader {
         id: loader
         path: strip.path
-        focusPage: PdfStateProvider.currentPage
+        // Qt 6.4's qmllint knows no 64-bit integer (qint64 properties): run-time types are right.
+        focusPage: PdfStateProvider.currentPage // qmllint disable type
         onPageCountChanged: displayState.documentBuilt(pageCount)
         onFailed: message => {
             displayState.logOpenFailure(message)
@@ -50,6 +51,10 @@ Item {
         controller: strip.scrollController
         onFocusReported: index => PdfStateProvider.setCurrentPage(index + 1)
 
+        // The delegate is made in this file's context, so it sees the strip's ids; Qt 6.4's qmllint
+        // cannot know that of a component with required properties (later Qts say so with
+        // `pragma ComponentBehavior: Bound`).
+        // qmllint disable unqualified
         delegate: Item {
             id: item
             required property int itemIndex
@@ -68,7 +73,7 @@ Item {
                 id: layout
                 display: displayState
                 pageSize: pageView.pageSize
-                pageNumber: item.itemIndex + 1
+                pageNumber: item.itemIndex + 1 // qmllint disable type
             }
             PdfPage {
                 x: layout.pageRect.x
@@ -84,6 +89,7 @@ Item {
                 onSingleTapped: list.tapped(item.itemIndex)
             }
         }
+        // qmllint enable unqualified
     }
 
     TapHandler {

@@ -47,7 +47,8 @@ Item {
         if (list.moving)
             return
         animation.stop()
-        showOffset(Math.max(0, snapping.lastReportedIndex) * root.unit)
+        // Qt 6.4's qmllint knows no 64-bit integer (qint64 properties): run-time types are right.
+        showOffset(Math.max(0, snapping.lastReportedIndex) * root.unit) // qmllint disable type
     }
 
     Connections {
@@ -58,7 +59,7 @@ Item {
     SnapController {
         id: snapping
         unit: root.unit
-        count: root.count
+        count: root.count // qmllint disable type
         onFocusReported: index => root.focusReported(index)
         onAnimationRequested: target => {
             animation.to = root.controller.viewXWithin(target, root.maxOffset)
@@ -75,7 +76,7 @@ Item {
 
     PageRange {
         id: range
-        count: root.count
+        count: root.count // qmllint disable type
         unit: root.unit
         viewWidth: list.width
         offset: root.offset
@@ -101,7 +102,8 @@ Item {
         // whole pixel (for a new width, after this signal): the focused item is put back exactly.
         onWidthChanged: {
             root.keepFocusedItem()
-            Qt.callLater(root.keepFocusedItem)
+            // Qt 6.4's qmllint takes Qt.callLater for a property, not the method it is.
+            Qt.callLater(root.keepFocusedItem) // qmllint disable type
         }
         onContentWidthChanged: root.keepFocusedItem()
         onMovementEnded: snapping.scrollEnded(root.offset)
