@@ -6,11 +6,6 @@ sorin_add_test(tst_fuzz_regressions SOURCES tst_fuzz_regressions.cpp
 target_include_directories(tst_fuzz_regressions PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
 target_compile_definitions(tst_fuzz_regressions PRIVATE
     SORIN_FUZZ_REGRESSIONS="${PROJECT_SOURCE_DIR}/tests/data/fuzz-regressions")
-# The whole interface under faults: dialog program output, files that cannot be opened or change
-# while open, documents without pages or with a page that cannot be drawn, a storm of jumps.
-sorin_add_test(tst_reader_faults SOURCES tst_reader_faults.cpp tst_pdf_fixtures.h
-    ${PROJECT_SOURCE_DIR}/tests/fixtures/shown_text.h
-    ${PROJECT_SOURCE_DIR}/tests/fakes/fake_platform.h)
 # The real program writes no files and uses no network: run offscreen under strace, driven from
 # inside by an input plugin that opens a book and pages through it.
 qt_add_plugin(sorin_autopilot SHARED CLASS_NAME AutopilotPlugin)

@@ -8,28 +8,14 @@
 // The file dialog is the real dialog-program dialog, run with a fake `qarma` first on PATH that
 // prints what the test says.
 
-#include "appearance.h"
-#include "dialog_program_file_dialog.h"
-#include "fake_platform.h"
-#include "main.h"
-#include "pdf_document_loader.h"
-#include "pdf_provider.h"
-#include "pdf_rasteriser.h"
-#include "pdf_render_queue.h"
-#include "pdf_texture.h"
-#include "platform_services.h"
+#include "platform/dialog_program_file_dialog.h"
+#include "reader_fixture.h"
 #include "shown_text.h"
-#include "tst_pdf_fixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <sys/resource.h>
 
@@ -87,119 +73,25 @@ QByteArray bookWithSlowFirstPage(int pages)
     return pdftest::handWrittenPdf(objects);
 }
 
-/// One run of the interface with the real file dialog.
-struct Reader
+/// The interface with the real file dialog, which runs the dialog program, in an 800 x 600 window.
+struct DialogProgramReader : Reader
 {
-    QQmlApplicationEngine engine;
-    RecordingDebugLog *log = new RecordingDebugLog;
-    QQuickWindow *window = nullptr;
     bool exposed = false;
 
-    explicit Reader(RunningPlatform::Kind platform = RunningPlatform::Linux)
+    explicit DialogProgramReader(RunningPlatform::Kind platform = RunningPlatform::Linux)
+        : Reader(platform, QSize(800, 600), new DialogProgramFileDialog)
     {
-        auto *services = new PlatformServices(nullptr);
-        services->setRunningPlatform(platform);
-        services->setAppearance(new FixedAppearance(false));
-        services->setFileDialog(new DialogProgramFileDialog);
-        services->setPermissionService(new FakePermissionService);
-        services->setDebugLog(log);
-        PlatformServices::install(&engine, services);
-        registerPdfRasteriser(engine);
-        window = appMain(engine, {u"en_US"_s});
-        if (window) {
-            window->resize(800, 600);
-            window->show();
-            exposed = QTest::qWaitForWindowExposed(window);
-        }
+        exposed = window && QTest::qWaitForWindowExposed(window);
     }
 
-    QQuickItem *navigator() const { return window->findChild<QQuickItem *>(u"navigator"_s); }
-    int depth() const { return navigator()->property("depth").toInt(); }
-    QQuickItem *readerScreen() const
-    {
-        auto *item = navigator()->property("currentItem").value<QQuickItem *>();
-        return item && item->objectName() == u"readerScreen" ? item : nullptr;
-    }
-    QObject *openFailedDialog() const { return window->findChild<QObject *>(u"openFailedDialog"_s); }
-    bool openFailedShown() const { return openFailedDialog()->property("opened").toBool(); }
     /// Presses "Ok" on the open-failure dialog once the screens have settled; whether it closed.
     bool pressOpenFailedOk()
     {
-        auto *ok = window->findChild<QQuickItem *>(u"openFailedOk"_s);
+        auto *ok = find(u"openFailedOk"_s);
         if (!ok || !QTest::qWaitFor([this] { return settled(); }))
             return false;
         QTest::mouseClick(window, Qt::LeftButton, {}, ok->mapToScene(ok->boundingRect().center()).toPoint());
         return QTest::qWaitFor([this] { return !openFailedDialog()->property("visible").toBool(); });
-    }
-    QString messageBarText() const
-    {
-        QObject *bar = window->findChild<QObject *>(u"messageBar"_s);
-        return bar ? bar->property("text").toString() : QString();
-    }
-    QQuickItem *messageBarLabel() const
-    {
-        QObject *bar = window->findChild<QObject *>(u"messageBar"_s);
-        return bar ? bar->property("contentItem").value<QQuickItem *>() : nullptr;
-    }
-    PdfDocumentLoader *document() const
-    {
-        QQuickItem *screen = readerScreen();
-        QObject *strip = screen ? screen->property("strip").value<QObject *>() : nullptr;
-        return strip ? strip->property("document").value<PdfDocumentLoader *>() : nullptr;
-    }
-    QObject *viewState() const
-    {
-        QQuickItem *screen = readerScreen();
-        return screen ? screen->property("viewState").value<QObject *>() : nullptr;
-    }
-    qint64 currentPage() { return PdfProvider::of(&engine)->currentPage(); }
-    /// Whether the strip steps by the page width it measured.
-    bool layoutSettled()
-    {
-        const double width = PdfProvider::of(&engine)->scaledPageWidth();
-        return width > 0 && viewState()->property("itemExtent").toDouble() == width;
-    }
-    /// Whether no dialog program is running any more.
-    bool dialogClosed() { return PlatformServices::of(&engine)->fileDialog()->findChildren<QProcess *>().isEmpty(); }
-
-    /// Whether the navigator has finished moving between screens.
-    bool settled() const { return !navigator()->property("busy").toBool(); }
-    void tapHome() { QTest::mouseClick(window, Qt::LeftButton, {}, window->contentItem()->boundingRect().center().toPoint()); }
-    void firstPage() { QMetaObject::invokeMethod(viewState(), "firstPage"); }
-    void lastPage() { QMetaObject::invokeMethod(viewState(), "lastPage"); }
-    void goToPage(int page) { QMetaObject::invokeMethod(viewState(), "goToPage", Q_ARG(QString, QString::number(page))); }
-    /// The reader screen's close action, as its close button calls it.
-    void close() { QMetaObject::invokeMethod(readerScreen(), "closeReader"); }
-
-    /// The page textures in the visual tree (list delegates have no object parent to find them by).
-    QList<PdfTexture *> textures() const
-    {
-        QList<PdfTexture *> found;
-        QList<QQuickItem *> pending{window->contentItem()};
-        while (!pending.isEmpty()) {
-            QQuickItem *item = pending.takeLast();
-            if (!item->isVisible())
-                continue;
-            if (auto *texture = qobject_cast<PdfTexture *>(item))
-                found.append(texture);
-            pending.append(item->childItems());
-        }
-        return found;
-    }
-    /// Whether a texture showing page `page` has its bitmap.
-    bool pageShown(int page) const
-    {
-        const auto all = textures();
-        return std::any_of(all.cbegin(), all.cend(),
-                           [page](PdfTexture *t) { return t->pageNumber() == page && t->isReady(); });
-    }
-    /// Whether the rasteriser has nothing left to do: no work queued and no thread busy.
-    bool idle() const
-    {
-        PdfDocumentLoader *doc = document();
-        PdfRenderQueue *queue = doc ? doc->renderQueue() : nullptr;
-        return (!queue || queue->queuedRenders().isEmpty())
-                && PdfRasteriser::of(const_cast<QQmlApplicationEngine *>(&engine))->threadPool()->activeThreadCount() == 0;
     }
 };
 
@@ -238,7 +130,7 @@ private:
         return "'" + text.toUtf8().replace("'", "'\\''") + "'";
     }
     /// Opens the small book through the dialog and sees its first page drawn: the reader works.
-    void stillUsable(Reader &reader);
+    void stillUsable(DialogProgramReader &reader);
 
     QTemporaryDir m_bin;
     QTemporaryDir m_files;
@@ -271,7 +163,7 @@ void TestReaderFaults::dialogRuns(const QByteArray &script)
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-void TestReaderFaults::stillUsable(Reader &reader)
+void TestReaderFaults::stillUsable(DialogProgramReader &reader)
 {
     QTRY_COMPARE(reader.depth(), 1);
     QTRY_VERIFY(reader.settled());
@@ -331,7 +223,7 @@ void TestReaderFaults::dialogProgram()
     } else {
         dialogRuns(script);
     }
-    Reader reader;
+    DialogProgramReader reader;
     QVERIFY(reader.exposed);
     reader.tapHome();
     if (outcome == u"reader") {
@@ -378,7 +270,7 @@ void TestReaderFaults::fileNameNotUtf8()
     QCOMPARE(::rename(QFile::encodeName(written).constData(), bytes.constData()), 0);
     dialogRuns("printf '%s\\n' '" + bytes + "'");
 
-    Reader reader;
+    DialogProgramReader reader;
     QVERIFY(reader.exposed);
     reader.tapHome();
     QTRY_VERIFY(reader.readerScreen());
@@ -409,7 +301,7 @@ void TestReaderFaults::fileChangesWhileOpen()
     const QString path = dir.filePath(u"book.pdf"_s);
     QVERIFY(pdftest::writeBook(path, QList<QSizeF>(12, QSizeF(300, 400))));
     answerWith(path);
-    Reader reader;
+    DialogProgramReader reader;
     reader.tapHome();
     QTRY_VERIFY(reader.readerScreen());
     QTRY_VERIFY(reader.pageShown(1));
@@ -452,7 +344,7 @@ void TestReaderFaults::documentWithoutPages()
     // A well-formed file without a single page has nothing to read: the user is told so with the
     // open-failure dialog over the home screen, as for any file that cannot be read.
     answerWith(m_files.filePath(u"zero-pages.pdf"_s));
-    Reader reader;
+    DialogProgramReader reader;
     reader.tapHome();
     QTRY_VERIFY(reader.openFailedShown());
     QTRY_COMPARE(reader.depth(), 1);
@@ -466,7 +358,7 @@ void TestReaderFaults::pageThatCannotBeDrawn()
 {
     // Page 2 of three cannot be loaded: it keeps its placeholder while its neighbours are drawn.
     answerWith(m_files.filePath(u"broken-page.pdf"_s));
-    Reader reader;
+    DialogProgramReader reader;
     reader.tapHome();
     QTRY_VERIFY(reader.readerScreen());
     QTRY_VERIFY(reader.pageShown(1));
@@ -495,7 +387,7 @@ void TestReaderFaults::renderOutOfMemory()
     const QString bomb = QDir(qEnvironmentVariable("SORIN_TEST_CORPUS")).filePath(u"pdfjs_bomb_giant.pdf"_s);
     QVERIFY2(QFileInfo::exists(bomb), qPrintable(bomb));
     answerWith(bomb);
-    Reader reader;
+    DialogProgramReader reader;
     reader.tapHome();
     QTRY_VERIFY(reader.readerScreen());
     QTRY_COMPARE(reader.document()->status(), PdfDocumentLoader::Ready);
@@ -517,7 +409,7 @@ void TestReaderFaults::runawayRenderIsStopped()
     const QString path = dir.filePath(u"slow.pdf"_s);
     QVERIFY(pdftest::writeFile(path, bookWithSlowFirstPage(30)));
     answerWith(path);
-    Reader reader;
+    DialogProgramReader reader;
     reader.tapHome();
     QTRY_VERIFY(reader.readerScreen());
     QTRY_VERIFY(reader.document()->renderQueue() && reader.document()->renderQueue()->rendersStarted() > 0);
@@ -535,7 +427,7 @@ void TestReaderFaults::runawayRenderIsStopped()
     QTRY_VERIFY(!reader.idle());
     reader.close();
     QTRY_COMPARE(reader.depth(), 1);
-    QTRY_VERIFY(PdfRasteriser::of(&reader.engine)->threadPool()->activeThreadCount() == 0);
+    QTRY_VERIFY(PdfRasteriser::of(reader.engine.get())->threadPool()->activeThreadCount() == 0);
     stillUsable(reader);
 }
 
@@ -561,14 +453,14 @@ void TestReaderFaults::jumpBeforeThePagesAreMeasured()
     QTemporaryDir dir;
     const QString path = dir.filePath(u"small.pdf"_s);
     QVERIFY(pdftest::writeBook(path, QList<QSizeF>(20, QSizeF(200, 300))));
-    Reader reader(platform);
+    DialogProgramReader reader(platform);
     if (afterAnotherBook) {
         const QString large = dir.filePath(u"large.pdf"_s);
         QVERIFY(pdftest::writeBook(large, QList<QSizeF>(5, QSizeF(595, 842))));
         answerWith(large);
         reader.tapHome();
         QTRY_VERIFY(reader.readerScreen());
-        QTRY_COMPARE(PdfProvider::of(&reader.engine)->totalPages(), 5);
+        QTRY_COMPARE(PdfProvider::of(reader.engine.get())->totalPages(), 5);
         QTRY_VERIFY(reader.pageShown(1));
         QTRY_VERIFY(reader.settled());
         reader.close();
@@ -577,7 +469,7 @@ void TestReaderFaults::jumpBeforeThePagesAreMeasured()
     }
     answerWith(path);
     // The jump is made from the very notification that publishes the page count.
-    PdfProvider *provider = PdfProvider::of(&reader.engine);
+    PdfProvider *provider = PdfProvider::of(reader.engine.get());
     double widthAtTheJump = 0;
     const auto jump = connect(provider, &PdfProvider::recordChanged, this, [&] {
         if (provider->totalPages() == 20 && widthAtTheJump == 0) {
@@ -622,10 +514,10 @@ void TestReaderFaults::manyQuickJumps()
     const QString path = dir.filePath(u"long.pdf"_s);
     QVERIFY(pdftest::writeBook(path, QList<QSizeF>(kPages, QSizeF(200, 300))));
     answerWith(path);
-    Reader reader(platform);
+    DialogProgramReader reader(platform);
     reader.tapHome();
     QTRY_VERIFY(reader.readerScreen());
-    QTRY_COMPARE(PdfProvider::of(&reader.engine)->totalPages(), kPages);
+    QTRY_COMPARE(PdfProvider::of(reader.engine.get())->totalPages(), kPages);
     QTRY_VERIFY(reader.pageShown(1));
 
     // Jumps, taps and wheel turns as fast as events come, without waiting for anything to settle.
