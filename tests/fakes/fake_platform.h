@@ -21,13 +21,16 @@ public:
     using FileDialog::FileDialog;
     FilePick answer;
     int opened = 0;
+    /// How many answers have come back: handed over, or dropped as the asker had gone.
+    int replied = 0;
 
     void pickPdf(QObject *context, Done done) override
     {
         ++opened;
-        QTimer::singleShot(0, this, [guard = QPointer<QObject>(context), done, pick = answer] {
+        QTimer::singleShot(0, this, [this, guard = QPointer<QObject>(context), done, pick = answer] {
             if (guard)
                 done(pick);
+            ++replied;
         });
     }
 };
@@ -39,13 +42,16 @@ public:
     using PermissionService::PermissionService;
     Status answer = Status::Granted;
     int asked = 0;
+    /// How many answers have come back: handed over, or dropped as the asker had gone.
+    int replied = 0;
 
     void requestMediaLibrary(QObject *context, Done done) override
     {
         ++asked;
-        QTimer::singleShot(0, this, [guard = QPointer<QObject>(context), done, status = answer] {
+        QTimer::singleShot(0, this, [this, guard = QPointer<QObject>(context), done, status = answer] {
             if (guard)
                 done(status);
+            ++replied;
         });
     }
 };

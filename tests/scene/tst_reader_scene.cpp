@@ -3,7 +3,6 @@
 // the home screen, read it right to left in the single-page strip and in the spread layout, move
 // with the navigation bar, the wheel and the double tap, and close it again.
 
-#include "pdf_document_loader.h"
 #include "reader_fixture.h"
 
 #include <QMatrix4x4>
@@ -24,6 +23,17 @@ const QSizeF kA4{595, 842};
 double stripHeight(double windowHeight)
 {
     return windowHeight - 96;
+}
+
+/// How long a test waits to see that a page turn does NOT come: turns from taps, wheels and keys
+/// come at once, and a drag's at the latest when its 500 ms snap animation ends.
+constexpr int kNoTurnWithinMs = 700;
+
+/// Whether page `page` is drawn in the middle of the window, `middle` px from its left edge.
+bool centred(const Reader &reader, int page, double middle)
+{
+    PdfTexture *texture = reader.texture(page);
+    return texture && qAbs(reader.sceneRect(texture).center().x() - middle) < 1;
 }
 
 } // namespace
@@ -74,9 +84,18 @@ private Q_SLOTS:
         QTRY_VERIFY(reader.texture(2) && qAbs(reader.sceneRect(reader.texture(2)).center().x() - 640) < 1);
         QTRY_COMPARE(reader.indicator(), u"Page 2 - 3 / 8"_s);
 
-        // A short drag snaps back.
+        // A short drag snaps back: page 2 comes back to rest in the middle, and no turn is
+        // reported on the way.
+        QQuickItem *list = reader.find(u"pageList"_s);
+        QVERIFY(list);
+        QSignalSpy turned(reader.state(), &PdfStateProvider::currentPageChanged);
         reader.drag(int(fitted * 0.2));
-        QTest::qWait(700);
+        QVERIFY(!centred(reader, 2, 640));
+        QTRY_VERIFY2(!list->property("moving").toBool() && centred(reader, 2, 640),
+                     qPrintable(u"at rest: %1, on page %2"_s.arg(!list->property("moving").toBool())
+                                        .arg(reader.state()->currentPage())));
+        QVERIFY(!turned.wait(kNoTurnWithinMs));
+        QCOMPARE(turned.count(), 0);
         QCOMPARE(reader.state()->currentPage(), 2);
 
         // Go to page 5 with the dialog and the keyboard: page 5 is shown, not page 5 x W / page width.
@@ -93,8 +112,13 @@ private Q_SLOTS:
         const QPoint tap(640, 400);
         QTest::mouseDClick(reader.window, Qt::LeftButton, {}, tap);
         QTRY_VERIFY(reader.state()->isZooming());
+        const double restingX = list->property("contentX").toDouble();
+        turned.clear();
         reader.drag(400);
-        QTest::qWait(700);
+        // The drag pans the pages, not the strip; no turn comes within a snap animation's time.
+        QCOMPARE(list->property("contentX").toDouble(), restingX);
+        QVERIFY(!turned.wait(kNoTurnWithinMs));
+        QCOMPARE(turned.count(), 0);
         QCOMPARE(reader.state()->currentPage(), 1);
         QTest::mouseDClick(reader.window, Qt::LeftButton, {}, tap);
         QTRY_VERIFY(!reader.state()->isZooming());
@@ -130,7 +154,7 @@ private Q_SLOTS:
         QTest::touchEvent(reader.window, fingers).press(0, centre - QPoint(0, 40), reader.window)
                 .press(1, centre + QPoint(0, 40), reader.window);
         for (int step = 1; step <= 12; ++step) {
-            QTest::qWait(16);
+            QVERIFY(nextFrame(reader.window));
             QTest::touchEvent(reader.window, fingers).move(0, centre - QPoint(0, 40 + 10 * step), reader.window)
                     .move(1, centre + QPoint(0, 40 + 10 * step), reader.window);
         }
@@ -144,7 +168,7 @@ private Q_SLOTS:
         const QMatrix4x4 before = zoom->property("matrix").value<QMatrix4x4>();
         QTest::touchEvent(reader.window, fingers).press(0, centre, reader.window);
         for (int step = 1; step <= 8; ++step) {
-            QTest::qWait(16);
+            QVERIFY(nextFrame(reader.window));
             QTest::touchEvent(reader.window, fingers).move(0, centre + QPoint(0, 10 * step), reader.window);
         }
         QTest::touchEvent(reader.window, fingers).release(0, centre + QPoint(0, 80), reader.window);
@@ -223,12 +247,15 @@ private Q_SLOTS:
         const double fitted = stripHeight(900) * 595.0 / 842.0;
         QTRY_COMPARE(reader.state()->scaledPageWidth(), fitted);
         QTRY_COMPARE(reader.state()->horizontalPadding(), (1440 - 2 * fitted) / 2 - 16);
-        QTest::qWait(50);
+        // The wheel meets the strip as it is drawn with that layout.
+        QVERIFY(nextFrame(reader.window));
 
         // A wheel turned away from the user (positive angle) scrolls up: back.
         const QPointF leftMargin(60, 450);
+        QSignalSpy turned(reader.state(), &PdfStateProvider::currentPageChanged);
         reader.wheel(leftMargin, 120); // back at page 1: nothing
-        QTest::qWait(50);
+        QVERIFY(!turned.wait(kNoTurnWithinMs));
+        QCOMPARE(turned.count(), 0);
         QCOMPARE(reader.state()->currentPage(), 1);
         reader.wheel(leftMargin, -120); // forward by one spread
         QTRY_COMPARE(reader.state()->currentPage(), 3);
@@ -256,8 +283,10 @@ private Q_SLOTS:
         // The last spread: forward does nothing more.
         reader.click(u"lastPageButton"_s);
         QTRY_COMPARE(reader.state()->currentPage(), 7);
+        turned.clear();
         reader.wheel(leftMargin, -120);
-        QTest::qWait(100);
+        QVERIFY(!turned.wait(kNoTurnWithinMs));
+        QCOMPARE(turned.count(), 0);
         QCOMPARE(reader.state()->currentPage(), 7);
 
         // Go to page 5 shows page 5 as the right-hand page.
@@ -277,8 +306,10 @@ private Q_SLOTS:
             return;
         QTRY_VERIFY(reader.texture(1) && reader.texture(1)->isReady());
         QTRY_VERIFY(qAbs(reader.sceneRect(reader.texture(1)).left() - 736) < 1);
+        QSignalSpy turned(reader.state(), &PdfStateProvider::currentPageChanged);
         reader.click(u"lastPageButton"_s);
-        QTest::qWait(100);
+        QVERIFY(!turned.wait(kNoTurnWithinMs));
+        QCOMPARE(turned.count(), 0);
         QCOMPARE(reader.state()->currentPage(), 1);
     }
 

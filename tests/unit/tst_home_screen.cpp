@@ -8,6 +8,7 @@
 #include "platform_services.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -154,9 +155,8 @@ private Q_SLOTS:
         QSignalSpy opened(f.state, &MyHomePageState::openReader);
         QSignalSpy messages(f.state, &MyHomePageState::showMessage);
         f.state->pickFiles();
-        QTRY_VERIFY(opened.count() + messages.count() > 0 || expectedPath.isEmpty() && expectedMessage.isEmpty());
-        if (expectedPath.isEmpty() && expectedMessage.isEmpty())
-            QTest::qWait(300); // a cancel shows nothing: give a wrong answer the time to appear
+        // The answer has been handled once the dialog program has ended and is gone.
+        QTRY_VERIFY(f.services->fileDialog()->findChildren<QProcess *>().isEmpty());
         if (expectedPath.isEmpty()) {
             QCOMPARE(opened.count(), 0);
         } else {
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QSignalSpy messages(f.state, &MyHomePageState::showMessage);
         f.state->pickFiles();
         QTRY_COMPARE(dialog->opened, 1);
-        QTest::qWait(10);
+        QTRY_COMPARE(dialog->replied, 1);
         QTEST(int(opened.count()), "readersOpened");
         if (!opened.isEmpty()) {
             QCOMPARE(opened.at(0).at(1).toString(), u"book.pdf"_s);
@@ -252,9 +252,11 @@ private Q_SLOTS:
         f.services->setPermissionService(permissions);
         QSignalSpy messages(f.state, &MyHomePageState::showMessage);
         f.state->pickFiles();
-        QTest::qWait(20);
         QTEST(permissions->asked, "asked");
+        if (permissions->asked)
+            QTRY_COMPARE(permissions->replied, 1);
         QTEST(dialog->opened, "dialogsOpened");
+        QTRY_COMPARE(dialog->replied, dialog->opened);
         QCOMPARE(messages.count(), 0);
     }
 
@@ -267,7 +269,7 @@ private Q_SLOTS:
         QSignalSpy opened(f.state, &MyHomePageState::openReader);
         f.state->pickFiles();
         delete f.state;
-        QTest::qWait(20);
+        QTRY_COMPARE(dialog->replied, 1);
         QCOMPARE(opened.count(), 0);
     }
 };
