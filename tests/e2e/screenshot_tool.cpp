@@ -13,6 +13,7 @@
 #include "main.h"
 #include "file_name_bytes.h"
 #include "pdf_rasteriser.h"
+#include "pdf/pdf_texture.h"
 #include "platform_services.h"
 
 #include <QApplication>
@@ -43,6 +44,36 @@ RunningPlatform::Kind platformNamed(const QString &name)
     return RunningPlatform::Linux;
 }
 
+/// Whether the window shows what it is going to show: the screens no longer moving, and every
+/// page in view drawn, page `page` among them when it is not 0.
+bool atRest(QQuickWindow *window, int page)
+{
+    const auto *navigator = window->findChild<QQuickItem *>(u"navigator"_s);
+    if (navigator && navigator->property("busy").toBool())
+        return false;
+    bool pageDrawn = page == 0;
+    QList<QQuickItem *> pending{window->contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible())
+            continue;
+        if (const auto *texture = qobject_cast<PdfTexture *>(item)) {
+            if (!texture->isReady())
+                return false;
+            pageDrawn = pageDrawn || texture->pageNumber() == page;
+        }
+        pending.append(item->childItems());
+    }
+    return pageDrawn;
+}
+
+/// Whether the popup named `name` has opened completely.
+bool popupOpened(QQuickWindow *window, const QString &name)
+{
+    const auto *popup = window->findChild<QObject *>(name);
+    return popup && popup->property("opened").toBool();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -59,7 +90,7 @@ int main(int argc, char *argv[])
             {u"locale"_s, u"Preferred locale."_s, u"locale"_s, u"en_US"_s},
             {u"pdf"_s, u"Open this PDF."_s, u"file"_s},
             {u"page"_s, u"Go to this page."_s, u"n"_s},
-            {u"wait"_s, u"Milliseconds to let rendering settle."_s, u"ms"_s, u"1500"_s},
+            {u"wait"_s, u"At most this many milliseconds for each step to settle."_s, u"ms"_s, u"15000"_s},
             {u"dialog"_s, u"Open a dialog: goto (go to page), invalid (invalid page number, over the "
                           "go-to-page dialog), failed (open failure)."_s, u"name"_s},
             {u"message"_s, u"Show this text in the home screen's message bar."_s, u"text"_s},
@@ -92,15 +123,19 @@ int main(int argc, char *argv[])
     window->show();
     if (!QTest::qWaitForWindowExposed(window))
         return 2;
+    // Each step waits until what it changed is on screen; a step that never settles (a page that
+    // cannot be drawn) gives up after `settle` and the picture shows it as it is.
     const int settle = parser.value(u"wait"_s).toInt();
     if (!pdf.isEmpty()) {
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
-        QTest::qWait(settle);
+        QTest::qWaitFor([window] { return window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1); },
+                        settle);
         if (parser.isSet(u"page"_s)) {
             auto *reader = window->findChild<QQuickItem *>(u"readerScreen"_s);
             if (reader)
                 QMetaObject::invokeMethod(reader, "goToPage", Q_ARG(QVariant, parser.value(u"page"_s)));
-            QTest::qWait(settle);
+            const int page = parser.value(u"page"_s).toInt();
+            QTest::qWaitFor([window, page] { return atRest(window, page); }, settle);
         }
     }
     const QString dialogName = parser.value(u"dialog"_s);
@@ -108,21 +143,23 @@ int main(int argc, char *argv[])
         if (auto *indicator = window->findChild<QQuickItem *>(u"pageIndicator"_s)) {
             const QPointF centre = indicator->mapToScene(indicator->boundingRect().center());
             QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-            QTest::qWait(settle);
+            QTest::qWaitFor([window] { return popupOpened(window, u"goToPageDialog"_s); }, settle);
         }
         if (dialogName == u"invalid") {
             QTest::keyClick(window, Qt::Key_0);
             QTest::keyClick(window, Qt::Key_Return);
+            QTest::qWaitFor([window] { return popupOpened(window, u"invalidPageDialog"_s); }, settle);
         }
     } else if (dialogName == u"failed") {
         if (auto *failed = window->findChild<QObject *>(u"openFailedDialog"_s))
             QMetaObject::invokeMethod(failed, "open");
+        QTest::qWaitFor([window] { return popupOpened(window, u"openFailedDialog"_s); }, settle);
     }
     if (parser.isSet(u"message"_s)) {
         if (auto *bar = window->findChild<QObject *>(u"messageBar"_s))
             QMetaObject::invokeMethod(bar, "show", Q_ARG(QVariant, parser.value(u"message"_s)));
+        QTest::qWaitFor([window] { return popupOpened(window, u"messageBar"_s); }, settle);
     }
-    QTest::qWait(settle);
     const QImage shot = window->grabWindow();
     return shot.save(parser.value(u"out"_s)) ? 0 : 3;
 }

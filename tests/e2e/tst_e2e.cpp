@@ -15,7 +15,6 @@
 #include "x_session.h"
 
 #include <QColor>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPageSize>
@@ -489,14 +488,13 @@ QImage TestEndToEnd::shot()
 /// (taking a screenshot is itself slow on a loaded machine); returns what was wrong with the last.
 QString TestEndToEnd::showsWithin(const std::function<QString(const QImage &)> &check)
 {
-    const QDeadlineTimer deadline(kTimeoutMs);
-    for (;;) {
+    QString why;
+    QTest::qWaitFor([&] {
         const QImage image = shot();
-        const QString why = image.isNull() ? u"no screenshot of the window"_s : check(image);
-        if (why.isEmpty() || deadline.hasExpired())
-            return why;
-        QTest::qWait(100);
-    }
+        why = image.isNull() ? u"no screenshot of the window"_s : check(image);
+        return why.isEmpty();
+    }, kTimeoutMs);
+    return why;
 }
 
 bool TestEndToEnd::clickLogical(const Screen &screen, qreal x, qreal y, int button)

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "x_session.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPoint>
@@ -99,29 +98,26 @@ QString XProgram::start(const QString &program, const QStringList &arguments,
     if (!m_process.waitForStarted(kWindowTimeoutMs))
         return u"%1 did not start: %2"_s.arg(program, m_process.errorString());
     const QString pid = QString::number(m_process.processId());
-    const QDeadlineTimer deadline(kWindowTimeoutMs);
-    while (!deadline.hasExpired()) {
+    bool found = false;
+    QTest::qWaitFor([&] {
         bool ok = false;
-        const QByteArray found = runTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s,
-                                                        u"--pid"_s, pid}, &ok);
-        const QList<QByteArray> ids = found.trimmed().split('\n');
-        if (ok && !ids.value(0).isEmpty()) {
-            m_window = QString::fromLatin1(ids.last());
-            // Mapped is not yet drawn: wait for the first frame to reach the screen.
-            const QDeadlineTimer drawn(kWindowTimeoutMs);
-            while (!drawn.hasExpired()) {
-                const QImage shot = screenshot();
-                if (!shot.isNull() && shot.width() > 100)
-                    return {};
-                QTest::qWait(100);
-            }
-            return u"the window of %1 could not be captured"_s.arg(program);
-        }
-        if (m_process.state() != QProcess::Running)
-            return u"%1 ended before showing a window: %2"_s.arg(program, output());
-        QTest::qWait(100);
-    }
-    return u"%1 showed no window in time"_s.arg(program);
+        const QByteArray ids = runTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, pid}, &ok);
+        const QList<QByteArray> windows = ids.trimmed().split('\n');
+        found = ok && !windows.value(0).isEmpty();
+        if (found)
+            m_window = QString::fromLatin1(windows.last());
+        return found || m_process.state() != QProcess::Running;
+    }, kWindowTimeoutMs);
+    if (!found && m_process.state() != QProcess::Running)
+        return u"%1 ended before showing a window: %2"_s.arg(program, output());
+    if (!found)
+        return u"%1 showed no window in time"_s.arg(program);
+    // Mapped is not yet drawn: wait for the first frame to reach the screen.
+    const bool drawn = QTest::qWaitFor([this] {
+        const QImage shot = screenshot();
+        return !shot.isNull() && shot.width() > 100;
+    }, kWindowTimeoutMs);
+    return drawn ? QString() : u"the window of %1 could not be captured"_s.arg(program);
 }
 
 QImage XProgram::screenshot()
