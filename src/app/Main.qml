@@ -22,7 +22,13 @@ ApplicationWindow {
     /// Leaves the reader for the home screen and shows the open-failure dialog over it.
     function showOpenFailure() {
         navigator.pop(null)
-        openFailedDialog.open()
+        openFailedDialog().open()
+    }
+
+    /// The open-failure dialog, made the first time it is needed.
+    function openFailedDialog() {
+        openFailedLoader.active = true
+        return openFailedLoader.item
     }
 
     StackView {
@@ -37,27 +43,26 @@ ApplicationWindow {
         popExit: null
         initialItem: MyHomePage {
             objectName: "homePage"
-            onOpenReader: (path, name, desktopLayout) =>
-                navigator.push(desktopLayout ? spreadReader : touchReader, { path: path, name: name })
+            onOpenReader: (path, name, desktopLayout) => {
+                const reader = (desktopLayout ? spreadReader : touchReader).component()
+                navigator.push(reader, { path: path, name: name }).openFailed.connect(root.showOpenFailure)
+            }
         }
     }
 
-    // The reader screens are made in this file's context, so they see `root`; Qt 6.4's qmllint
-    // cannot know that of a component with required properties (later Qts say so with
-    // `pragma ComponentBehavior: Bound`).
-    // qmllint disable unqualified
-    Component {
+    // The first frame carries only the home screen: the reader screens are compiled after it and
+    // made when a book opens, the open-failure dialog when a file fails to open.
+    DeferredComponent {
         id: touchReader
-        PdfView { onOpenFailed: root.showOpenFailure() }
+        source: "screens/PdfView.qml"
     }
-    Component {
+    DeferredComponent {
         id: spreadReader
-        PdfViewScreenMacOS { onOpenFailed: root.showOpenFailure() }
+        source: "screens/PdfViewScreenMacOS.qml"
     }
-    // qmllint enable unqualified
-
-    OpenFailedDialog {
-        id: openFailedDialog
-        objectName: "openFailedDialog"
+    Loader {
+        id: openFailedLoader
+        active: false
+        source: "widgets/OpenFailedDialog.qml"
     }
 }

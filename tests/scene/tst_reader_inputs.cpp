@@ -92,7 +92,9 @@ private Q_SLOTS:
         QVERIFY(reader);
 
         if (dialog == u"openFailedDialog") {
-            QMetaObject::invokeMethod(reader->find<QObject>(dialog), "open");
+            QVariant made;
+            QVERIFY(QMetaObject::invokeMethod(reader->root(), "openFailedDialog", Q_RETURN_ARG(QVariant, made)));
+            QMetaObject::invokeMethod(made.value<QObject *>(), "open");
         } else {
             reader->click(u"pageIndicator"_s);
             QTRY_VERIFY(reader->find(u"goToPageField"_s)->hasActiveFocus());

@@ -183,9 +183,11 @@ private Q_SLOTS:
         QVERIFY(pdftest::writeFile(broken, "this is not a PDF at all"));
         Reader reader(RunningPlatform::Linux, QSize(800, 600), broken);
         QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        // The dialog is made when a file first fails to open, not with the home screen.
+        QVERIFY(!reader.find<QObject>(u"openFailedDialog"_s));
         QTest::mouseClick(reader.window, Qt::LeftButton, {}, QPoint(400, 300));
-        auto *dialog = reader.find<QObject>(u"openFailedDialog"_s);
-        QVERIFY(dialog);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = reader.find<QObject>(u"openFailedDialog"_s)), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 5000);
         QTRY_VERIFY(!reader.readerScreen());
         QCOMPARE(reader.log->lines.size(), 1);

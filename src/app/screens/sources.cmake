@@ -15,4 +15,5 @@ list(APPEND SORIN_APP_QML
 list(APPEND SORIN_APP_SOURCES
     screens/keyboard_paging.h screens/keyboard_paging.cpp
     screens/page_turn.h screens/page_turn.cpp
+    screens/deferred_component.h screens/deferred_component.cpp
 )

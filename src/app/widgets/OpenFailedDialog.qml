@@ -7,6 +7,7 @@ import Sorin
 // Shown over the home screen when the chosen file cannot be opened.
 DialogFrame {
     id: dialog
+    objectName: "openFailedDialog"
 
     title: L10n.openFailed
     wide: true
