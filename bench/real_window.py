@@ -23,6 +23,8 @@ import time
 import zlib
 
 POLL = 0.010
+# The time between keys at five turns a second.
+FAST_TURN = 0.2
 
 
 class Screen:
@@ -154,6 +156,11 @@ class Session:
         self.tmp = tempfile.mkdtemp(prefix='sorin-real-window-')
         self.display = ':%d' % args.display
         self.procs = []
+        # The previous session's server may still be going away: wait for its display to be free.
+        lock = '/tmp/.X%d-lock' % args.display
+        deadline = time.monotonic() + 10
+        while os.path.exists(lock) and time.monotonic() < deadline:
+            time.sleep(0.05)
         size = f'{args.width}x{args.height}x24'
         self.spawn(['Xvfb', self.display, '-screen', '0', size, '-fbdir', self.tmp, '-nolisten', 'tcp'])
         deadline = time.monotonic() + 10
@@ -161,8 +168,20 @@ class Session:
         while not os.path.exists(fb) and time.monotonic() < deadline:
             time.sleep(0.05)
         time.sleep(0.3)
-        self.env = dict(os.environ, DISPLAY=self.display)
+        # A HOME of the session's own: the readers' settings are the benchmark's, never the user's,
+        # and nothing one run leaves behind (recent files, per-file settings) reaches the next.
+        home = os.path.join(self.tmp, 'home')
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=home,
+                        XDG_CONFIG_HOME=os.path.join(home, '.config'),
+                        XDG_DATA_HOME=os.path.join(home, '.local', 'share'),
+                        XDG_CACHE_HOME=os.path.join(home, '.cache'),
+                        XDG_STATE_HOME=os.path.join(home, '.local', 'state'))
         self.env.pop('WAYLAND_DISPLAY', None)
+        for key in ('XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME'):
+            os.makedirs(self.env[key], exist_ok=True)
+        settings = READERS.get(name, {}).get('settings')
+        if settings:
+            settings(self.env)
         if shutil.which('matchbox-window-manager'):
             self.spawn(['matchbox-window-manager', '-use_titlebar', 'no'], env=self.env)
             time.sleep(0.5)
@@ -182,11 +201,12 @@ class Session:
         self.app = self.spawn(argv, env=env)
         return Phase(start, before).watch(self.screen, self.args.quiet, self.args.limit, True)
 
-    def event(self, action, quiet=None):
+    def event(self, action, quiet=None, limit=None):
         before = self.screen.grab()
         start = time.monotonic()
         action()
-        return Phase(start, before, self.app.pid).watch(self.screen, quiet or self.args.quiet, self.args.limit)
+        return Phase(start, before, self.app.pid).watch(self.screen, quiet or self.args.quiet,
+                                                        limit or self.args.limit)
 
     def shot(self, pixels, phase):
         path = os.path.join(self.args.shots, f'{self.name}-{phase}.png')
@@ -206,15 +226,41 @@ class Session:
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w') as f:
+        f.write(text)
+
+
+def evince_settings(env):
+    """One page at a time, fitted into the window (evince's default is a continuous column fitted
+    to the width, where Page Down scrolls by a screen). GSettings' key-file backend reads the
+    session's own file, so no settings daemon or D-Bus is involved."""
+    env['GSETTINGS_BACKEND'] = 'keyfile'
+    write(os.path.join(env['XDG_CONFIG_HOME'], 'glib-2.0', 'settings', 'keyfile'),
+          "[org/gnome/evince/default]\ncontinuous=false\nsizing-mode='fit-page'\n")
+
+
+def qpdfview_settings(env):
+    """One page at a time (layoutMode 0, single page; continuousMode off), fitted into the window
+    (scaleMode 2, fit to page size), in qpdfview's own settings file."""
+    write(os.path.join(env['XDG_CONFIG_HOME'], 'qpdfview', 'qpdfview.conf'),
+          '[documentView]\ncontinuousMode=false\nlayoutMode=0\nscaleMode=2\n')
+
+
 # How each reader is started, turned and sent to its last page. Sorin starts at its home screen and
-# opens the book through the fake dialog program; the others take the book as an argument.
+# opens the book through the fake dialog program; the others take the book as an argument. Every
+# reader shows one page at a time, fitted into the window, so that a turn is a turn everywhere.
 READERS = {
     'sorin': {'next': 'Next', 'last': 'End'},
+    # Another build of Sorin (--baseline), measured the same way in the same run.
+    'baseline': {'next': 'Next', 'last': 'End'},
     # mupdf opens at 72 dpi; 64 dpi fits the scanned book's 1104 pt page into the 1000 px screen.
     'mupdf': {'argv': ['mupdf', '-r', '64'], 'next': 'Next', 'last': 'G'},
-    'evince': {'argv': ['evince'], 'next': 'Next', 'last': 'End'},
-    'qpdfview': {'argv': ['qpdfview'], 'next': 'Next', 'last': 'End'},
+    'evince': {'argv': ['evince'], 'next': 'Next', 'last': 'End', 'settings': evince_settings},
+    'qpdfview': {'argv': ['qpdfview'], 'next': 'Next', 'last': 'End', 'settings': qpdfview_settings},
 }
+SORINS = ('sorin', 'baseline')
 
 
 def cpu_after(session, seconds):
@@ -224,14 +270,27 @@ def cpu_after(session, seconds):
     return (cpu_seconds(pid) - a) * 1000
 
 
+def start_one_page(args, name):
+    """Start -> a one-page file drawn, in a session of its own."""
+    s = Session(args, name)
+    try:
+        phase = s.start(READERS[name]['argv'] + [args.one_page], s.env)
+        s.shot(phase.final, 'one-page')
+        return phase.drawn_ms
+    finally:
+        s.close()
+
+
 def run_reader(args, name):
     reader = READERS[name]
-    s = Session(args, name)
     out = {'reader': name}
+    if name not in SORINS and args.one_page:
+        out['start_one_page_ms'] = start_one_page(args, name)
+    s = Session(args, name)
     try:
-        if name == 'sorin':
+        if name in SORINS:
             env = dict(s.env, PATH=args.dialog_dir + ':' + s.env['PATH'])
-            home = s.start([args.sorin], env)
+            home = s.start([args.sorin if name == 'sorin' else args.baseline], env)
             out['start_home_ms'] = home.drawn_ms
             out['mem_home'] = memory_mb(s.app.pid)
             s.shot(home.final, 'home')
@@ -239,6 +298,8 @@ def run_reader(args, name):
             out['click_page_ms'] = opened.drawn_ms
             out['open_between'] = opened.between
             out['start_page_ms'] = out['start_home_ms'] + out['click_page_ms']
+            # Sorin opens no file at start: its window drawn is its home screen.
+            out['start_one_page_ms'] = out['start_home_ms']
         else:
             opened = s.start(reader['argv'] + [args.book], s.env)
             out['start_page_ms'] = opened.drawn_ms
@@ -269,10 +330,17 @@ def run_reader(args, name):
         out['turn_cpu_ms'] = cpu or [0]
         out['mem_10'] = memory_mb(s.app.pid)
 
-        # 90 more pages at five a second, then page 100 against page 5's place.
+        # 90 more pages at five a second, each measured until the next key, then page 100 against
+        # page 5's place.
+        fast, fast_between = [], []
         for _ in range(90):
-            s.input.key(reader['next'])
-            time.sleep(0.2)
+            t = s.event(lambda: s.input.key(reader['next']), quiet=FAST_TURN, limit=FAST_TURN)
+            # A turn that changed nothing on screen within its 200 ms has no drawn time.
+            fast.append(t.drawn_ms if len(t.frames) > 1 else None)
+            fast_between.append(t.between)
+            time.sleep(max(0.0, FAST_TURN - (time.monotonic() - t.start)))
+        out['turn5_ms'] = fast
+        out['turn5_between'] = fast_between
         settle = s.event(lambda: None)
         out['mem_100'] = memory_mb(s.app.pid)
         s.shot(settle.final, 'page100')
@@ -324,6 +392,8 @@ def bbox(pixels, screen):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument('--sorin', required=True)
+    p.add_argument('--baseline', help='another build of Sorin, measured as the reader "baseline"')
+    p.add_argument('--one-page', help='a one-page PDF: each peer is also timed from start to it drawn')
     p.add_argument('--book', required=True)
     p.add_argument('--dialog-dir', required=True)
     p.add_argument('--shots', required=True)
@@ -338,7 +408,9 @@ def main():
     args = p.parse_args()
     os.makedirs(args.shots, exist_ok=True)
     for name in args.readers.split(','):
-        if name != 'sorin' and not shutil.which(READERS[name]['argv'][0]):
+        if name == 'baseline' and not args.baseline:
+            continue
+        if name not in SORINS and not shutil.which(READERS[name]['argv'][0]):
             print(json.dumps({'reader': name, 'missing': True}))
             continue
         print(json.dumps(run_reader(args, name)), flush=True)

@@ -12,7 +12,7 @@ for line in open(sys.argv[1]):
         d = json.loads(line)
         if not d.get('missing'):
             rows.setdefault(d['reader'], []).append(d)
-readers = [r for r in ('sorin', 'mupdf', 'evince', 'qpdfview') if r in rows]
+readers = [r for r in ('sorin', 'baseline', 'mupdf', 'evince', 'qpdfview') if r in rows]
 
 
 def med(reader, f):
@@ -20,20 +20,27 @@ def med(reader, f):
     return statistics.median(vals) if vals else None
 
 
-def turn_stats(d):
-    t = sorted(d['turn_ms'])
-    return statistics.median(t), t[-1]
+def turn_stats(d, key='turn_ms'):
+    t = sorted(v for v in d.get(key, []) if v is not None)
+    return (statistics.median(t), t[-1]) if t else (None, None)
 
 
 lines = [
     ('start -> home drawn, ms', lambda d: d.get('start_home_ms')),
     ('click -> first page drawn, ms', lambda d: d.get('click_page_ms')),
     ('start -> first page drawn, ms', lambda d: d['start_page_ms']),
+    ('start -> window drawn, one-page file (Sorin: home), ms', lambda d: d.get('start_one_page_ms')),
     ('key -> first change on screen, median ms',
      lambda d: statistics.median(d['turn_first_ms']) if 'turn_first_ms' in d else None),
     ('key -> next page drawn, median ms', lambda d: turn_stats(d)[0]),
     ('key -> next page drawn, worst ms', lambda d: turn_stats(d)[1]),
     ('turns with in-between frames', lambda d: sum(1 for b in d['turn_between'] if b)),
+    ('at 5/s: key -> next page drawn, median ms', lambda d: turn_stats(d, 'turn5_ms')[0]),
+    ('at 5/s: key -> next page drawn, worst ms', lambda d: turn_stats(d, 'turn5_ms')[1]),
+    ('at 5/s: turns with in-between frames, of 90',
+     lambda d: sum(1 for b in d['turn5_between'] if b) if 'turn5_between' in d else None),
+    ('at 5/s: turns with no change within 200 ms, of 90',
+     lambda d: sum(1 for v in d['turn5_ms'] if v is None) if 'turn5_ms' in d else None),
     ('End key -> last page drawn, ms', lambda d: d['last_page_ms']),
     ('CPU per turn after the draw, ms', lambda d: statistics.median(d['turn_cpu_ms'])),
     ('CPU over 10 s at rest, ms', lambda d: d['cpu_rest_10s_ms']),
