@@ -4,6 +4,7 @@
 // arguments of its own (Qt's own options, such as -platform, still reach Qt).
 #include "main.h"
 #include "pdf_rasteriser.h"
+#include "platform/session_bus.h"
 #include "scene_backend.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@ int main(int argc, char *argv[])
     // The reader writes no files: no compiled-QML or shader caches on disk.
     qputenv("QML_DISABLE_DISK_CACHE", "1");
     qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+    // Without a session bus, no launching one: the first frame would wait for it.
+    sorin::SessionBus::forgoLaunching();
 
     // A widgets application, so that macOS and Windows get their native open dialogs.
     QApplication app(argc, argv);

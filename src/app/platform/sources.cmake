@@ -3,6 +3,7 @@
 list(APPEND SORIN_APP_SOURCES
     platform/appearance.h
     platform/system_appearance.h platform/system_appearance.cpp
+    platform/session_bus.h platform/session_bus.cpp
     platform/running_platform.h platform/running_platform.cpp
     platform/scene_backend.h platform/scene_backend.cpp
     platform/file_dialog.h

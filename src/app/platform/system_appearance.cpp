@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "system_appearance.h"
 
+#include "platform/session_bus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -79,22 +79,12 @@ private:
     SystemAppearance *m_appearance;
 };
 
-bool sessionBusConfigured()
-{
-    // Without an address, D-Bus would try to launch a bus of its own; look for the usual socket
-    // instead, and do without the portal when there is none (as on build machines).
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtimeDir.isEmpty() && QFileInfo::exists(QDir(runtimeDir).filePath(u"bus"_s));
-}
-
 } // namespace
 
 Appearance *createSystemAppearance(QObject *parent)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
-    if (sessionBusConfigured()) {
+    if (SessionBus::configured()) {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected())
             return new SystemAppearance(bus, parent);
