@@ -151,8 +151,10 @@ int main(int argc, char *argv[])
             QTest::qWaitFor([window] { return popupOpened(window, u"invalidPageDialog"_s); }, settle);
         }
     } else if (dialogName == u"failed") {
-        if (auto *failed = window->findChild<QObject *>(u"openFailedDialog"_s))
-            QMetaObject::invokeMethod(failed, "open");
+        // The dialog is made the first time it is needed.
+        QVariant failed;
+        if (QMetaObject::invokeMethod(window, "openFailedDialog", Q_RETURN_ARG(QVariant, failed)))
+            QMetaObject::invokeMethod(failed.value<QObject *>(), "open");
         QTest::qWaitFor([window] { return popupOpened(window, u"openFailedDialog"_s); }, settle);
     }
     if (parser.isSet(u"message"_s)) {
