@@ -71,9 +71,13 @@ class Input:
         self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 
     def key(self, name):
-        code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(name.encode()))
-        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
-        self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        """Presses and releases a key by its keysym name; 'Control_L+End' holds the first down."""
+        codes = [self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(part.encode()))
+                 for part in name.split('+')]
+        for code in codes:
+            self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        for code in reversed(codes):
+            self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
         self.x11.XFlush(self.dpy)
 
     def click(self, x, y):
@@ -257,7 +261,8 @@ READERS = {
     'baseline': {'next': 'Next', 'last': 'End'},
     # mupdf opens at 72 dpi; 64 dpi fits the scanned book's 1104 pt page into the 1000 px screen.
     'mupdf': {'argv': ['mupdf', '-r', '64'], 'next': 'Next', 'last': 'G'},
-    'evince': {'argv': ['evince'], 'next': 'Next', 'last': 'End', 'settings': evince_settings},
+    # In evince's single-page mode End goes to the end of the page; Ctrl+End to the last page.
+    'evince': {'argv': ['evince'], 'next': 'Next', 'last': 'Control_L+End', 'settings': evince_settings},
     'qpdfview': {'argv': ['qpdfview'], 'next': 'Next', 'last': 'End', 'settings': qpdfview_settings},
 }
 SORINS = ('sorin', 'baseline')
