@@ -7,7 +7,7 @@
 #include "open_dialogs.h"
 #include "page_turn.h"
 #include "pdf_state_provider.h"
-#include "pdf_view_screen.h"
+#include "screens/pdf_view_state.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -3,7 +3,8 @@
 // publishes, where it is drawn in its list item and the bitmap's ratio, in both layouts.
 
 #include "page_fitting.h"
-#include "pdf_display.h"
+#include "widgets/pdf_display_state.h"
+#include "widgets/pdf_page_layout.h"
 #include "pdf_state_provider.h"
 
 #include <QQmlEngine>

@@ -3,7 +3,7 @@
 // offset each one jumps to from a given reading position.
 
 #include "pdf_state_provider.h"
-#include "pdf_view_screen.h"
+#include "screens/pdf_view_state.h"
 
 #include <QQmlEngine>
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 # Files of src/app/screens/, relative to src/app.
 list(APPEND SORIN_APP_SOURCES
     screens/home_screen.h screens/home_screen.cpp
-    screens/pdf_view_screen.h screens/pdf_view_screen.cpp
+    screens/pdf_view_state.h screens/pdf_view_state.cpp
 )
 list(APPEND SORIN_APP_QML
     screens/MyHomePage.qml

@@ -4,13 +4,18 @@ list(APPEND SORIN_APP_QML widgets/MessageBar.qml)
 list(APPEND SORIN_APP_QML widgets/OpenFailedDialog.qml)
 list(APPEND SORIN_APP_SOURCES
     widgets/page_fitting.h widgets/page_fitting.cpp
-    widgets/snapping_rule.h widgets/snapping_rule.cpp
+    widgets/snap_controller.h widgets/snap_controller.cpp
     widgets/navigation_rules.h widgets/navigation_rules.cpp
     widgets/wheel_paging.h widgets/wheel_paging.cpp
     widgets/spread_layout.h widgets/spread_layout.cpp
-    widgets/zoom_viewport_math.h widgets/zoom_viewport_math.cpp
+    widgets/transform_controller.h widgets/transform_controller.cpp
 )
-list(APPEND SORIN_APP_SOURCES widgets/navigation_bar.h widgets/navigation_bar.cpp)
+list(APPEND SORIN_APP_SOURCES
+    widgets/navigation_colors.h widgets/navigation_colors.cpp
+    widgets/page_digits_validator.h widgets/page_digits_validator.cpp
+    widgets/page_entry.h widgets/page_entry.cpp
+    widgets/navigation_bar_state.h widgets/navigation_bar_state.cpp
+)
 list(APPEND SORIN_APP_SOURCES widgets/open_dialogs.h widgets/open_dialogs.cpp)
 list(APPEND SORIN_APP_QML
     widgets/DialogButton.qml
@@ -23,7 +28,8 @@ list(APPEND SORIN_APP_SOURCES
     widgets/post_frame_callbacks.h widgets/post_frame_callbacks.cpp
     widgets/scroll_controller.h
     widgets/page_range.h widgets/page_range.cpp
-    widgets/pdf_display.h widgets/pdf_display.cpp
+    widgets/pdf_display_state.h widgets/pdf_display_state.cpp
+    widgets/pdf_page_layout.h widgets/pdf_page_layout.cpp
     widgets/wheel_observer.h widgets/wheel_observer.cpp
 )
 list(APPEND SORIN_APP_QML

@@ -2,7 +2,7 @@
 #include "wheel_observer.h"
 
 #include "wheel_paging.h"
-#include "zoom_viewport_math.h"
+#include "widgets/transform_controller.h"
 
 #include <QQuickWindow>
 #include <QWheelEvent>

@@ -1,86 +1,16 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "widgets/navigation_colors.h"
+#include "widgets/page_entry.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QValidator>
 #include <QtQml/qqmlregistration.h>
 
-#include <optional>
-
 namespace sorin {
-
-/// The navigation bar's fixed colours, the same in both themes.
-namespace NavigationColors {
-/// The page indicator's text, and the go-to-page field's cursor and underline: white at alpha BE.
-inline constexpr QRgb indicator = 0xBEFFFFFF;
-/// The go-to-page dialog's Cancel text while the platform's appearance is dark ...
-inline constexpr QRgb cancelOnDarkPlatform = 0xFFD2B0B0;
-/// ... and while it is light (the platform's setting decides, not the theme shown).
-inline constexpr QRgb cancelOnLightPlatform = 0xD8F9F0F0;
-/// The invalid-page dialog's title and its Ok button.
-inline constexpr QRgb invalidPageText = 0xFFFFFFFF;
-} // namespace NavigationColors
-
-/// The Cancel text colour of the go-to-page dialog for the platform's appearance.
-QColor cancelTextColor(bool platformIsDark);
-
-/// Keeps only the digits 0 to 9 of what is typed or pasted into the go-to-page field, so every text
-/// the field holds is acceptable (also the empty one, which submitting rejects).
-class PageDigitsValidator : public QValidator
-{
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    using QValidator::QValidator;
-
-    State validate(QString &input, int &pos) const override;
-};
-
-/// The text-entry state of one go-to-page dialog: the text typed so far and the page count of the
-/// bar build that made it. Each build of the bar makes a new, empty one; an open dialog keeps the
-/// one it was opened with, so a page count published while it is open changes neither its hint nor
-/// the pages it accepts.
-class PageEntry : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Each build of a NavigationBarState makes its own")
-    /// The digits typed so far; anything else written here is dropped.
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged FINAL)
-    Q_PROPERTY(qint64 totalPages READ totalPages CONSTANT FINAL)
-    /// The field's hint, "1 ~ " and the page count.
-    Q_PROPERTY(QString hint READ hint CONSTANT FINAL)
-public:
-    explicit PageEntry(qint64 totalPages, QObject *parent = nullptr);
-
-    QString text() const { return m_text; }
-    void setText(const QString &text);
-    qint64 totalPages() const { return m_totalPages; }
-    QString hint() const;
-
-    /// The page the text asks for when it is one of 1 .. totalPages, else none.
-    std::optional<qint64> acceptedPage() const;
-
-    /// Submits the text (the Go button and Enter): an accepted page n emits goToPage(n) and then
-    /// closeRequested(); empty text, 0, a number above the page count or beyond the 64-bit range
-    /// emit invalidPage() and keep the text.
-    Q_INVOKABLE void submit();
-
-Q_SIGNALS:
-    void textChanged();
-    /// `page` is the accepted page number in decimal, without leading zeros: a string carries all
-    /// 64 bits through QML, where numbers are doubles.
-    void goToPage(const QString &page);
-    void closeRequested();
-    void invalidPage();
-
-private:
-    QString m_text;
-    const qint64 m_totalPages;
-};
 
 /// The navigation bar's state: everything one build of the bar shows, for the window width W it is
 /// given and the reader state watched as a whole record. The bar is rebuilt after every publication

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "snapping_rule.h"
+#include "widgets/snap_controller.h"
 
 #include <QTimer>
 

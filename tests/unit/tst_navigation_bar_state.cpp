@@ -4,7 +4,8 @@
 
 #include "appearance.h"
 #include "l10n.h"
-#include "navigation_bar.h"
+#include "widgets/navigation_bar_state.h"
+#include "widgets/page_digits_validator.h"
 #include "pdf_state_provider.h"
 #include "platform_services.h"
 
@@ -45,7 +46,7 @@ struct Bar
         QQmlComponent component(&engine);
         component.setData("import Sorin\nNavigationBarState { windowWidth: " + QByteArray::number(windowWidth)
                               + " }",
-                          QUrl(u"qrc:/tst_navigation_bar/Bar.qml"_s));
+                          QUrl(u"qrc:/tst_navigation_bar_state/Bar.qml"_s));
         state.reset(qobject_cast<NavigationBarState *>(component.create()));
         if (!state)
             qWarning() << component.errorString();
@@ -77,7 +78,7 @@ QStringList submitEvents(PageEntry *entry)
 
 } // namespace
 
-class TestNavigationBar : public QObject
+class TestNavigationBarState : public QObject
 {
     Q_OBJECT
 
@@ -306,5 +307,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNavigationBar)
-#include "tst_navigation_bar.moc"
+QTEST_MAIN(TestNavigationBarState)
+#include "tst_navigation_bar_state.moc"

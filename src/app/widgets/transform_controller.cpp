@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "zoom_viewport_math.h"
+#include "widgets/transform_controller.h"
 
 #include "pdf_state.h"
 #include "provider_scope.h"

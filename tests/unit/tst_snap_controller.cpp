@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "snapping_rule.h"
+#include "widgets/snap_controller.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -24,7 +24,7 @@ std::unique_ptr<SnapController> startedController(double unit, qint64 count)
 } // namespace
 
 /// Snapping a page list to whole items after a scroll ends or an item is tapped.
-class TestSnappingRule : public QObject
+class TestSnapController : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -159,5 +159,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSnappingRule)
-#include "tst_snapping_rule.moc"
+QTEST_GUILESS_MAIN(TestSnapController)
+#include "tst_snap_controller.moc"

@@ -1,64 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "navigation_bar.h"
+#include "widgets/navigation_bar_state.h"
 
 #include "l10n.h"
-#include "navigation_rules.h"
 #include "pdf_provider.h"
 #include "platform_services.h"
+#include "widgets/navigation_rules.h"
 
 #include <QQmlEngine>
 
 namespace sorin {
-
-QColor cancelTextColor(bool platformIsDark)
-{
-    return QColor::fromRgba(platformIsDark ? NavigationColors::cancelOnDarkPlatform
-                                           : NavigationColors::cancelOnLightPlatform);
-}
-
-QValidator::State PageDigitsValidator::validate(QString &input, int &pos) const
-{
-    const QString digits = filterPageDigits(input);
-    if (digits.size() != input.size()) {
-        // The cursor stays behind the digits that were in front of it.
-        pos = int(filterPageDigits(input.left(pos)).size());
-        input = digits;
-    }
-    return Acceptable;
-}
-
-PageEntry::PageEntry(qint64 totalPages, QObject *parent) : QObject(parent), m_totalPages(totalPages) { }
-
-void PageEntry::setText(const QString &text)
-{
-    const QString digits = filterPageDigits(text);
-    if (digits == m_text)
-        return;
-    m_text = digits;
-    Q_EMIT textChanged();
-}
-
-QString PageEntry::hint() const
-{
-    return CommonTexts::pageRangeHintPrefix.toString() + QString::number(m_totalPages);
-}
-
-std::optional<qint64> PageEntry::acceptedPage() const
-{
-    return parsePageNumber(m_text, m_totalPages);
-}
-
-void PageEntry::submit()
-{
-    const std::optional<qint64> page = acceptedPage();
-    if (!page) {
-        Q_EMIT invalidPage();
-        return;
-    }
-    // The reader moves first; the dialog closes after.
-    Q_EMIT goToPage(QString::number(*page));
-    Q_EMIT closeRequested();
-}
 
 NavigationBarState::NavigationBarState(QObject *parent)
     : QObject(parent), m_cancelColor(cancelTextColor(false))

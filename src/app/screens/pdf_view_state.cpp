@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_view_screen.h"
+#include "screens/pdf_view_state.h"
 
 #include "keyboard_paging.h"
 #include "navigation_rules.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf_state.h"
 #include "pdf_state_provider.h"
-#include "zoom_viewport_math.h"
+#include "widgets/transform_controller.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -41,7 +41,7 @@ void compareZoom(const QMatrix4x4 &m, const Zoom &expected)
 } // namespace
 
 /// The zoom transform of a strip's pages: limits, boundary, wheel, pinch, pan and double tap.
-class TestZoomViewportMath : public QObject
+class TestTransformController : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
@@ -287,5 +287,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestZoomViewportMath)
-#include "tst_zoom_viewport_math.moc"
+QTEST_MAIN(TestTransformController)
+#include "tst_transform_controller.moc"
