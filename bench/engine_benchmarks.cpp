@@ -4,11 +4,11 @@
 
 #include "engine_benchmarks.h"
 
-#include "pdf_document_loader.h"
-#include "pdf_engine.h"
-#include "pdf_rasteriser.h"
-#include "pdf_render_queue.h"
-#include "pdf_render_request.h"
+#include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_engine.h"
+#include "pdf/pdf_rasteriser.h"
+#include "pdf/pdf_render_queue.h"
+#include "pdf/pdf_render_request.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,16 +5,16 @@
 
 #include "scene_benchmarks.h"
 
-#include "appearance.h"
 #include "engine_benchmarks.h"
 #include "fake_platform.h"
-#include "file_dialog.h"
 #include "main.h"
-#include "pdf_document_loader.h"
-#include "pdf_rasteriser.h"
-#include "pdf_render_queue.h"
-#include "pdf_texture.h"
-#include "platform_services.h"
+#include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_rasteriser.h"
+#include "pdf/pdf_render_queue.h"
+#include "pdf/pdf_texture.h"
+#include "platform/appearance.h"
+#include "platform/file_dialog.h"
+#include "platform/platform_services.h"
 
 #include <QCoreApplication>
 #include <QPointer>

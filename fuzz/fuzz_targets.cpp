@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "fuzz_targets.h"
 
-#include "dialog_program_file_dialog.h"
-#include "file_name_bytes.h"
-#include "navigation_rules.h"
-#include "pdf_engine.h"
-#include "pdf_jpeg_scan.h"
-#include "pdf_render_request.h"
+#include "pdf/pdf_engine.h"
+#include "pdf/pdf_jpeg_scan.h"
+#include "pdf/pdf_render_request.h"
+#include "platform/dialog_program_file_dialog.h"
+#include "platform/file_name_bytes.h"
+#include "widgets/navigation/navigation_rules.h"
 
 #include <QByteArray>
 #include <QFileInfo>

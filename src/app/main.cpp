@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "main.h"
 
-#include "l10n.h"
-#include "platform_services.h"
-#include "provider_scope.h"
+#include "l10n/l10n.h"
+#include "platform/platform_services.h"
+#include "providers/provider_scope.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>

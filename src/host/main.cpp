@@ -3,9 +3,9 @@
 // App library inside that window and registers the PDF rasteriser with the engine. It reads no
 // arguments of its own (Qt's own options, such as -platform, still reach Qt).
 #include "main.h"
-#include "pdf_rasteriser.h"
+#include "pdf/pdf_rasteriser.h"
+#include "platform/scene_backend.h"
 #include "platform/session_bus.h"
-#include "scene_backend.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>

@@ -6,13 +6,13 @@
 //
 //   sorin-e2e-host [--running-platform linux|macos|windows]
 
-#include "debug_log.h"
-#include "dialog_program_file_dialog.h"
 #include "main.h"
-#include "pdf_rasteriser.h"
-#include "platform_services.h"
-#include "standard_services.h"
-#include "system_appearance.h"
+#include "pdf/pdf_rasteriser.h"
+#include "platform/debug_log.h"
+#include "platform/dialog_program_file_dialog.h"
+#include "platform/platform_services.h"
+#include "platform/standard_services.h"
+#include "platform/system_appearance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -8,13 +8,12 @@
 //                    [--dark] [--locale ja_JP] [--pdf FILE.pdf] [--page N]
 //                    [--dialog goto|invalid|failed] [--message TEXT]
 
-#include "appearance.h"
 #include "fake_platform.h"
 #include "main.h"
-#include "file_name_bytes.h"
-#include "pdf_rasteriser.h"
+#include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_texture.h"
-#include "platform_services.h"
+#include "platform/file_name_bytes.h"
+#include "platform/platform_services.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

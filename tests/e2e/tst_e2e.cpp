@@ -8,10 +8,10 @@
 // SORIN_READER (the real host) and SORIN_E2E_HOST (the host with a chosen running platform).
 
 #include "../unit/tst_pdf_fixtures.h"
-#include "app_theme.h"
-#include "page_fitting.h"
-#include "light.h"
-#include "pdf_texture.h"
+#include "pdf/pdf_texture.h"
+#include "themes/app_theme.h"
+#include "themes/light.h"
+#include "widgets/layout/page_fitting.h"
 #include "x_session.h"
 
 #include <QColor>

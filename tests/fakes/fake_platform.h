@@ -4,9 +4,9 @@
 // Fakes of the platform services for tests: a file dialog and a permission service that answer
 // what the test says, and a debug log that keeps its lines.
 
-#include "debug_log.h"
-#include "file_dialog.h"
-#include "permission_service.h"
+#include "platform/debug_log.h"
+#include "platform/file_dialog.h"
+#include "platform/permission_service.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -3,8 +3,8 @@
 // offscreen, in the single-page strip and in the spread layout. Where a turn lands is the page-turn
 // rule's (tst_page_turn).
 
-#include "keyboard_paging.h"
 #include "reader_fixture.h"
+#include "widgets/paging/keyboard_paging.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

@@ -2,10 +2,10 @@
 // The navigation bar in a real window: its buttons, the go-to-page dialog and the invalid-page
 // dialog, driven by mouse and keyboard, with the reader state published as the page strip does.
 
-#include "appearance.h"
-#include "l10n.h"
-#include "pdf_state_provider.h"
-#include "platform_services.h"
+#include "l10n/l10n.h"
+#include "platform/appearance.h"
+#include "platform/platform_services.h"
+#include "providers/pdf_state_provider.h"
 
 #include <QAccessible>
 #include <QClipboard>

@@ -3,10 +3,10 @@
 // kind, keys and wheel while a dialog is open, a file name that looks like markup, and a change of
 // the system's language while the reader and a dialog are shown.
 
-#include "platform_services.h"
+#include "platform/platform_services.h"
 #include "reader_fixture.h"
-#include "scroll_controller.h"
 #include "shown_text.h"
+#include "widgets/strip/scroll_controller.h"
 
 #include <QPointingDevice>
 #include <QSignalSpy>

@@ -3,8 +3,8 @@
 // layouts and several windows (every page whole, in its slot, undistorted, never over another),
 // and long books, whose pages sit exactly where the layout puts them after any number of turns.
 
-#include "widgets/pdf_display_state.h"
 #include "reader_fixture.h"
+#include "widgets/strip/pdf_display_state.h"
 
 #include <QTemporaryDir>
 

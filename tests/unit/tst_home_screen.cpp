@@ -2,10 +2,10 @@
 // The home screen's layout numbers and its file choice, with fake platform services and fake
 // dialog programs put first on PATH.
 
-#include "dialog_program_file_dialog.h"
 #include "fake_platform.h"
-#include "home_screen.h"
-#include "platform_services.h"
+#include "platform/dialog_program_file_dialog.h"
+#include "platform/platform_services.h"
+#include "screens/home_screen.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "app_localizations.h"
-#include "l10n.h"
+#include "l10n/app_localizations.h"
+#include "l10n/l10n.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -2,12 +2,12 @@
 // The navigation bar's state: what each build shows for the window width and the published reader
 // state, what submitting the go-to-page text decides, and how long typed text lives.
 
-#include "appearance.h"
-#include "l10n.h"
-#include "widgets/navigation_bar_state.h"
-#include "widgets/page_digits_validator.h"
-#include "pdf_state_provider.h"
-#include "platform_services.h"
+#include "l10n/l10n.h"
+#include "platform/appearance.h"
+#include "platform/platform_services.h"
+#include "providers/pdf_state_provider.h"
+#include "widgets/navigation/navigation_bar_state.h"
+#include "widgets/navigation/page_digits_validator.h"
 
 #include <QPointer>
 #include <QQmlComponent>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "navigation_rules.h"
+#include "widgets/navigation/navigation_rules.h"
 
 #include <QTest>
 

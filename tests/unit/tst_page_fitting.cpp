@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "page_fitting.h"
+#include "widgets/layout/page_fitting.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // Which items a page strip makes, and where they sit: only those near the view, each at a place
 // that follows from its index alone.
 
-#include "page_range.h"
+#include "widgets/strip/page_range.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -3,11 +3,11 @@
 // strip and in the spread layout; and the reader screen's wheel and keys, which must turn exactly
 // as the rule says, row by row, and not at all while a dialog is open.
 
-#include "navigation_rules.h"
-#include "open_dialogs.h"
-#include "page_turn.h"
-#include "pdf_state_provider.h"
+#include "providers/pdf_state_provider.h"
 #include "screens/pdf_view_state.h"
+#include "widgets/dialogs/open_dialogs.h"
+#include "widgets/navigation/navigation_rules.h"
+#include "widgets/paging/page_turn.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -2,7 +2,7 @@
 // Page bitmap memory used again: a let-go bitmap's memory serves the next bitmap of its byte size,
 // only once its last copy is gone, and no more than the kept limit waits for reuse.
 
-#include "pdf_bitmap_memory.h"
+#include "pdf/pdf_bitmap_memory.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 // The page layout that a strip runs for every page: fitted into the page box, the padding it
 // publishes, where it is drawn in its list item and the bitmap's ratio, in both layouts.
 
-#include "page_fitting.h"
-#include "widgets/pdf_display_state.h"
-#include "widgets/pdf_page_layout.h"
-#include "pdf_state_provider.h"
+#include "providers/pdf_state_provider.h"
+#include "widgets/layout/page_fitting.h"
+#include "widgets/strip/pdf_display_state.h"
+#include "widgets/strip/pdf_page_layout.h"
 
 #include <QQmlEngine>
 #include <QQmlParserStatus>

@@ -2,9 +2,9 @@
 // The document loader: every kind of file ends in the right status and signal, asynchronously;
 // changing the path reopens; the loader works from QML with or without a registered rasteriser.
 
-#include "pdf_document_loader.h"
-#include "pdf_rasteriser.h"
-#include "pdf_render_queue.h"
+#include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_rasteriser.h"
+#include "pdf/pdf_render_queue.h"
 #include "tst_pdf_fixtures.h"
 
 #include <QQmlComponent>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The page bitmap cache: bounded in bytes, least recently used out first, keyed per document.
 
-#include "pdf_page_cache.h"
+#include "pdf/pdf_page_cache.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 // The page view: a provisional page size at once (this page's size read earlier, else the last size
 // read in the document, else 595 x 842), then the real one.
 
-#include "pdf_document_loader.h"
-#include "pdf_page_view.h"
-#include "pdf_render_queue.h"
+#include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_page_view.h"
+#include "pdf/pdf_render_queue.h"
 #include "tst_pdf_fixtures.h"
 
 #include <QSignalSpy>

@@ -3,8 +3,8 @@
 // cancelled when nobody wants it or stopped when it scrolls out of reach, neighbours rendered
 // ahead, failures not retried, and closing while work is in hand.
 
-#include "pdf_document_loader.h"
-#include "pdf_render_queue.h"
+#include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_render_queue.h"
 #include "tst_pdf_fixtures.h"
 
 #include <QSignalSpy>

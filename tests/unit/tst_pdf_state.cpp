@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_provider.h"
-#include "pdf_state.h"
-#include "pdf_state_provider.h"
-#include "provider_scope.h"
+#include "providers/pdf_provider.h"
+#include "providers/pdf_state.h"
+#include "providers/pdf_state_provider.h"
+#include "providers/provider_scope.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -2,9 +2,9 @@
 // The texture item's requests: the bitmap it asks for, the cache, what it does when its inputs
 // change or it goes away, and inputs that leave nothing to render.
 
-#include "pdf_document_loader.h"
-#include "pdf_render_queue.h"
-#include "pdf_texture.h"
+#include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_render_queue.h"
+#include "pdf/pdf_texture.h"
 #include "tst_pdf_fixtures.h"
 
 #include <QSignalSpy>

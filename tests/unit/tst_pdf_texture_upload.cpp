@@ -3,8 +3,8 @@
 // page outside it (the page a turn brings into the prefetch window), so that the frame showing the
 // turn does not also convert that page's bitmap.
 
-#include "pdf_document_loader.h"
-#include "pdf_texture.h"
+#include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_texture.h"
 #include "tst_pdf_fixtures.h"
 
 #include <QGuiApplication>

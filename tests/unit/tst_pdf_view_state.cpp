@@ -2,7 +2,7 @@
 // The reader screen's movement actions, as the navigation bar and the keys call them: the list
 // offset each one jumps to from a given reading position.
 
-#include "pdf_state_provider.h"
+#include "providers/pdf_state_provider.h"
 #include "screens/pdf_view_state.h"
 
 #include <QQmlEngine>

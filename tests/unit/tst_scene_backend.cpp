@@ -2,7 +2,7 @@
 // The renderer the program picks at start-up: Qt Quick's software renderer where OpenGL would be
 // Mesa's software rasteriser, OpenGL wherever a GPU draws, and always what the user asked for.
 
-#include "scene_backend.h"
+#include "platform/scene_backend.h"
 
 #include <QTest>
 

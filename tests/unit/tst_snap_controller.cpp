@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "widgets/snap_controller.h"
+#include "widgets/strip/snap_controller.h"
 
 #include <QSignalSpy>
 #include <QTest>

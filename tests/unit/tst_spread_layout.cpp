@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "spread_layout.h"
+#include "widgets/layout/spread_layout.h"
 
 #include <QTest>
 

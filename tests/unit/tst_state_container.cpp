@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "provider_container.h"
-#include "provider_scope.h"
-#include "state_notifier.h"
+#include "providers/provider_container.h"
+#include "providers/provider_scope.h"
+#include "providers/state_notifier.h"
 
 #include <QQmlEngine>
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "system_appearance.h"
+#include "platform/system_appearance.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_state.h"
-#include "pdf_state_provider.h"
-#include "widgets/transform_controller.h"
+#include "providers/pdf_state.h"
+#include "providers/pdf_state_provider.h"
+#include "widgets/zoom/transform_controller.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "wheel_paging.h"
+#include "widgets/paging/wheel_paging.h"
 
 #include <QPointingDevice>
 #include <QTest>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "app_localizations.h"
+#include "l10n/app_localizations.h"
 
-#include "app_localizations_en.h"
-#include "app_localizations_ja.h"
-#include "app_localizations_th.h"
+#include "l10n/app_localizations_en.h"
+#include "l10n/app_localizations_ja.h"
+#include "l10n/app_localizations_th.h"
 
 #include <array>
 #include <utility>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "app_localizations_en.h"
+#include "l10n/app_localizations_en.h"
 
 using namespace Qt::StringLiterals;
 

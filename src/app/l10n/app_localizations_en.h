@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "app_localizations.h"
+#include "l10n/app_localizations.h"
 
 namespace sorin {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "l10n.h"
+#include "l10n/l10n.h"
 
-#include "platform_services.h"
+#include "platform/platform_services.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -6,13 +6,13 @@
 // moves plain pointers, numbers and a fixed-size message buffer. Variables that the block changes
 // and the code after it reads are marked with fz_var.
 
-#include "pdf_engine.h"
+#include "pdf/pdf_engine.h"
 
-#include "pdf_bitmap_memory.h"
-#include "pdf_bitmap_scaling.h"
-#include "pdf_jpeg_scan.h"
+#include "pdf/pdf_bitmap_memory.h"
+#include "pdf/pdf_bitmap_scaling.h"
+#include "pdf/pdf_jpeg_scan.h"
 
-#include "file_name_bytes.h"
+#include "platform/file_name_bytes.h"
 
 #include <QLoggingCategory>
 

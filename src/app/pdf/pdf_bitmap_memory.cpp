@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_bitmap_memory.h"
+#include "pdf/pdf_bitmap_memory.h"
 
 #include <cstdlib>
 #include <mutex>

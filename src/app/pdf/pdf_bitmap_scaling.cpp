@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_bitmap_scaling.h"
+#include "pdf/pdf_bitmap_scaling.h"
 
-#include "pdf_bitmap_memory.h"
+#include "pdf/pdf_bitmap_memory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_jpeg_scan.h"
+#include "pdf/pdf_jpeg_scan.h"
 
-#include "pdf_bitmap_scaling.h"
+#include "pdf/pdf_bitmap_scaling.h"
 
 #include <QScopeGuard>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_page_cache.h"
+#include "pdf/pdf_page_cache.h"
 
 namespace sorin {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "pdf_document_loader.h"
+#include "pdf/pdf_document_loader.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_rasteriser.h"
+#include "pdf/pdf_rasteriser.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "pdf_page_cache.h"
+#include "pdf/pdf_page_cache.h"
 
 #include <QObject>
 #include <QThreadPool>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_render_queue.h"
+#include "pdf/pdf_render_queue.h"
 
-#include "pdf_engine.h"
-#include "pdf_rasteriser.h"
+#include "pdf/pdf_engine.h"
+#include "pdf/pdf_rasteriser.h"
 
 #include <QThreadPool>
 

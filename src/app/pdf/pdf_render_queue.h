@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "pdf_render_request.h"
+#include "pdf/pdf_render_request.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_render_request.h"
+#include "pdf/pdf_render_request.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_texture.h"
+#include "pdf/pdf_texture.h"
 
-#include "pdf_document_loader.h"
-#include "pdf_render_queue.h"
+#include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_render_queue.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "pdf_document_loader.h"
-#include "pdf_render_request.h"
+#include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_render_request.h"
 
 #include <QImage>
 #include <QMetaObject>

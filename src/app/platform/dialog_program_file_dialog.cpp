@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "dialog_program_file_dialog.h"
+#include "platform/dialog_program_file_dialog.h"
 
-#include "file_name_bytes.h"
+#include "platform/file_name_bytes.h"
 
 #include <QFileInfo>
 #include <QPointer>

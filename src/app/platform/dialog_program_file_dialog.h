@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "file_dialog.h"
+#include "platform/file_dialog.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "file_name_bytes.h"
+#include "platform/file_name_bytes.h"
 
 namespace sorin {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "native_file_dialog.h"
+#include "platform/native_file_dialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

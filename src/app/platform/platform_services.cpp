@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform_services.h"
+#include "platform/platform_services.h"
 
-#include "appearance.h"
-#include "debug_log.h"
-#include "file_dialog.h"
-#include "permission_service.h"
-#include "system_appearance.h"
-#include "dialog_program_file_dialog.h"
-#include "native_file_dialog.h"
-#include "standard_services.h"
+#include "platform/appearance.h"
+#include "platform/debug_log.h"
+#include "platform/dialog_program_file_dialog.h"
+#include "platform/file_dialog.h"
+#include "platform/native_file_dialog.h"
+#include "platform/permission_service.h"
+#include "platform/standard_services.h"
+#include "platform/system_appearance.h"
 
 #include <QLocale>
 #include <QQmlEngine>

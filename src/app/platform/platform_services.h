@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "running_platform.h"
+#include "platform/running_platform.h"
 
 #include <QObject>
 #include <QStringList>

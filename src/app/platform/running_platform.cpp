@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "running_platform.h"
+#include "platform/running_platform.h"
 
 namespace sorin {
 

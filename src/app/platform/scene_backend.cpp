@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "scene_backend.h"
+#include "platform/scene_backend.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "standard_services.h"
+#include "platform/standard_services.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>

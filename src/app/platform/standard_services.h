@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "debug_log.h"
-#include "permission_service.h"
+#include "platform/debug_log.h"
+#include "platform/permission_service.h"
 
 namespace sorin {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "appearance.h"
+#include "platform/appearance.h"
 
 #include <QVariant>
 

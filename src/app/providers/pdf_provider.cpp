@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_provider.h"
+#include "providers/pdf_provider.h"
 
-#include "provider_scope.h"
+#include "providers/provider_scope.h"
 
 #include <QQmlEngine>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "pdf_state.h"
+#include "providers/pdf_state.h"
 
 namespace sorin {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "provider_container.h"
-#include "state_notifier.h"
+#include "providers/provider_container.h"
+#include "providers/state_notifier.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "pdf_state.h"
+#include "providers/pdf_state.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

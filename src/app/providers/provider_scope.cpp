@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "provider_scope.h"
+#include "providers/provider_scope.h"
 
 #include <QQmlEngine>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "provider_container.h"
+#include "providers/provider_container.h"
 
 #include <QObject>
 

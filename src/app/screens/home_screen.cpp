@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "home_screen.h"
+#include "screens/home_screen.h"
 
-#include "app_localizations.h"
-#include "permission_service.h"
-#include "platform_services.h"
+#include "l10n/app_localizations.h"
+#include "platform/permission_service.h"
+#include "platform/platform_services.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

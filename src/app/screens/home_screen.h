@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "file_dialog.h"
-#include "running_platform.h"
+#include "platform/file_dialog.h"
+#include "platform/running_platform.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

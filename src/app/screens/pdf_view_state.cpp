@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "screens/pdf_view_state.h"
 
-#include "keyboard_paging.h"
-#include "navigation_rules.h"
-#include "open_dialogs.h"
-#include "pdf_provider.h"
-#include "pdf_state_provider.h"
-#include "scroll_controller.h"
-#include "wheel_paging.h"
+#include "providers/pdf_provider.h"
+#include "providers/pdf_state_provider.h"
+#include "widgets/dialogs/open_dialogs.h"
+#include "widgets/navigation/navigation_rules.h"
+#include "widgets/paging/keyboard_paging.h"
+#include "widgets/paging/wheel_paging.h"
+#include "widgets/strip/scroll_controller.h"
 
 #include <QQmlEngine>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "page_turn.h"
-#include "scroll_controller.h"
+#include "widgets/paging/page_turn.h"
+#include "widgets/strip/scroll_controller.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

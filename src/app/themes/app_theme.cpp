@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "app_theme.h"
+#include "themes/app_theme.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "dark.h"
+#include "themes/dark.h"
 
 namespace sorin {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "light.h"
+#include "themes/light.h"
 
 namespace sorin {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "app_theme.h"
+#include "themes/app_theme.h"
 
 namespace sorin {
 

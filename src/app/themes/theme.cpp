@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "theme.h"
+#include "themes/theme.h"
 
-#include "dark.h"
-#include "light.h"
-#include "platform_services.h"
+#include "platform/platform_services.h"
+#include "themes/dark.h"
+#include "themes/light.h"
 
 #include <QQmlEngine>
 #include <QVariantAnimation>

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "widgets/strip/post_frame_callbacks.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+namespace sorin {
+
+PostFrameCallbacks::PostFrameCallbacks(QQuickItem *owner) : QObject(owner), m_owner(owner)
+{
+    connect(owner, &QQuickItem::windowChanged, this, &PostFrameCallbacks::attach);
+    attach(owner->window());
+}
+
+void PostFrameCallbacks::attach(QQuickWindow *window)
+{
+    if (m_window)
+        m_window->disconnect(this);
+    m_window = window;
+    if (window) {
+        // frameSwapped may come from the render thread: hop to the GUI thread.
+        connect(window, &QQuickWindow::frameSwapped, this, &PostFrameCallbacks::run, Qt::QueuedConnection);
+    }
+}
+
+void PostFrameCallbacks::schedule(std::function<void()> callback)
+{
+    m_pending.push_back(std::move(callback));
+    if (m_window && m_window->isExposed()) {
+        m_window->update();
+        return;
+    }
+    if (!m_runQueued) {
+        m_runQueued = true;
+        QTimer::singleShot(0, this, &PostFrameCallbacks::run);
+    }
+}
+
+void PostFrameCallbacks::run()
+{
+    m_runQueued = false;
+    // Callbacks may schedule more; those wait for the next frame.
+    auto callbacks = std::move(m_pending);
+    m_pending.clear();
+    for (auto &callback : callbacks)
+        callback();
+}
+
+} // namespace sorin
