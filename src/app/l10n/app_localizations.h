@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -14,7 +16,7 @@ class AppLocalizations;
 /// The loader of the program's strings: tells which locales have strings and produces the strings
 /// object for a locale. Locales are locale tags as the platform reports them ("ja-JP", "en_GB",
 /// "th"); only their language code counts.
-class AppLocalizationsDelegate
+class SORIN_APP_EXPORT AppLocalizationsDelegate
 {
 public:
     /// True exactly when the canonical language code of `locale` is en, ja or th.
@@ -26,7 +28,7 @@ public:
 };
 
 /// The texts of the interface in one language, one read-only text per key.
-class AppLocalizations
+class SORIN_APP_EXPORT AppLocalizations
 {
 public:
     virtual ~AppLocalizations() = default;
@@ -47,7 +49,7 @@ public:
 };
 
 /// Raised by lookupAppLocalizations for a locale whose language has no strings.
-class UnsupportedLocaleError : public std::runtime_error
+class SORIN_APP_EXPORT UnsupportedLocaleError : public std::runtime_error
 {
 public:
     explicit UnsupportedLocaleError(QStringView locale);
@@ -56,11 +58,11 @@ public:
 
 /// The strings object of `locale`'s language (en, ja or th, by canonical language code).
 /// Throws UnsupportedLocaleError for any other language.
-std::unique_ptr<AppLocalizations> lookupAppLocalizations(QStringView locale);
+SORIN_APP_EXPORT std::unique_ptr<AppLocalizations> lookupAppLocalizations(QStringView locale);
 
 /// The language code of a locale tag in canonical form: the first subtag, lower case, with a
 /// deprecated code replaced by its current one ("iw" gives "he"). Empty when the tag has none.
-QString canonicalLanguageCode(QStringView locale);
+SORIN_APP_EXPORT QString canonicalLanguageCode(QStringView locale);
 
 /// Texts that are the same in every language.
 namespace CommonTexts {

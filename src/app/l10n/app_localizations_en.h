@@ -2,11 +2,12 @@
 #pragma once
 
 #include "l10n/app_localizations.h"
+#include "sorin_app_export.h"
 
 namespace sorin {
 
 /// The English texts.
-class AppLocalizationsEn final : public AppLocalizations
+class SORIN_APP_EXPORT AppLocalizationsEn final : public AppLocalizations
 {
 public:
     QString closePdf() const override;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "l10n/app_localizations.h"
+#include "sorin_app_export.h"
 
 #include <QObject>
 #include <QStringList>
@@ -17,23 +18,23 @@ namespace sorin {
 
 /// The languages that have strings, in the order the program lists them. The first is also the
 /// locale of a device that reports none.
-QStringList supportedLocales();
+SORIN_APP_EXPORT QStringList supportedLocales();
 
 /// The device's preferred locales, most preferred first, from the platform's UI languages
 /// (QLocale::system().uiLanguages()). The POSIX locale ("C"), which a system without any locale
 /// setting reports, is no preferred locale.
-QStringList devicePreferredLocales(const QStringList &uiLanguages);
-QStringList devicePreferredLocales();
+SORIN_APP_EXPORT QStringList devicePreferredLocales(const QStringList &uiLanguages);
+SORIN_APP_EXPORT QStringList devicePreferredLocales();
 
 /// The application locale for the device's preferred locales (most preferred first): the first
 /// one, unchanged (region and script kept, whatever its language); "en" when there is none.
-QString resolveApplicationLocale(const QStringList &preferredLocales);
+SORIN_APP_EXPORT QString resolveApplicationLocale(const QStringList &preferredLocales);
 
 /// The strings of one interface (one QML engine) in the application locale, for QML. A locale whose
 /// language has no strings shows the English ones.
 /// Once told to follow the device (followDeviceLocale), it resolves the locale again whenever the
 /// system reports a change of locale, and every text bound to it switches at once.
-class L10n : public QObject
+class SORIN_APP_EXPORT L10n : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -126,11 +127,11 @@ private:
 /// `preferredLocales` (the device's, most preferred first: devicePreferredLocales()),
 /// makes it the engine's UI language and the default locale, gives the engine's `L10n` its strings
 /// and installs Qt's own translations for it from Qt's translations folder. Returns the locale.
-QString installLocalization(QQmlEngine &engine, const QStringList &preferredLocales);
+SORIN_APP_EXPORT QString installLocalization(QQmlEngine &engine, const QStringList &preferredLocales);
 
 /// Sets up the languages of the interface in `engine` from the device's preferred locales, as its
 /// PlatformServices report them (installLocalization), and again after every change of the system's
 /// locale while the program runs. Returns the locale.
-QString followDeviceLocale(QQmlEngine &engine);
+SORIN_APP_EXPORT QString followDeviceLocale(QQmlEngine &engine);
 
 } // namespace sorin

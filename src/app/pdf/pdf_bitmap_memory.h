@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -18,10 +20,10 @@ inline constexpr qsizetype kKeptBytes = qsizetype(16) << 20;
 
 /// A bitmap of `size` in `format` (uninitialised), in memory let go by an earlier bitmap of the
 /// same byte size when there is some; null when it cannot be allocated.
-QImage allocate(QSize size, QImage::Format format);
+SORIN_APP_EXPORT QImage allocate(QSize size, QImage::Format format);
 
 /// Bytes of let-go bitmaps kept now.
-qsizetype keptBytes();
+SORIN_APP_EXPORT qsizetype keptBytes();
 
 } // namespace PdfBitmapMemory
 

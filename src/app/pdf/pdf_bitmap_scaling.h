@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -22,11 +24,11 @@ using PdfPictureRows = std::function<const uchar *(int y)>;
 /// Format_Grayscale8 bitmap, 3 (RGB) an opaque Format_RGBA8888_Premultiplied one. Gives a null image
 /// when `target` is empty or larger than `size` on either side, when the bitmap cannot be
 /// allocated, when a row cannot be had, or when `aborted` (asked now and then) turns true.
-QImage pdfScaleDownByArea(const PdfPictureRows &rows, QSize size, int channels, QSize target,
+SORIN_APP_EXPORT QImage pdfScaleDownByArea(const PdfPictureRows &rows, QSize size, int channels, QSize target,
                           const std::function<bool()> &aborted = {});
 
 /// The same for a picture in memory, `stride` bytes a row.
-QImage pdfScaleDownByArea(const uchar *pixels, QSize size, qsizetype stride, int channels,
+SORIN_APP_EXPORT QImage pdfScaleDownByArea(const uchar *pixels, QSize size, qsizetype stride, int channels,
                           QSize target, const std::function<bool()> &aborted = {});
 
 } // namespace sorin

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -15,7 +17,7 @@ class PdfRenderQueue;
 
 /// Opens one PDF file off the GUI thread and keeps it open while the loader exists; the page
 /// views and textures of that document work through it.
-class PdfDocumentLoader : public QObject, public QQmlParserStatus
+class SORIN_APP_EXPORT PdfDocumentLoader : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     QML_ELEMENT
@@ -79,7 +81,7 @@ private:
 
 /// How a page view or texture follows its document loader: it is told when the loader's status
 /// changes (the document opened, failed or was replaced) and when the loader goes away.
-class PdfDocumentLink
+class SORIN_APP_EXPORT PdfDocumentLink
 {
 public:
     /// `statusChanged` and `gone` are called in `owner`'s context.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QImage>
 #include <QSize>
 #include <QSizeF>
@@ -12,7 +14,7 @@
 namespace sorin {
 
 /// A flag that stops one render early; set from any thread while the render runs on another.
-class PdfRenderCookie
+class SORIN_APP_EXPORT PdfRenderCookie
 {
 public:
     PdfRenderCookie();
@@ -37,7 +39,7 @@ private:
 /// store with all others), so two threads render in parallel when each has its own instance.
 /// Nothing here reads more than the pages asked for: a document that claims millions of pages
 /// costs no more to open than one that has ten.
-class PdfEngineDocument
+class SORIN_APP_EXPORT PdfEngineDocument
 {
 public:
     ~PdfEngineDocument();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pdf/pdf_render_request.h"
+#include "sorin_app_export.h"
 
 #include <QCache>
 #include <QImage>
@@ -10,7 +11,7 @@ namespace sorin {
 
 /// Rendered page bitmaps kept for reuse, bounded in bytes; the least recently used go first.
 /// Keys are (document, request): a document's bitmaps never serve another document. GUI thread.
-class PdfPageCache
+class SORIN_APP_EXPORT PdfPageCache
 {
 public:
     explicit PdfPageCache(qint64 budgetBytes);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pdf/pdf_document_loader.h"
+#include "sorin_app_export.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -15,7 +16,7 @@ class PdfRenderQueue;
 
 /// The size of one page of a document, in points, for laying the page out: a provisional size at
 /// once, the real one when it has been read (off the GUI thread).
-class PdfPageView : public QObject
+class SORIN_APP_EXPORT PdfPageView : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pdf/pdf_page_cache.h"
+#include "sorin_app_export.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -13,7 +14,7 @@ namespace sorin {
 /// The rasteriser's engine-wide service: the render threads and the page bitmap cache that every
 /// open document of one interface shares. The document loader, page view and texture elements find
 /// it through their QML engine; without one registered they use a process-wide default.
-class PdfRasteriser : public QObject
+class SORIN_APP_EXPORT PdfRasteriser : public QObject
 {
     Q_OBJECT
 public:
@@ -57,6 +58,6 @@ private:
 
 /// Registers the PDF rasteriser (its render threads and page cache) with `engine`. The host calls
 /// it once, before the App library's entry point loads the interface.
-Q_DECL_EXPORT void registerPdfRasteriser(QQmlEngine &engine);
+SORIN_APP_EXPORT void registerPdfRasteriser(QQmlEngine &engine);
 
 } // namespace sorin

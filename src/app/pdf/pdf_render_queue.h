@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pdf/pdf_render_request.h"
+#include "sorin_app_export.h"
 
 #include <QHash>
 #include <QImage>
@@ -31,7 +32,7 @@ class PdfRasteriser;
 /// provisional size waits until the page's own size has been read, as the view then asks again. Finished bitmaps go into the rasteriser's
 /// page cache. Nothing is sized by the document's page count: per-page state is kept only for the
 /// pages that were asked for.
-class PdfRenderQueue : public QObject
+class SORIN_APP_EXPORT PdfRenderQueue : public QObject
 {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QHashFunctions>
 #include <QMetaType>
 #include <QSize>
@@ -35,7 +37,7 @@ inline constexpr qint64 kPdfMaxBitmapPixels = qint64(32) << 20;
 /// or kPdfMaxBitmapPixels in all is scaled down to fit, keeping its aspect ratio. An empty size
 /// means there is nothing to render: a page size or ratio that is zero, negative, infinite or NaN,
 /// or a bitmap less than one pixel wide or high.
-QSize pdfBitmapSize(QSizeF pageSize, qreal pixelRatio);
+SORIN_APP_EXPORT QSize pdfBitmapSize(QSizeF pageSize, qreal pixelRatio);
 
 /// The order in which the render queue serves pages around the page in view.
 namespace PdfRenderOrder {
@@ -51,10 +53,10 @@ inline constexpr int kKeepDistance = 6;
 /// Sort key of work for `page` when `focusPage` is in view (0: no page in view yet, so pages come
 /// in reading order): nearer pages first, and of two pages equally far, the one ahead in reading
 /// direction (the higher number) first.
-qint64 rank(int page, int focusPage);
+SORIN_APP_EXPORT qint64 rank(int page, int focusPage);
 
 /// Whether work for `page` is stopped because the reader is at `focusPage`.
-bool isOutOfReach(int page, int focusPage);
+SORIN_APP_EXPORT bool isOutOfReach(int page, int focusPage);
 
 } // namespace PdfRenderOrder
 

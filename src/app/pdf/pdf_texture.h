@@ -3,6 +3,7 @@
 
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_render_request.h"
+#include "sorin_app_export.h"
 
 #include <QImage>
 #include <QMetaObject>
@@ -22,7 +23,7 @@ class PdfRenderQueue;
 /// The bitmap is trunc(pageSize.width x pixelRatio x d) by trunc(pageSize.height x pixelRatio x d)
 /// pixels, d being the window's device pixel ratio (1 outside a window), capped (see
 /// pdfBitmapSize), on white, antialiased unless `antialiasing` is turned off.
-class PdfTexture : public QQuickItem
+class SORIN_APP_EXPORT PdfTexture : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT

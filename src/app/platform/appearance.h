@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QObject>
 
 namespace sorin {
 
 /// The platform's light or dark appearance. Implementations report changes while the program runs.
-class Appearance : public QObject
+class SORIN_APP_EXPORT Appearance : public QObject
 {
     Q_OBJECT
 public:
@@ -18,7 +20,7 @@ Q_SIGNALS:
 };
 
 /// An appearance set by hand: for tests and screenshots.
-class FixedAppearance final : public Appearance
+class SORIN_APP_EXPORT FixedAppearance final : public Appearance
 {
     Q_OBJECT
 public:

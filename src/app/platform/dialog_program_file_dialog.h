@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/file_dialog.h"
+#include "sorin_app_export.h"
 
 #include <QStringList>
 
@@ -10,7 +11,7 @@ namespace sorin {
 /// The Linux file dialog: the first desktop dialog program found on the search path among qarma,
 /// kdialog and zenity, run as a child process with an argument list (never through a shell),
 /// filtered to PDF files, choosing one file.
-class DialogProgramFileDialog final : public FileDialog
+class SORIN_APP_EXPORT DialogProgramFileDialog final : public FileDialog
 {
     Q_OBJECT
 public:

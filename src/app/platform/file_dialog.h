@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QObject>
 #include <QString>
 
@@ -24,7 +26,7 @@ struct FilePick
 };
 
 /// The platform's file-open dialog, restricted to PDF files, choosing one file.
-class FileDialog : public QObject
+class SORIN_APP_EXPORT FileDialog : public QObject
 {
     Q_OBJECT
 public:

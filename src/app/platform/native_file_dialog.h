@@ -2,12 +2,13 @@
 #pragma once
 
 #include "platform/file_dialog.h"
+#include "sorin_app_export.h"
 
 namespace sorin {
 
 /// The platform's own open dialog through Qt (macOS, Windows and the mobile document pickers),
 /// filtered to PDF files, choosing one file. Needs a QApplication.
-class NativeFileDialog final : public FileDialog
+class SORIN_APP_EXPORT NativeFileDialog final : public FileDialog
 {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QObject>
 
 #include <functional>
@@ -8,7 +10,7 @@
 namespace sorin {
 
 /// The runtime permission service of mobile platforms.
-class PermissionService : public QObject
+class SORIN_APP_EXPORT PermissionService : public QObject
 {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/running_platform.h"
+#include "sorin_app_export.h"
 
 #include <QObject>
 #include <QStringList>
@@ -22,7 +23,7 @@ class PermissionService;
 /// The platform services of one interface (one QML engine): running platform, preferred locales,
 /// appearance, file dialog, permission service and debug log. The real ones by default; tests and screenshot tools
 /// install fakes before they load the interface.
-class PlatformServices : public QObject
+class SORIN_APP_EXPORT PlatformServices : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -8,7 +10,7 @@ namespace sorin {
 
 /// The platform the program runs on. Decides the reader layout (spreads on macOS), whether the
 /// media-library permission is asked for (mobile platforms) and which file dialog opens.
-class RunningPlatform
+class SORIN_APP_EXPORT RunningPlatform
 {
     Q_GADGET
     QML_VALUE_TYPE(runningPlatform)

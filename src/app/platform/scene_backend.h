@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QString>
 
 namespace sorin {
@@ -11,7 +13,7 @@ namespace sorin {
 /// the X server one shared-memory image, where software OpenGL renders the whole window each frame
 /// on extra threads and copies it out. A renderer the user chose (QT_QUICK_BACKEND,
 /// QSG_RHI_BACKEND) is kept.
-class SceneBackend
+class SORIN_APP_EXPORT SceneBackend
 {
 public:
     struct Conditions

@@ -3,13 +3,14 @@
 
 #include "platform/debug_log.h"
 #include "platform/permission_service.h"
+#include "sorin_app_export.h"
 
 namespace sorin {
 
 /// The mobile media-library permission. Qt 6.4 has no permission API of its own, and the system
 /// document pickers grant access to the one file the user picks, so the request is granted; the
 /// home screen still asks first, so a platform layer that can refuse plugs in here.
-class DocumentPickerPermissionService final : public PermissionService
+class SORIN_APP_EXPORT DocumentPickerPermissionService final : public PermissionService
 {
     Q_OBJECT
 public:
@@ -18,7 +19,7 @@ public:
 };
 
 /// The debug log on standard error, under the logging category "sorin.debug".
-class StandardDebugLog final : public DebugLog
+class SORIN_APP_EXPORT StandardDebugLog final : public DebugLog
 {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/appearance.h"
+#include "sorin_app_export.h"
 
 #include <QVariant>
 
@@ -12,12 +13,12 @@ class QDBusConnection;
 namespace sorin {
 
 /// The real platform appearance of the machine the program runs on.
-Appearance *createSystemAppearance(QObject *parent = nullptr);
+SORIN_APP_EXPORT Appearance *createSystemAppearance(QObject *parent = nullptr);
 
 /// The platform's light or dark appearance: the desktop portal's colour-scheme setting where a
 /// portal answers (Linux desktops), otherwise the lightness of the application palette's window
 /// colour. Follows changes of either while the program runs.
-class SystemAppearance final : public Appearance
+class SORIN_APP_EXPORT SystemAppearance final : public Appearance
 {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "providers/pdf_state.h"
+#include "sorin_app_export.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -15,11 +16,11 @@ namespace sorin {
 /// Each publication marks it stale and asks for a refresh on the next event-loop turn, which tells
 /// its watchers; a read in between is never stale.
 using PdfMirror = DerivedValue<PdfState>;
-extern const Provider<PdfMirror> pdfProvider;
+SORIN_APP_EXPORT extern const Provider<PdfMirror> pdfProvider;
 
 /// QML face of pdfProvider for one engine. All fields share one notify signal, emitted after each
 /// refresh, so a binding on any of them is re-evaluated after every publication of the record.
-class PdfProvider : public QObject
+class SORIN_APP_EXPORT PdfProvider : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -3,6 +3,7 @@
 
 #include "providers/provider_container.h"
 #include "providers/state_notifier.h"
+#include "sorin_app_export.h"
 
 #include <QtGlobal>
 
@@ -17,7 +18,7 @@ using PdfStateRef = std::shared_ptr<const PdfState>;
 
 /// Where the reader is in the open document and how its pages are laid out. Immutable: a change
 /// makes a new record, and two records are the same only if they are the same object.
-class PdfState
+class SORIN_APP_EXPORT PdfState
 {
 public:
     /// Fields to replace in copyWith(); an empty one keeps the value of the record it is called on.
@@ -62,7 +63,7 @@ private:
 
 /// The one holder of the reader state. Every operation publishes a new record, except that an
 /// unchanged width or padding publishes nothing. Arguments are stored as given, unchecked.
-class PdfNotifier : public StateNotifier<PdfState>
+class SORIN_APP_EXPORT PdfNotifier : public StateNotifier<PdfState>
 {
 public:
     PdfNotifier();
@@ -77,6 +78,6 @@ public:
 };
 
 /// The application-wide reader-state holder.
-extern const Provider<PdfNotifier> pdfStateProvider;
+SORIN_APP_EXPORT extern const Provider<PdfNotifier> pdfStateProvider;
 
 } // namespace sorin

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "providers/pdf_state.h"
+#include "sorin_app_export.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -17,7 +18,7 @@ namespace sorin {
 /// synchronously within a publication only when that field's value changed (by plain ==), so a
 /// binding on one field watches that field; `revision` changes with every publication, so a binding
 /// that reads it watches the whole record. The actions forward to the PdfNotifier.
-class PdfStateProvider : public QObject
+class SORIN_APP_EXPORT PdfStateProvider : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

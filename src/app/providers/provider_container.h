@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -24,7 +26,7 @@ struct Provider
 /// Holds the objects of the providers that have been used, each created on first use and kept
 /// until the container goes away. Objects are destroyed in the reverse order of their creation, so
 /// a derived object goes before the ones it was created from.
-class ProviderContainer
+class SORIN_APP_EXPORT ProviderContainer
 {
 public:
     ProviderContainer() = default;

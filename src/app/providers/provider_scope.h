@@ -2,6 +2,7 @@
 #pragma once
 
 #include "providers/provider_container.h"
+#include "sorin_app_export.h"
 
 #include <QObject>
 
@@ -11,7 +12,7 @@ namespace sorin {
 
 /// The application-wide scope of one interface (one QML engine): a child of the engine that owns
 /// the one ProviderContainer of the whole run.
-class ProviderScope : public QObject
+class SORIN_APP_EXPORT ProviderScope : public QObject
 {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -13,7 +15,7 @@
 namespace sorin {
 
 /// A listener registration; dropping it (or calling cancel()) removes the listener.
-class Subscription
+class SORIN_APP_EXPORT Subscription
 {
 public:
     Subscription() = default;

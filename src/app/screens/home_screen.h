@@ -3,6 +3,7 @@
 
 #include "platform/file_dialog.h"
 #include "platform/running_platform.h"
+#include "sorin_app_export.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -14,7 +15,7 @@ class PlatformServices;
 /// The home screen's state: its layout numbers and the file choice (`pickFiles`). The screen is one
 /// full-window button; a tap asks for the media-library permission on mobile platforms, opens the
 /// file dialog for PDF files and asks for the reader to be opened on the chosen file.
-class MyHomePageState : public QObject
+class SORIN_APP_EXPORT MyHomePageState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

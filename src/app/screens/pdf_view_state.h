@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
 #include "widgets/paging/page_turn.h"
 #include "widgets/strip/scroll_controller.h"
 
@@ -16,7 +17,7 @@ class PdfStateProvider;
 /// the wheel paging of the desktop layout, the keys and the close action. All jumps go through the
 /// page list's scroll controller. While a dialog is open (OpenDialogs), the wheel and the keys turn
 /// no page.
-class PdfViewState : public QObject
+class SORIN_APP_EXPORT PdfViewState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QColor>
 #include <QFont>
 #include <QStringList>
@@ -11,7 +13,7 @@ namespace sorin {
 
 /// Font family F: the family that Thai and Latin texts are drawn in, with its fallbacks in order.
 /// A glyph missing from a family is taken from the first later family that has it.
-QStringList fontFamilyF();
+SORIN_APP_EXPORT QStringList fontFamilyF();
 
 /// The Material 3 defaults that a text style takes for what it leaves unset.
 namespace Material3Defaults {
@@ -31,7 +33,7 @@ inline constexpr qreal lineHeight = 1.0;
 
 /// A text style as a theme sets it: only what it sets is filled in; the rest is taken from the
 /// defaults of the style it replaces when the style is resolved.
-struct TextStyle
+struct SORIN_APP_EXPORT TextStyle
 {
     std::optional<QColor> color;
     std::optional<int> pixelSize;
@@ -140,20 +142,20 @@ struct ThemeVariant
 };
 
 /// A theme from its variant: the parts both themes share are set here.
-AppTheme buildTheme(const ThemeVariant &variant);
+SORIN_APP_EXPORT AppTheme buildTheme(const ThemeVariant &variant);
 
 /// The shadow colour of Material's base themes, which the light theme keeps for its elevated buttons.
 inline constexpr QRgb baseThemeShadow = 0xFF000000;
 
 /// The top bar's title style, the same in both themes: F, medium weight, in the top bar's foreground.
-TextStyle appBarTitleStyle();
+SORIN_APP_EXPORT TextStyle appBarTitleStyle();
 /// The input fields' label style, the same in both themes: F at body size, white, legible on the
 /// card colour of the dialogs that hold the fields.
-TextStyle inputLabelStyle();
+SORIN_APP_EXPORT TextStyle inputLabelStyle();
 
 /// The colour a linear cross-fade from `from` to `to` shows at `t` (0 to 1), channel by channel.
-QColor blendColors(const QColor &from, const QColor &to, qreal t);
+SORIN_APP_EXPORT QColor blendColors(const QColor &from, const QColor &to, qreal t);
 /// `from` faded towards `to` at `t`: every colour blended, everything else already `to`'s.
-AppTheme blendThemes(const AppTheme &from, const AppTheme &to, qreal t);
+SORIN_APP_EXPORT AppTheme blendThemes(const AppTheme &from, const AppTheme &to, qreal t);
 
 } // namespace sorin

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
 #include "themes/app_theme.h"
 
 #include <QColor>
@@ -28,7 +29,7 @@ inline constexpr QRgb messageBarForeground = 0xFFFFFFFF;
 /// The colour theme of one interface (one QML engine), for QML: the dark theme while the platform's
 /// appearance is dark, the light one otherwise. A change of appearance while the program runs
 /// cross-fades every colour to the other theme; everything else switches at once.
-class Theme : public QObject
+class SORIN_APP_EXPORT Theme : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -13,7 +15,7 @@ namespace sorin {
 /// The modal dialogs shown in one interface (one QML engine). Every dialog made with DialogFrame
 /// reports here while it is visible; the reader asks before the wheel or a key turns its pages, so
 /// that nothing moves behind a dialog.
-class OpenDialogs : public QObject
+class SORIN_APP_EXPORT OpenDialogs : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

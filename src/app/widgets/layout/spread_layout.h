@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
 #include "widgets/layout/page_fitting.h"
 
 #include <QSizeF>
@@ -21,18 +22,18 @@ struct SpreadPageLayout
 };
 
 /// `pageSize` times 1.5 when its width is strictly below 400 (a NaN width is not enlarged).
-QSizeF enlargeSmallPage(QSizeF pageSize);
+SORIN_APP_EXPORT QSizeF enlargeSmallPage(QSizeF pageSize);
 
 /// max((W - 2 fw) / 2 - 16, 0): the inset from both window edges that leaves exactly two items
 /// (0 also when it is not a number).
-double spreadPadding(double windowWidth, double fittedWidth);
+SORIN_APP_EXPORT double spreadPadding(double windowWidth, double fittedWidth);
 
 /// The spread strip's snapping unit: one page and its gap, the window width standing in for the
 /// page while none has been measured (`scaledPageWidth` exactly -1).
-double spreadItemExtent(double windowWidth, double scaledPageWidth);
+SORIN_APP_EXPORT double spreadItemExtent(double windowWidth, double scaledPageWidth);
 
 /// A page of `pageSize` points enlarged if small, fitted into its half of `pageBox` (whose width
 /// is the window's) less the gap, and the padding of a spread of such pages.
-SpreadPageLayout spreadPageLayout(QSizeF pageSize, QSizeF pageBox);
+SORIN_APP_EXPORT SpreadPageLayout spreadPageLayout(QSizeF pageSize, QSizeF pageBox);
 
 } // namespace sorin

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
 #include "widgets/navigation/navigation_colors.h"
 #include "widgets/navigation/page_entry.h"
 
@@ -18,7 +19,7 @@ namespace sorin {
 /// makes a new, empty PageEntry. The entry that the go-to-page dialog was opened with is kept while
 /// the dialog stays open; entries that neither the current build nor an open dialog holds are
 /// deleted.
-class NavigationBarState : public QObject, public QQmlParserStatus
+class SORIN_APP_EXPORT NavigationBarState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)

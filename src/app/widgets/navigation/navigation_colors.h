@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QColor>
 
 namespace sorin {
@@ -18,6 +20,6 @@ inline constexpr QRgb invalidPageText = 0xFFFFFFFF;
 } // namespace NavigationColors
 
 /// The Cancel text colour of the go-to-page dialog for the platform's appearance.
-QColor cancelTextColor(bool platformIsDark);
+SORIN_APP_EXPORT QColor cancelTextColor(bool platformIsDark);
 
 } // namespace sorin

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QValidator>
 #include <QtQml/qqmlregistration.h>
 
@@ -8,7 +10,7 @@ namespace sorin {
 
 /// Keeps only the digits 0 to 9 of what is typed or pasted into the go-to-page field, so every text
 /// the field holds is acceptable (also the empty one, which submitting rejects).
-class PageDigitsValidator : public QValidator
+class SORIN_APP_EXPORT PageDigitsValidator : public QValidator
 {
     Q_OBJECT
     QML_ELEMENT

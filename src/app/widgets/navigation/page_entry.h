@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -13,7 +15,7 @@ namespace sorin {
 /// bar build that made it. Each build of the bar makes a new, empty one; an open dialog keeps the
 /// one it was opened with, so a page count published while it is open changes neither its hint nor
 /// the pages it accepts.
-class PageEntry : public QObject
+class SORIN_APP_EXPORT PageEntry : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

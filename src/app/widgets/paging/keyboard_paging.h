@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <qnamespace.h>
 
 namespace sorin {
@@ -10,6 +12,6 @@ enum class PagingKey { None, Next, Previous, First, Last };
 
 /// Left, Page Down and Space turn to the next page; Right and Page Up to the previous one; Home and
 /// End to the first and last page. Keys held with Shift, Control, Alt or Meta do nothing.
-PagingKey pagingKey(int key, Qt::KeyboardModifiers modifiers);
+SORIN_APP_EXPORT PagingKey pagingKey(int key, Qt::KeyboardModifiers modifiers);
 
 } // namespace sorin

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
@@ -10,7 +12,7 @@ namespace sorin {
 /// Watches the mouse wheel over its whole area, whether or not a page lies under the pointer, and
 /// reports each event without consuming it: the views underneath still receive the same event.
 /// Only a mouse wheel's events are reported (isMouseWheel), not a touchpad's scrolling.
-class WheelObserver : public QQuickItem
+class SORIN_APP_EXPORT WheelObserver : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "providers/pdf_state.h"
+#include "sorin_app_export.h"
 #include "widgets/paging/page_turn.h"
 
 #include <QtGlobal>
@@ -23,16 +24,16 @@ inline constexpr double kWheelSideLimitShift = 8.0;
 /// `left`, right of both the middle and `right`, above both the middle and `top`, or below both the
 /// middle and `bottom`. All comparisons are strict; a coordinate that is not a number makes its
 /// clauses false.
-bool shouldJump(double x, double y, double left, double top, double right, double bottom,
+SORIN_APP_EXPORT bool shouldJump(double x, double y, double left, double top, double right, double bottom,
                 double halfWidth, double halfHeight);
 
 /// Whether `event` comes from a mouse wheel, the only wheel that turns pages: it has no scroll
 /// phase, a non-zero angle delta, and no touchpad sent it. A touchpad's two-finger scroll, its
 /// momentum and its zero-delta begin and end events pan and zoom; they never turn pages.
-bool isMouseWheel(const QWheelEvent &event);
+SORIN_APP_EXPORT bool isMouseWheel(const QWheelEvent &event);
 
 /// Back when the vertical delta is negative (scrolling up); forward otherwise, including 0 and NaN.
-PageTurn wheelDirection(double deltaY);
+SORIN_APP_EXPORT PageTurn wheelDirection(double deltaY);
 
 /// One mouse-wheel event over the reader's body and the page width it is judged against.
 struct WheelPagingInput
@@ -48,6 +49,6 @@ struct WheelPagingInput
 /// The turn a wheel event asks for (wheelDirection of its delta), or none while the pointer is
 /// over the pages (shouldJump with the limits W/2 - s + 8, 100, W/2 + s + 8, H - 200). Where the
 /// turn lands, and whether it moves at all, is pageTurnTarget's, as for the keys.
-std::optional<PageTurn> wheelPageTurn(const WheelPagingInput &input);
+SORIN_APP_EXPORT std::optional<PageTurn> wheelPageTurn(const WheelPagingInput &input);
 
 } // namespace sorin

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,13 +22,13 @@ struct ItemRange
     bool isEmpty() const { return last < first; }
     friend bool operator==(const ItemRange &, const ItemRange &) = default;
 };
-ItemRange itemsNearView(double offset, double unit, double viewWidth, double buffer, qint64 count);
+SORIN_APP_EXPORT ItemRange itemsNearView(double offset, double unit, double viewWidth, double buffer, qint64 count);
 
 /// The items a page strip makes: one row per item index near the view (itemsNearView), kept in
 /// step with the scroll position. Rows come and go at the ends only, so the pages still near the
 /// view keep their items. Every item's place in the list follows from its index alone (itemX), so
 /// that each page sits exactly where the layout puts it, however long the book.
-class PageRange : public QAbstractListModel
+class SORIN_APP_EXPORT PageRange : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT

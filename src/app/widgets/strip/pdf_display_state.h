@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
 #include "widgets/zoom/transform_controller.h"
 
 #include <QQmlParserStatus>
@@ -20,7 +21,7 @@ class PdfStateProvider;
 /// strip of the desktop layout when `spread` is set. Holds the pages' shared zoom transform, the
 /// window size W x H of the latest build, and sends the measured layout and the page count to the
 /// reader state after the frame that measured them.
-class PdfDisplayState : public QQuickItem
+class SORIN_APP_EXPORT PdfDisplayState : public QQuickItem
 {
     Q_OBJECT
     QML_ELEMENT

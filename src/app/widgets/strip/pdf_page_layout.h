@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
 #include "widgets/strip/pdf_display_state.h"
 
 #include <QObject>
@@ -14,7 +15,7 @@ namespace sorin {
 /// The layout of one page of a strip: fits the page size that the page view reports and, while
 /// the page is in focus, reports the measured width and padding to the reader state after the
 /// frame.
-class PdfPageLayout : public QObject, public QQmlParserStatus
+class SORIN_APP_EXPORT PdfPageLayout : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)

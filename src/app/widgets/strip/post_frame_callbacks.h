@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -16,7 +18,7 @@ namespace sorin {
 /// window has been drawn, on the GUI thread. Values measured during layout reach the reader state
 /// this way, never during the layout itself. Without a window the callbacks run on the next turn
 /// of the event loop.
-class PostFrameCallbacks : public QObject
+class SORIN_APP_EXPORT PostFrameCallbacks : public QObject
 {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,7 +13,7 @@ namespace sorin {
 /// The page list's scroll position, shared between a reader screen (which makes it jump) and its
 /// strip's list (which scrolls and snaps it). Offset 0 shows the first page; the offset grows
 /// towards later pages.
-class ScrollController : public QObject
+class SORIN_APP_EXPORT ScrollController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,16 +20,16 @@ inline constexpr int kSnapStartingMs = 10;
 /// The item a scroll ending at `offset` settles on: ceil((offset - unit/2) / unit), clamped to
 /// 0 .. count - 1, so an offset exactly half an item past a snap position belongs to the lower
 /// index. None when the list has no items or the offset is not a number.
-std::optional<qint64> snapIndex(double offset, double unit, qint64 count);
+SORIN_APP_EXPORT std::optional<qint64> snapIndex(double offset, double unit, qint64 count);
 
 /// `index` clamped to 0 .. count - 1; none when the list has no items.
-std::optional<qint64> clampItemIndex(qint64 index, qint64 count);
+SORIN_APP_EXPORT std::optional<qint64> clampItemIndex(qint64 index, qint64 count);
 
 /// The offset of item `index`'s snap position.
-double snapTarget(qint64 index, double unit);
+SORIN_APP_EXPORT double snapTarget(qint64 index, double unit);
 
 /// Whether a list at `offset` is far enough from `target` to animate there.
-bool needsSnapAnimation(double offset, double target);
+SORIN_APP_EXPORT bool needsSnapAnimation(double offset, double target);
 
 /// What a list does after a scroll end or a tap: report a newly focused item, animate to a target.
 struct SnapDecision
@@ -41,7 +43,7 @@ struct SnapDecision
 /// creation, cleared by the first drawn frame or after 10 ms, whichever comes first; scroll ends
 /// while it is set are ignored). The list calls scrollEnded() or itemTapped() and follows the
 /// focusReported and animationRequested signals, emitted in that order.
-class SnapController : public QObject
+class SORIN_APP_EXPORT SnapController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QMatrix4x4>
 #include <QObject>
 #include <QPointF>
@@ -25,46 +27,46 @@ inline constexpr double kWheelZoomDistance = 200.0;
 /// The double tap zooms to this scale.
 inline constexpr double kDoubleTapScale = 2.0;
 
-double clampZoomScale(double scale);
+SORIN_APP_EXPORT double clampZoomScale(double scale);
 /// The largest scale of the transform's three axes.
-double transformScale(const QMatrix4x4 &transform);
-QPointF transformTranslation(const QMatrix4x4 &transform);
+SORIN_APP_EXPORT double transformScale(const QMatrix4x4 &transform);
+SORIN_APP_EXPORT QPointF transformTranslation(const QMatrix4x4 &transform);
 /// diag(scale, scale, scale, 1) translated by `translation`.
-QMatrix4x4 zoomTransform(double scale, QPointF translation);
+SORIN_APP_EXPORT QMatrix4x4 zoomTransform(double scale, QPointF translation);
 /// Whether all 16 entries equal those of the identity matrix.
-bool isIdentityTransform(const QMatrix4x4 &transform);
+SORIN_APP_EXPORT bool isIdentityTransform(const QMatrix4x4 &transform);
 
 /// The transform moved so that the content still covers the whole viewport (boundary margin 0):
 /// the translation is held within [vw - s vw, 0] x [vh - s vh, 0].
-QMatrix4x4 keptCoveringViewport(const QMatrix4x4 &transform, QSizeF viewport);
+SORIN_APP_EXPORT QMatrix4x4 keptCoveringViewport(const QMatrix4x4 &transform, QSizeF viewport);
 
 /// The transform scaled by `factor` about the viewport point `focal` (which keeps its place unless
 /// the boundary moves it), with the total scale held within 1 .. 4. A factor that is not a
 /// positive number changes nothing.
-QMatrix4x4 zoomedAbout(const QMatrix4x4 &transform, QPointF focal, double factor, QSizeF viewport);
+SORIN_APP_EXPORT QMatrix4x4 zoomedAbout(const QMatrix4x4 &transform, QPointF focal, double factor, QSizeF viewport);
 
 /// e^(-dy / 200).
-double wheelZoomFactor(double deltaY);
+SORIN_APP_EXPORT double wheelZoomFactor(double deltaY);
 
 /// The logical pixels that one mouse-wheel notch (120 eighths of a degree) scrolls.
 inline constexpr double kPixelsPerWheelNotch = 50;
 /// A wheel event's vertical scroll distance in logical pixels, positive when scrolling down
 /// (towards the user): the pixel delta where the device gives one, else the angle delta.
-double wheelScrollDistance(double angleDeltaY, double pixelDeltaY);
+SORIN_APP_EXPORT double wheelScrollDistance(double angleDeltaY, double pixelDeltaY);
 /// A mouse-wheel zoom about `pointer`.
-QMatrix4x4 wheelZoomed(const QMatrix4x4 &transform, QPointF pointer, double deltaY, QSizeF viewport);
+SORIN_APP_EXPORT QMatrix4x4 wheelZoomed(const QMatrix4x4 &transform, QPointF pointer, double deltaY, QSizeF viewport);
 
 /// A pinch (or a one-finger drag, with scale 1) from `start`: the content point that was under
 /// `startCentroid` follows the centroid to `centroid`, scaled by `scaleSinceStart` within 1 .. 4.
-QMatrix4x4 pinched(const QMatrix4x4 &start, QPointF startCentroid, QPointF centroid,
+SORIN_APP_EXPORT QMatrix4x4 pinched(const QMatrix4x4 &start, QPointF startCentroid, QPointF centroid,
                    double scaleSinceStart, QSizeF viewport);
 
 /// The transform moved by `delta` viewport pixels, within the boundary.
-QMatrix4x4 panned(const QMatrix4x4 &transform, QPointF delta, QSizeF viewport);
+SORIN_APP_EXPORT QMatrix4x4 panned(const QMatrix4x4 &transform, QPointF delta, QSizeF viewport);
 
 /// The double tap's zoom about the tapped point (x, y): diag(2, 2, 2, 1) translated by (-x, -y, 0),
 /// which keeps the page point (x, y) in place. It is shown as set, outside the boundary if need be.
-QMatrix4x4 doubleTapZoomTransform(QPointF position);
+SORIN_APP_EXPORT QMatrix4x4 doubleTapZoomTransform(QPointF position);
 
 /// What a double tap on a strip does.
 struct DoubleTapOutcome
@@ -78,11 +80,11 @@ struct DoubleTapOutcome
 /// On an unzoomed strip with a recorded position, zoom in (publishing the flag unless it is
 /// already true); on any other transform return to the identity (publishing false only if the flag
 /// is true, so a double tap after a pinch publishes nothing).
-DoubleTapOutcome doubleTapOutcome(const QMatrix4x4 &current, std::optional<QPointF> position,
+SORIN_APP_EXPORT DoubleTapOutcome doubleTapOutcome(const QMatrix4x4 &current, std::optional<QPointF> position,
                                   bool isZooming);
 
 /// The zoom transform shared by all pages of a strip, with the user's gestures on it.
-class TransformController : public QObject
+class SORIN_APP_EXPORT TransformController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
