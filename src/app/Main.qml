@@ -43,8 +43,8 @@ ApplicationWindow {
         popExit: null
         initialItem: MyHomePage {
             objectName: "homePage"
-            onOpenReader: (path, name, desktopLayout) => {
-                const reader = (desktopLayout ? spreadReader : touchReader).component()
+            onOpenReader: (path, name, spread) => {
+                const reader = (spread ? spreadReader : touchReader).component()
                 navigator.push(reader, { path: path, name: name }).openFailed.connect(root.showOpenFailure)
             }
         }

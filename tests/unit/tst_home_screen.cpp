@@ -190,7 +190,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("readersOpened");
-        QTest::addColumn<bool>("desktopLayout");
+        QTest::addColumn<bool>("spread");
         QTest::addColumn<QString>("shownMessage");
 
         QTest::newRow("macOS opens the spread reader") << RunningPlatform::MacOS << int(FilePick::Picked) << u"/b/book.pdf"_s << QString() << 1 << true << QString();
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QTEST(int(opened.count()), "readersOpened");
         if (!opened.isEmpty()) {
             QCOMPARE(opened.at(0).at(1).toString(), u"book.pdf"_s);
-            QTEST(opened.at(0).at(2).toBool(), "desktopLayout");
+            QTEST(opened.at(0).at(2).toBool(), "spread");
         }
         QFETCH(QString, shownMessage);
         QCOMPARE(messages.count(), shownMessage.isEmpty() ? 0 : 1);

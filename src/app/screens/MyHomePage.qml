@@ -8,7 +8,7 @@ import Sorin
 Page {
     id: page
 
-    signal openReader(string path, string name, bool desktopLayout)
+    signal openReader(string path, string name, bool spread)
     readonly property alias state: homeState
     readonly property alias messageBar: messageBar
 
@@ -16,7 +16,7 @@ Page {
         id: homeState
         width: page.width
         height: page.height
-        onOpenReader: (path, name, desktopLayout) => page.openReader(path, name, desktopLayout)
+        onOpenReader: (path, name, spread) => page.openReader(path, name, spread)
         onShowMessage: text => messageBar.show(text)
     }
 

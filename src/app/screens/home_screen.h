@@ -60,8 +60,8 @@ public:
 
 Q_SIGNALS:
     void layoutChanged();
-    /// A file was chosen: open the reader on it, the spread layout when `desktopLayout`.
-    void openReader(const QString &path, const QString &name, bool desktopLayout);
+    /// A file was chosen: open the reader on it, the spread layout when `spread`.
+    void openReader(const QString &path, const QString &name, bool spread);
     /// Show `text` in the message bar, replacing any message already showing.
     void showMessage(const QString &text);
 

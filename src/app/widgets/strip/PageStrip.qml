@@ -33,12 +33,12 @@ Item {
         path: strip.path
         // Qt 6.4's qmllint knows no 64-bit integer (qint64 properties): run-time types are right.
         focusPage: PdfStateProvider.currentPage // qmllint disable type
-        onPageCountChanged: displayState.documentBuilt(pageCount)
+        onPageCountChanged: displayState.pageCountKnown(pageCount)
         onFailed: message => {
             displayState.logOpenFailure(message)
             strip.openFailed()
         }
-        Component.onCompleted: displayState.documentBuilt(0)
+        Component.onCompleted: displayState.pageCountKnown(0)
     }
 
     SnappingListView {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "widgets/strip/post_frame_callbacks.h"
+#include "widgets/strip/after_frame_queue.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -7,24 +7,24 @@
 
 namespace sorin {
 
-PostFrameCallbacks::PostFrameCallbacks(QQuickItem *owner) : QObject(owner), m_owner(owner)
+AfterFrameQueue::AfterFrameQueue(QQuickItem *owner) : QObject(owner), m_owner(owner)
 {
-    connect(owner, &QQuickItem::windowChanged, this, &PostFrameCallbacks::attach);
+    connect(owner, &QQuickItem::windowChanged, this, &AfterFrameQueue::attach);
     attach(owner->window());
 }
 
-void PostFrameCallbacks::attach(QQuickWindow *window)
+void AfterFrameQueue::attach(QQuickWindow *window)
 {
     if (m_window)
         m_window->disconnect(this);
     m_window = window;
     if (window) {
         // frameSwapped may come from the render thread: hop to the GUI thread.
-        connect(window, &QQuickWindow::frameSwapped, this, &PostFrameCallbacks::run, Qt::QueuedConnection);
+        connect(window, &QQuickWindow::frameSwapped, this, &AfterFrameQueue::run, Qt::QueuedConnection);
     }
 }
 
-void PostFrameCallbacks::schedule(std::function<void()> callback)
+void AfterFrameQueue::schedule(std::function<void()> callback)
 {
     m_pending.push_back(std::move(callback));
     if (m_window && m_window->isExposed()) {
@@ -33,11 +33,11 @@ void PostFrameCallbacks::schedule(std::function<void()> callback)
     }
     if (!m_runQueued) {
         m_runQueued = true;
-        QTimer::singleShot(0, this, &PostFrameCallbacks::run);
+        QTimer::singleShot(0, this, &AfterFrameQueue::run);
     }
 }
 
-void PostFrameCallbacks::run()
+void AfterFrameQueue::run()
 {
     m_runQueued = false;
     // Callbacks may schedule more; those wait for the next frame.

@@ -18,11 +18,11 @@ namespace sorin {
 /// window has been drawn, on the GUI thread. Values measured during layout reach the reader state
 /// this way, never during the layout itself. Without a window the callbacks run on the next turn
 /// of the event loop.
-class SORIN_APP_EXPORT PostFrameCallbacks : public QObject
+class SORIN_APP_EXPORT AfterFrameQueue : public QObject
 {
     Q_OBJECT
 public:
-    explicit PostFrameCallbacks(QQuickItem *owner);
+    explicit AfterFrameQueue(QQuickItem *owner);
     void schedule(std::function<void()> callback);
 
 private:

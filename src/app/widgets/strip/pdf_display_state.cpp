@@ -7,7 +7,7 @@
 #include "providers/pdf_state_provider.h"
 #include "widgets/layout/page_fitting.h"
 #include "widgets/layout/spread_layout.h"
-#include "widgets/strip/post_frame_callbacks.h"
+#include "widgets/strip/after_frame_queue.h"
 #include "widgets/zoom/transform_controller.h"
 
 #include <QQmlEngine>
@@ -18,7 +18,7 @@
 namespace sorin {
 
 PdfDisplayState::PdfDisplayState(QQuickItem *parent)
-    : QQuickItem(parent), m_transform(new TransformController(this)), m_postFrame(new PostFrameCallbacks(this))
+    : QQuickItem(parent), m_transform(new TransformController(this)), m_afterFrame(new AfterFrameQueue(this))
 {
 }
 
@@ -134,17 +134,17 @@ void PdfDisplayState::publishAfterFrame(std::optional<Scheduled> &scheduled, dou
     PdfStateProvider *s = state();
     const quint64 number = ++m_scheduleCount;
     scheduled = Scheduled{value, number};
-    m_postFrame->schedule([s, value, number, publish, &scheduled] {
+    m_afterFrame->schedule([s, value, number, publish, &scheduled] {
         (s->*publish)(value);
         if (scheduled && scheduled->number == number)
             scheduled.reset();
     });
 }
 
-void PdfDisplayState::documentBuilt(qint64 pageCount)
+void PdfDisplayState::pageCountKnown(qint64 pageCount)
 {
     if (PdfStateProvider *s = state())
-        m_postFrame->schedule([s, pageCount] { s->setTotalPage(pageCount); });
+        m_afterFrame->schedule([s, pageCount] { s->setTotalPage(pageCount); });
 }
 
 void PdfDisplayState::doubleTapped(QPointF position)

@@ -14,7 +14,7 @@
 
 namespace sorin {
 
-class PostFrameCallbacks;
+class AfterFrameQueue;
 class PdfStateProvider;
 
 /// The state of a page strip: the single-page strip of the touch layouts, or the two-page spread
@@ -73,8 +73,9 @@ public:
     /// publish nothing, so a page of another size there never changes the unit under the reader.
     void pageFitted(const PageLayout &layout, qint64 pageNumber);
 
-    /// The document builder ran with `pageCount` pages (0 while the document is opening).
-    Q_INVOKABLE void documentBuilt(qint64 pageCount);
+    /// The page count is known: `pageCount` pages (0 while the document is opening). It reaches
+    /// the reader state after the next frame.
+    Q_INVOKABLE void pageCountKnown(qint64 pageCount);
     /// The second tap of a double tap came down at `position`, in the strip's coordinates.
     Q_INVOKABLE void doubleTapped(QPointF position);
     /// The document could not be opened: the error's text goes to the debug log.
@@ -96,7 +97,7 @@ private:
     qreal m_stripHeight = 0;
     bool m_measuring = true;
     TransformController *m_transform;
-    PostFrameCallbacks *m_postFrame;
+    AfterFrameQueue *m_afterFrame;
     /// What the record will hold once the publications scheduled after the frame have run (the
     /// number tells the last scheduled one), so that a page fitted again before they run compares
     /// with that, not with a value about to be replaced.
