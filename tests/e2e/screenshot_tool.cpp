@@ -12,6 +12,7 @@
 #include "main.h"
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_texture.h"
+#include "platform/appearance.h"
 #include "platform/file_name_bytes.h"
 #include "platform/platform_services.h"
 
