@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,7 +14,7 @@ namespace sorin {
 /// accessible item is made, before the first frame, which then waited for that child. The program
 /// does without a session bus instead: the portal's appearance setting is then not read either,
 /// and the palette decides.
-class SessionBus
+class SORIN_APP_EXPORT SessionBus
 {
 public:
     /// Whether a session bus is configured: an address given (DBUS_SESSION_BUS_ADDRESS), or the

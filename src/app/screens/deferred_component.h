@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "sorin_app_export.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -17,7 +19,7 @@ namespace sorin {
 /// compiled after the first frame of the window it is declared in, on the engine's loader thread,
 /// so that the first frame carries only what it shows and the screen is ready by the time it is
 /// asked for. Asked for sooner, `component()` finishes the compilation at once.
-class DeferredComponent : public QObject, public QQmlParserStatus
+class SORIN_APP_EXPORT DeferredComponent : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
