@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+#include "pdf/mupdf_common.h"
+
+namespace sorin {
+
+/// The context MuPDF runs in: its allocator (bounded, and failing for a cancelled render), its
+/// locks and its resource store, shared by every open document.
+namespace MuPdfContext {
+
+/// The context every document's own context is cloned from (the clones share its store, glyph
+/// cache and locks); made once and kept for the life of the process. Null if MuPDF cannot start.
+fz_context *base();
+
+/// How many allocations MuPDF was refused on this thread for want of memory (the shared limit, or
+/// the system's), not counting those failed on purpose for a cancelled render.
+std::size_t allocationsRefused();
+
+/// Ties this thread's allocations to a render's abort flag while the render runs: once the render
+/// is cancelled, MuPDF's allocations on this thread fail.
+class CancellableAllocations
+{
+public:
+    CancellableAllocations(int *abortFlag, pdf_document *document);
+    ~CancellableAllocations();
+    CancellableAllocations(const CancellableAllocations &) = delete;
+    CancellableAllocations &operator=(const CancellableAllocations &) = delete;
+
+private:
+    int *m_previousFlag;
+    pdf_document *m_previousDocument;
+};
+
+} // namespace MuPdfContext
+
+} // namespace sorin
