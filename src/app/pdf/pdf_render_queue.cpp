@@ -37,12 +37,15 @@ struct PdfRenderQueue::Shared
     {
         bool running = false;
         bool prefetchOnly = false; ///< no view asks for it, only the rendering ahead
-        /// Failed once in a way that may not last (see `drain`): tried once more, on a fresh copy
+        /// Failed once in a way that may not last (see `render`): tried once more, on a fresh copy
         /// of the document and while no other work of this document holds memory.
         bool retrying = false;
         std::shared_ptr<PdfRenderCookie> cookie; ///< of the running render
     };
     enum class OpenState { NotStarted, Opening, Open, Failed };
+
+    using Lock = std::unique_lock<std::mutex>;
+    using Renders = QHash<PdfRenderRequest, RenderJob>;
 
     std::mutex mutex;
     const QString path;
@@ -62,7 +65,7 @@ struct PdfRenderQueue::Shared
     int running = 0; ///< pieces of work in progress
 
     QSet<int> pendingSizes;
-    QHash<PdfRenderRequest, RenderJob> renders;
+    Renders renders;
     int rendersStarted = 0;
 
     explicit Shared(const QString &path, PdfRenderQueue *receiver)
@@ -75,9 +78,7 @@ struct PdfRenderQueue::Shared
         return !job.running && !PdfRenderOrder::isOutOfReach(request.pageNumber, focusPage);
     }
 
-    // Whether a view's render is running or waiting to. Rendering ahead then waits: on two
-    // cores, with the interface drawing its own frames, the page the reader looks at gets a core
-    // to itself.
+    // Whether a view's render is running or waiting to.
     bool hasViewWork() const
     {
         return std::any_of(renders.keyValueBegin(), renders.keyValueEnd(), [this](auto entry) {
@@ -117,7 +118,9 @@ struct PdfRenderQueue::Shared
             furthest->cookie->abort();
     }
 
-    // Whether `job` may start now.
+    // Whether `job` may start now. Rendering ahead waits while a view has work: on two cores,
+    // with the interface drawing its own frames, the page the reader looks at gets a core to
+    // itself.
     bool mayStart(const PdfRenderRequest &request, const RenderJob &job, bool viewWork) const
     {
         return isRunnable(request, job) && !(job.prefetchOnly && viewWork)
@@ -125,7 +128,7 @@ struct PdfRenderQueue::Shared
     }
 
     // The render to start next, or renders.end().
-    QHash<PdfRenderRequest, RenderJob>::iterator nextRender()
+    Renders::iterator nextRender()
     {
         auto best = renders.end();
         qint64 bestRank = 0;
@@ -204,6 +207,17 @@ struct PdfRenderQueue::Shared
         pendingSizes.clear();
     }
 
+    // The steps of `drain`. Each is entered and left with `lock` held, and lets go of it while the
+    // rendering library works on `copy`, the thread's copy of the document.
+    int claimCopy(); ///< a copy no other thread uses and that is not unusable; -1 for none
+    void openDocument(Lock &lock, int copy); ///< the first copy: tells the GUI what it found
+    bool openFurtherCopy(Lock &lock, int copy); ///< false: the copy is unusable, the thread stops
+    void readNextPageSize(Lock &lock, int copy);
+    void render(Lock &lock, int copy, Renders::iterator next);
+    void dropCopy(Lock &lock, int copy);
+    void finishRender(const PdfRenderRequest &request, const std::shared_ptr<PdfRenderCookie> &cookie,
+                      const QImage &image, bool aborted, bool mayNotLast);
+
     template<typename Function>
     void post(Function function)
     {
@@ -259,128 +273,162 @@ void PdfRenderQueue::shutDown()
 void PdfRenderQueue::drain(const std::shared_ptr<Shared> &shared)
 {
     Shared &s = *shared;
-    std::unique_lock lock(s.mutex);
-    int copy = 0;
-    while (copy < kDocumentCopies && (s.copyBusy[size_t(copy)] || s.copyUnusable[size_t(copy)]))
-        ++copy;
-    if (copy == kDocumentCopies) {
+    Shared::Lock lock(s.mutex);
+    const int copy = s.claimCopy();
+    if (copy < 0) {
         --s.drains;
         return;
     }
-    s.copyBusy[size_t(copy)] = true;
-    std::unique_ptr<PdfEngineDocument> &document = s.copies[size_t(copy)];
-
     while (!s.closed) {
         if (s.openState == Shared::OpenState::NotStarted) {
-            // The first copy opens the document and tells the GUI what it found.
-            s.openState = Shared::OpenState::Opening;
-            ++s.running;
-            lock.unlock();
-            QString error;
-            auto opened = PdfEngineDocument::open(s.path, &error);
-            lock.lock();
-            --s.running;
-            if (opened) {
-                s.pageCount = opened->pageCount();
-                s.openState = Shared::OpenState::Open;
-                document = std::move(opened);
-                s.post([queue = s.receiver, count = s.pageCount] { queue->onOpened(count); });
-            } else {
-                s.openState = Shared::OpenState::Failed;
-                s.post([queue = s.receiver, error] { queue->onOpenFailed(error); });
-            }
+            s.openDocument(lock, copy);
             continue;
         }
         if (s.openState != Shared::OpenState::Open || s.suspended || !s.hasWaitingWork())
             break;
-
-        if (!document) {
-            // A further copy, opened when there is work for a second thread. If the file
-            // changed since the first copy was opened, this one is not used.
-            lock.unlock();
-            auto opened = PdfEngineDocument::open(s.path, nullptr);
-            lock.lock();
-            if (!opened || opened->pageCount() != s.pageCount) {
-                s.copyUnusable[size_t(copy)] = true;
-                if (s.hasNoUsableCopy())
-                    s.failWaitingWork();
-                else // the work goes to a thread with a copy that is still good
-                    s.post([queue = s.receiver] { queue->pump(); });
+        if (!s.copies[size_t(copy)]) {
+            if (!s.openFurtherCopy(lock, copy))
                 break;
-            }
-            document = std::move(opened);
             continue;
         }
-
         if (!s.pendingSizes.isEmpty()) {
-            const int page = s.nextSize();
-            s.pendingSizes.remove(page);
-            ++s.running;
-            lock.unlock();
-            const std::optional<QSizeF> size = document->pageSize(page - 1);
-            lock.lock();
-            --s.running;
-            s.post([queue = s.receiver, page, size] { queue->onPageSize(page, size); });
+            s.readNextPageSize(lock, copy);
             continue;
         }
-
         const auto next = s.nextRender();
         if (next == s.renders.end())
             break;
-        const PdfRenderRequest request = next.key();
-        const auto cookie = std::make_shared<PdfRenderCookie>();
-        next->running = true;
-        next->cookie = cookie;
-        ++s.rendersStarted;
-        ++s.running;
-        lock.unlock();
-        const QImage image = document->render(request.pageNumber - 1, request.pixelSize,
-                                              request.antialias, cookie.get());
-        lock.lock();
-        --s.running;
-        // A render that ran out of memory may have failed only because other work held most of
-        // the rendering library's shared limit at that moment, and one on a copy that saw a render
-        // stopped part-way may have failed on what that left behind. Neither failure need last,
-        // and either may have left the copy's state incomplete: the copy is dropped (outside the
-        // lock) and reopened for the next work, and the page is tried once more.
-        const bool aborted = cookie->isAborted();
-        const bool mayNotLast = image.isNull() && !aborted
-                && (document->ranOutOfMemory() || s.copySawCancel[size_t(copy)]);
-        s.copySawCancel[size_t(copy)] = s.copySawCancel[size_t(copy)] || aborted;
-        if (mayNotLast) {
-            s.copySawCancel[size_t(copy)] = false;
-            std::unique_ptr<PdfEngineDocument> doubtful = std::move(document);
-            lock.unlock();
-            doubtful.reset();
-            lock.lock();
-        }
-        const auto job = s.renders.find(request);
-        if (job == s.renders.end() || job->cookie != cookie)
-            continue; // cancelled while it ran
-        if (mayNotLast && !job->retrying) {
-            job->retrying = true;
-            job->running = false;
-            job->cookie.reset();
-            continue;
-        }
-        if (aborted) {
-            // Stopped because the page went out of reach, or to make room for the page in view:
-            // it waits for its turn again.
-            job->running = false;
-            job->cookie.reset();
-            continue;
-        }
-        s.renders.erase(job);
-        s.post([queue = s.receiver, request, image] { queue->onRendered(request, image); });
+        s.render(lock, copy, next);
     }
 
     s.copyBusy[size_t(copy)] = false;
     --s.drains;
     std::unique_ptr<PdfEngineDocument> closing;
     if (s.closed)
-        closing = std::move(document);
+        closing = std::move(s.copies[size_t(copy)]);
     lock.unlock();
     // `closing` drops the copy here, outside the lock.
+}
+
+int PdfRenderQueue::Shared::claimCopy()
+{
+    for (int copy = 0; copy < kDocumentCopies; ++copy) {
+        if (!copyBusy[size_t(copy)] && !copyUnusable[size_t(copy)]) {
+            copyBusy[size_t(copy)] = true;
+            return copy;
+        }
+    }
+    return -1;
+}
+
+void PdfRenderQueue::Shared::openDocument(Lock &lock, int copy)
+{
+    openState = OpenState::Opening;
+    ++running;
+    lock.unlock();
+    QString error;
+    auto opened = PdfEngineDocument::open(path, &error);
+    lock.lock();
+    --running;
+    if (opened) {
+        pageCount = opened->pageCount();
+        openState = OpenState::Open;
+        copies[size_t(copy)] = std::move(opened);
+        post([queue = receiver, count = pageCount] { queue->onOpened(count); });
+    } else {
+        openState = OpenState::Failed;
+        post([queue = receiver, error] { queue->onOpenFailed(error); });
+    }
+}
+
+bool PdfRenderQueue::Shared::openFurtherCopy(Lock &lock, int copy)
+{
+    lock.unlock();
+    auto opened = PdfEngineDocument::open(path, nullptr);
+    lock.lock();
+    if (!opened || opened->pageCount() != pageCount) {
+        // The file changed since the first copy was opened: this copy is not used.
+        copyUnusable[size_t(copy)] = true;
+        if (hasNoUsableCopy())
+            failWaitingWork();
+        else // the work goes to a thread with a copy that is still good
+            post([queue = receiver] { queue->pump(); });
+        return false;
+    }
+    copies[size_t(copy)] = std::move(opened);
+    return true;
+}
+
+void PdfRenderQueue::Shared::readNextPageSize(Lock &lock, int copy)
+{
+    const int page = nextSize();
+    pendingSizes.remove(page);
+    ++running;
+    lock.unlock();
+    const std::optional<QSizeF> size = copies[size_t(copy)]->pageSize(page - 1);
+    lock.lock();
+    --running;
+    post([queue = receiver, page, size] { queue->onPageSize(page, size); });
+}
+
+void PdfRenderQueue::Shared::render(Lock &lock, int copy, Renders::iterator next)
+{
+    const PdfRenderRequest request = next.key();
+    const auto cookie = std::make_shared<PdfRenderCookie>();
+    next->running = true;
+    next->cookie = cookie;
+    ++rendersStarted;
+    ++running;
+    lock.unlock();
+    const QImage image = copies[size_t(copy)]->render(request.pageNumber - 1, request.pixelSize,
+                                                      request.antialias, cookie.get());
+    lock.lock();
+    --running;
+    // A render that ran out of memory may have failed only because other work held most of the
+    // rendering library's shared limit at that moment, and one on a copy that saw a render stopped
+    // part-way may have failed on what that left behind. Neither failure need last, and either may
+    // have left the copy's state incomplete: the copy is reopened and the page tried once more.
+    const bool aborted = cookie->isAborted();
+    bool &sawCancel = copySawCancel[size_t(copy)];
+    const bool mayNotLast = image.isNull() && !aborted
+            && (copies[size_t(copy)]->ranOutOfMemory() || sawCancel);
+    sawCancel = sawCancel || aborted;
+    if (mayNotLast)
+        dropCopy(lock, copy);
+    finishRender(request, cookie, image, aborted, mayNotLast);
+}
+
+void PdfRenderQueue::Shared::dropCopy(Lock &lock, int copy)
+{
+    copySawCancel[size_t(copy)] = false;
+    std::unique_ptr<PdfEngineDocument> doubtful = std::move(copies[size_t(copy)]);
+    lock.unlock();
+    doubtful.reset();
+    lock.lock();
+}
+
+void PdfRenderQueue::Shared::finishRender(const PdfRenderRequest &request,
+                                          const std::shared_ptr<PdfRenderCookie> &cookie,
+                                          const QImage &image, bool aborted, bool mayNotLast)
+{
+    const auto job = renders.find(request);
+    if (job == renders.end() || job->cookie != cookie)
+        return; // cancelled while it ran
+    if (mayNotLast && !job->retrying) {
+        job->retrying = true;
+        job->running = false;
+        job->cookie.reset();
+        return;
+    }
+    if (aborted) {
+        // Stopped because the page went out of reach, or to make room for the page in view: it
+        // waits for its turn again.
+        job->running = false;
+        job->cookie.reset();
+        return;
+    }
+    renders.erase(job);
+    post([queue = receiver, request, image] { queue->onRendered(request, image); });
 }
 
 void PdfRenderQueue::pump()
