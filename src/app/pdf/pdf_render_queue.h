@@ -23,15 +23,10 @@ class PdfRasteriser;
 /// the rasteriser's threads, each thread with its own copy of the document.
 ///
 /// Lives on the GUI thread and never calls the rendering library there; results come back as
-/// signals. Work is served nearest to the page in view first (`setFocusPage`), identical bitmap
-/// requests are merged, a request nobody wants any more is cancelled (a running render is
-/// aborted), work for pages that scrolled out of reach waits until the reader comes back, and the
-/// neighbours of the page in view are rendered ahead once nothing a view asks for is rendering or
-/// waiting. When the page in view waits while every thread renders another page, the render of the
-/// page furthest from view is stopped and waits again. A bitmap asked for a page laid out at a
-/// provisional size waits until the page's own size has been read, as the view then asks again. Finished bitmaps go into the rasteriser's
-/// page cache. Nothing is sized by the document's page count: per-page state is kept only for the
-/// pages that were asked for.
+/// signals. Work is served nearest the page in view first (`setFocusPage`), identical bitmap
+/// requests are merged, work nobody wants any more is cancelled, work for pages out of reach waits,
+/// and the neighbours of the page in view are rendered ahead when no view's work waits. Per-page
+/// state is kept only for the pages asked for: nothing is sized by the document's page count.
 class SORIN_APP_EXPORT PdfRenderQueue : public QObject
 {
     Q_OBJECT
