@@ -69,6 +69,40 @@ QImage allocate(QSize size, QImage::Format format)
                   letGo, block);
 }
 
+QImage converted(const QImage &bitmap, QImage::Format format)
+{
+    if (bitmap.isNull() || format == QImage::Format_Invalid || bitmap.format() == format)
+        return bitmap;
+    const bool toWords = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    const QImage::Format from = bitmap.format();
+    const bool fromGrey = from == QImage::Format_Grayscale8;
+    const bool fromBytes = from == QImage::Format_RGBA8888_Premultiplied
+            || from == QImage::Format_RGBX8888;
+    if (!toWords || !(fromGrey || fromBytes))
+        return bitmap.convertToFormat(format);
+
+    QImage out = allocate(bitmap.size(), format);
+    if (out.isNull())
+        return {};
+    const int width = bitmap.width();
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const uchar *in = bitmap.constScanLine(y);
+        auto *words = reinterpret_cast<quint32 *>(out.scanLine(y));
+        // Pages are opaque (rendered on white), so alpha is 255 and premultiplying changes
+        // nothing: each pixel is only spread out (grey) or has its bytes reordered (RGBA).
+        if (fromGrey) {
+            for (int x = 0; x < width; ++x)
+                words[x] = 0xff000000u | quint32(in[x]) * 0x010101u;
+        } else {
+            for (int x = 0; x < width; ++x) {
+                const uchar *p = in + 4 * x;
+                words[x] = 0xff000000u | quint32(p[0]) << 16 | quint32(p[1]) << 8 | p[2];
+            }
+        }
+    }
+    return out;
+}
+
 qsizetype keptBytes()
 {
     std::lock_guard lock(g_mutex);

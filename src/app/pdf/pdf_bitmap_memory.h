@@ -22,6 +22,13 @@ inline constexpr qsizetype kKeptBytes = qsizetype(16) << 20;
 /// same byte size when there is some; null when it cannot be allocated.
 SORIN_APP_EXPORT QImage allocate(QSize size, QImage::Format format);
 
+/// `bitmap` in `format`, in memory from allocate(): what the render threads deliver to a view whose
+/// scene graph draws that format without converting it, so that the conversion is done there and
+/// not on the GUI thread. Greyscale and RGBA bitmaps of opaque pages become RGB32 or
+/// ARGB32_Premultiplied by one pass of their own; other pairs by QImage. `bitmap` itself when it
+/// is null, already in `format`, or `format` is Format_Invalid; null when memory runs out.
+QImage converted(const QImage &bitmap, QImage::Format format);
+
 /// Bytes of let-go bitmaps kept now.
 SORIN_APP_EXPORT qsizetype keptBytes();
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/pdf_render_queue.h"
 
+#include "pdf/pdf_bitmap_memory.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/pdf_rasteriser.h"
 
@@ -380,8 +381,11 @@ void PdfRenderQueue::Shared::render(Lock &lock, int copy, Renders::iterator next
     ++rendersStarted;
     ++running;
     lock.unlock();
-    const QImage image = copies[size_t(copy)]->render(request.pageNumber - 1, request.pixelSize,
-                                                      request.antialias, cookie.get());
+    // Converted here, on the render thread, into the format the view draws.
+    const QImage image = PdfBitmapMemory::converted(
+            copies[size_t(copy)]->render(request.pageNumber - 1, request.pixelSize,
+                                         request.antialias, cookie.get()),
+            request.format);
     lock.lock();
     --running;
     // A render that ran out of memory may have failed only because other work held most of the
@@ -519,28 +523,49 @@ void PdfRenderQueue::onPageSize(int pageNumber, std::optional<QSizeF> size)
 
 std::optional<PdfRenderRequest> PdfRenderQueue::makeRequest(int pageNumber, QSizeF pageSize,
                                                             qreal pixelRatio, bool antialias,
-                                                            qreal density)
+                                                            qreal density, QImage::Format format)
+{
+    const double shape = pageSize.height() / pageSize.width();
+    Profile profile;
+    profile.followsPageShape = std::abs(pixelRatio - shape) <= kShapeTolerance * shape;
+    profile.pixelRatio = pixelRatio;
+    profile.pageSize = pageSize;
+    profile.density = density;
+    profile.antialias = antialias;
+    profile.format = format;
+    return finishRequest(pageNumber, pdfBitmapSize(pageSize, pixelRatio * density), profile);
+}
+
+std::optional<PdfRenderRequest> PdfRenderQueue::makeDrawnRequest(int pageNumber, QSizeF pageSize,
+                                                                 QSizeF drawnSize, bool antialias,
+                                                                 qreal density, QImage::Format format)
+{
+    Profile profile;
+    profile.followsDrawnSize = true;
+    profile.pageSize = pageSize;
+    profile.drawnSize = drawnSize;
+    profile.density = density;
+    profile.antialias = antialias;
+    profile.format = format;
+    return finishRequest(pageNumber, pdfDrawnBitmapSize(drawnSize, density), profile);
+}
+
+std::optional<PdfRenderRequest> PdfRenderQueue::finishRequest(int pageNumber, QSize pixels,
+                                                              const Profile &profile)
 {
     if (m_state != State::Open || pageNumber < 1 || pageNumber > m_pageCount)
         return std::nullopt;
     if (m_rasteriser)
-        m_rasteriser->fitCacheToDensity(density);
-    const QSize pixels = pdfBitmapSize(pageSize, pixelRatio * density);
+        m_rasteriser->fitCacheToDensity(profile.density);
     if (pixels.isEmpty())
         return std::nullopt;
 
-    const double shape = pageSize.height() / pageSize.width();
-    Profile profile;
-    profile.known = true;
-    profile.followsPageShape = std::abs(pixelRatio - shape) <= kShapeTolerance * shape;
-    profile.pixelRatio = pixelRatio;
-    profile.density = density;
-    profile.antialias = antialias;
     const bool firstView = !m_profile.known;
     m_profile = profile;
+    m_profile.known = true;
     if (firstView)
         updatePrefetch();
-    const PdfRenderRequest request{pageNumber, pixels, antialias};
+    const PdfRenderRequest request{pageNumber, pixels, profile.antialias, profile.format};
     if (!m_sizes.contains(pageNumber) && !m_unavailableSizes.contains(pageNumber)) {
         // Laid out at a size that is only provisional: rendering it now would most likely be
         // thrown away once the page's own size is read.
@@ -674,12 +699,22 @@ void PdfRenderQueue::updatePrefetch()
                 requestPageSize(int(page));
                 continue;
             }
-            const qreal ratio = m_profile.followsPageShape ? size->height() / size->width()
-                                                           : m_profile.pixelRatio;
-            const QSize pixels = pdfBitmapSize(*size, ratio * m_profile.density);
+            QSize pixels;
+            if (m_profile.followsDrawnSize) {
+                // A page of the view's page's size is drawn at the same size (exactly: scaling
+                // could miss it by a pixel); another in proportion to its size.
+                const QSizeF drawn = *size == m_profile.pageSize
+                        ? m_profile.drawnSize
+                        : *size * (m_profile.drawnSize.width() / m_profile.pageSize.width());
+                pixels = pdfDrawnBitmapSize(drawn, m_profile.density);
+            } else {
+                const qreal ratio = m_profile.followsPageShape ? size->height() / size->width()
+                                                               : m_profile.pixelRatio;
+                pixels = pdfBitmapSize(*size, ratio * m_profile.density);
+            }
             if (pixels.isEmpty())
                 continue;
-            const PdfRenderRequest wanted{int(page), pixels, m_profile.antialias};
+            const PdfRenderRequest wanted{int(page), pixels, m_profile.antialias, m_profile.format};
             keep.insert(wanted);
             if (!m_prefetched.contains(wanted) && !m_failed.contains(wanted)
                 && !(m_rasteriser && m_rasteriser->cache().contains(m_documentId, wanted))) {

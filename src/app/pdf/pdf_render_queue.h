@@ -67,8 +67,16 @@ public:
     /// The queue remembers how views derive their bitmaps so that prefetching asks for the same.
     /// `density` is the device pixels per logical pixel of the view's window: the bitmap has that
     /// many times the pixels in each direction, so that it stays sharp on a high-density screen.
+    /// `format` is the pixel format the bitmap is delivered in (see PdfRenderRequest::format).
     std::optional<PdfRenderRequest> makeRequest(int pageNumber, QSizeF pageSize, qreal pixelRatio,
-                                                bool antialias, qreal density = 1);
+                                                bool antialias, qreal density = 1,
+                                                QImage::Format format = QImage::Format_Invalid);
+    /// The same for page `pageNumber` of `pageSize` points drawn unzoomed at `drawnSize` logical
+    /// pixels: its bitmap is pdfDrawnBitmapSize(drawnSize, density). Pages rendered ahead are
+    /// drawn at the same size when theirs is the same, else in proportion to their size.
+    std::optional<PdfRenderRequest> makeDrawnRequest(int pageNumber, QSizeF pageSize,
+                                                     QSizeF drawnSize, bool antialias, qreal density,
+                                                     QImage::Format format);
     /// The cached bitmap for `request`, or a null image.
     QImage cachedBitmap(const PdfRenderRequest &request) const;
     /// Whether rendering `request` failed; it is not tried again. A render that ran out of memory,
@@ -109,8 +117,13 @@ private:
         bool known = false;
         bool followsPageShape = false; ///< ratio = page height / page width, as the strips do
         qreal pixelRatio = 1;
+        /// The view's page is drawn at `drawnSize` for its `pageSize` (makeDrawnRequest).
+        bool followsDrawnSize = false;
+        QSizeF pageSize;
+        QSizeF drawnSize;
         qreal density = 1;
         bool antialias = true;
+        QImage::Format format = QImage::Format_Invalid;
     };
 
     static void drain(const std::shared_ptr<Shared> &shared);
@@ -118,6 +131,8 @@ private:
     void onOpenFailed(const QString &message);
     void onPageSize(int pageNumber, std::optional<QSizeF> size);
     void onRendered(const PdfRenderRequest &request, const QImage &image);
+    std::optional<PdfRenderRequest> finishRequest(int pageNumber, QSize pixels,
+                                                  const Profile &profile);
     void submit(const PdfRenderRequest &request);
     void updateKind(const PdfRenderRequest &request);
     void cancel(const PdfRenderRequest &request);

@@ -47,6 +47,14 @@ QSize pdfBitmapSize(QSizeF pageSize, qreal pixelRatio)
     return QSize(int(w), int(h));
 }
 
+QSize pdfDrawnBitmapSize(QSizeF drawnSize, qreal density)
+{
+    // NaN and infinities stay what they are through the rounding, and pdfBitmapSize rejects them.
+    return pdfBitmapSize(QSizeF(std::round(drawnSize.width() * density),
+                                std::round(drawnSize.height() * density)),
+                         1.0);
+}
+
 namespace PdfRenderOrder {
 
 qint64 rank(int page, int focusPage)

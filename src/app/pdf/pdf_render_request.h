@@ -4,6 +4,7 @@
 #include "sorin_app_export.h"
 
 #include <QHashFunctions>
+#include <QImage>
 #include <QMetaType>
 #include <QSize>
 #include <QSizeF>
@@ -16,6 +17,10 @@ struct PdfRenderRequest
     int pageNumber = 0; ///< 1-based
     QSize pixelSize;
     bool antialias = true;
+    /// The pixel format the bitmap is delivered in, converted on the render thread (the one the
+    /// view's scene graph draws without converting); Format_Invalid: as the engine renders it
+    /// (greyscale for greyscale scans, else RGBA).
+    QImage::Format format = QImage::Format_Invalid;
 
     friend bool operator==(const PdfRenderRequest &, const PdfRenderRequest &) = default;
 };
@@ -23,7 +28,7 @@ struct PdfRenderRequest
 inline size_t qHash(const PdfRenderRequest &request, size_t seed = 0)
 {
     return qHashMulti(seed, request.pageNumber, request.pixelSize.width(),
-                      request.pixelSize.height(), request.antialias);
+                      request.pixelSize.height(), request.antialias, int(request.format));
 }
 
 /// Largest bitmap side in pixels: what every GPU the reader runs on takes as one texture.
@@ -38,6 +43,12 @@ inline constexpr qint64 kPdfMaxBitmapPixels = qint64(32) << 20;
 /// means there is nothing to render: a page size or ratio that is zero, negative, infinite or NaN,
 /// or a bitmap less than one pixel wide or high.
 SORIN_APP_EXPORT QSize pdfBitmapSize(QSizeF pageSize, qreal pixelRatio);
+
+/// The bitmap for a page drawn at `drawnSize` logical pixels, unzoomed, in a window of `density`
+/// device pixels per logical pixel: the drawn size in device pixels, each side rounded to the
+/// nearest whole pixel, so that the scene graph copies the bitmap onto the screen instead of
+/// scaling it on every frame. Capped, and empty for unusable sizes, as pdfBitmapSize.
+QSize pdfDrawnBitmapSize(QSizeF drawnSize, qreal density);
 
 /// The order in which the render queue serves pages around the page in view.
 namespace PdfRenderOrder {

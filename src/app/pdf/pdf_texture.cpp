@@ -64,6 +64,20 @@ void PdfTexture::setPixelRatio(qreal pixelRatio)
     refresh();
 }
 
+void PdfTexture::setDrawnAtItemSize(bool drawnAtItemSize)
+{
+    if (drawnAtItemSize == m_drawnAtItemSize)
+        return;
+    m_drawnAtItemSize = drawnAtItemSize;
+    Q_EMIT drawnAtItemSizeChanged();
+    refresh();
+}
+
+QImage::Format PdfTexture::bitmapFormat(QSGRendererInterface::GraphicsApi api)
+{
+    return api == QSGRendererInterface::Software ? QImage::Format_RGB32 : QImage::Format_Invalid;
+}
+
 void PdfTexture::componentComplete()
 {
     QQuickItem::componentComplete();
@@ -78,6 +92,25 @@ void PdfTexture::itemChange(ItemChange change, const ItemChangeData &value)
         refresh();
 }
 
+void PdfTexture::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (!m_drawnAtItemSize || newGeometry.size() == oldGeometry.size())
+        return;
+    // The bitmap follows the item's size. In a window the request waits for the polish before
+    // the next frame, so that a width and a height set one after the other ask for one bitmap,
+    // not first for one of the new width and the old height.
+    if (window())
+        polish();
+    else
+        refresh();
+}
+
+void PdfTexture::updatePolish()
+{
+    refresh();
+}
+
 void PdfTexture::refresh()
 {
     if (!isComponentComplete())
@@ -87,14 +120,24 @@ void PdfTexture::refresh()
     if (queue && m_document.loader()->status() == PdfDocumentLoader::Ready) {
         // The bitmap follows the window's device pixels, so that a page stays sharp on a screen
         // of device pixel ratio 2 instead of being stretched from a bitmap of its logical size.
-        const qreal density = window() ? window()->effectiveDevicePixelRatio() : 1;
-        request = queue->makeRequest(m_pageNumber, m_pageSize, m_pixelRatio, antialiasing(),
-                                     density);
+        QQuickWindow *shownIn = window();
+        const qreal density = shownIn ? shownIn->effectiveDevicePixelRatio() : 1;
+        const QImage::Format format = shownIn
+                ? bitmapFormat(shownIn->rendererInterface()->graphicsApi())
+                : QImage::Format_Invalid;
+        request = m_drawnAtItemSize
+                ? queue->makeDrawnRequest(m_pageNumber, m_pageSize, size(), antialiasing(),
+                                          density, format)
+                : queue->makeRequest(m_pageNumber, m_pageSize, m_pixelRatio, antialiasing(),
+                                     density, format);
     }
     if (queue == m_queue && request == m_request)
         return;
 
     releaseRequest();
+    // The bitmap shown stands in while another of the same page renders (the page zoomed, the
+    // window resized), rather than the placeholder.
+    const bool mayStandIn = queue == m_queue && request && request->pageNumber == m_imagePage;
     if (queue != m_queue) {
         disconnect(m_queueConnection);
         m_queue = queue;
@@ -104,11 +147,14 @@ void PdfTexture::refresh()
     }
     m_request = request;
     if (!request) {
-        show(QImage());
+        show(QImage(), false);
         return;
     }
     const QImage cached = queue->cachedBitmap(*request);
-    show(cached);
+    if (!cached.isNull())
+        show(cached, true);
+    else
+        show(mayStandIn && !queue->hasFailed(*request) ? m_image : QImage(), false);
     if (cached.isNull() && !queue->hasFailed(*request)) {
         queue->request(*request, this);
         m_requestPending = true;
@@ -120,7 +166,10 @@ void PdfTexture::onPageRendered(const PdfRenderRequest &request, const QImage &i
     if (!m_requestPending || request != m_request)
         return;
     m_requestPending = false;
-    show(image);
+    if (!image.isNull())
+        show(image, true);
+    else if (!m_image.isNull())
+        show(QImage(), false); // the placeholder for good, not a stand-in
 }
 
 void PdfTexture::releaseRequest()
@@ -130,13 +179,17 @@ void PdfTexture::releaseRequest()
     m_requestPending = false;
 }
 
-void PdfTexture::show(const QImage &image)
+void PdfTexture::show(const QImage &image, bool ready)
 {
-    const bool wasReady = isReady();
-    m_image = image;
-    m_textureDirty = true;
-    update();
-    if (isReady() != wasReady)
+    const bool wasReady = m_ready;
+    m_ready = ready && !image.isNull();
+    if (image.isNull() != m_image.isNull() || image.cacheKey() != m_image.cacheKey()) {
+        m_image = image;
+        m_textureDirty = true;
+        update();
+    }
+    m_imagePage = m_image.isNull() || !m_request ? 0 : m_request->pageNumber;
+    if (m_ready != wasReady)
         Q_EMIT readyChanged();
 }
 
@@ -176,7 +229,15 @@ QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         node->setFiltering(QSGTexture::Linear);
         m_textureDirty = false;
     }
-    node->setRect(rect);
+    // A bitmap of the item's size in device pixels is drawn at exactly that size, less than a
+    // device pixel off the item's: the software renderer then copies it instead of scaling it.
+    QRectF drawn = rect;
+    if (m_drawnAtItemSize) {
+        const qreal density = window()->effectiveDevicePixelRatio();
+        if (m_image.size() == pdfDrawnBitmapSize(size(), density))
+            drawn.setSize(QSizeF(m_image.size()) / density);
+    }
+    node->setRect(drawn);
     return node;
 }
 

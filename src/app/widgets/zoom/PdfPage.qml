@@ -27,6 +27,8 @@ Item {
         pageNumber: page.pageNumber
         pageSize: page.pageSize
         pixelRatio: page.pixelRatio
+        // Unzoomed, the bitmap is the page's drawn size in device pixels, copied to the screen.
+        drawnAtItemSize: page.transformController.isIdentity
         transform: Matrix4x4 { matrix: page.transformController.matrix }
     }
 
