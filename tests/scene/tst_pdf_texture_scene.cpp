@@ -153,7 +153,8 @@ void TestPdfTextureScene::placeholderForGoodWhenRenderingFails()
     m_window->setProperty("pageNumber", 2);
     QTRY_COMPARE(m_loader->status(), PdfDocumentLoader::Ready);
     PdfRenderQueue *queue = m_loader->renderQueue();
-    const auto request = queue->makeRequest(2, m_texture->pageSize(), m_texture->pixelRatio(), true);
+    const auto request = queue->makeRequest(2, m_texture->pageSize(), m_texture->pixelRatio(), true, 1,
+                                            PdfTexture::bitmapFormat(m_window->rendererInterface()->graphicsApi()));
     QVERIFY(request);
     QTRY_VERIFY(queue->hasFailed(*request));
     QVERIFY(!m_texture->isReady());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Page bitmap memory used again: a let-go bitmap's memory serves the next bitmap of its byte size,
-// only once its last copy is gone, and no more than the kept limit waits for reuse.
+// only once its last copy is gone, and no more than the kept limit waits for reuse; bitmaps
+// converted into the format a view draws.
 
 #include "pdf/pdf_bitmap_memory.h"
 
@@ -20,6 +21,9 @@ private Q_SLOTS:
     void memoryUsedAgainForTheSameSize();
     void keptOnlyOnceTheLastCopyIsGone();
     void keptUpToTheLimit();
+    void convertedPixelForPixel_data();
+    void convertedPixelForPixel();
+    void convertedOnlyWhenAsked();
 };
 
 void TestPdfBitmapMemory::bitmapOfTheSizeAsked_data()
@@ -80,6 +84,52 @@ void TestPdfBitmapMemory::keptUpToTheLimit()
     bitmaps.clear();
     QVERIFY(PdfBitmapMemory::keptBytes() <= PdfBitmapMemory::kKeptBytes);
     QVERIFY(PdfBitmapMemory::keptBytes() >= PdfBitmapMemory::kKeptBytes / 2);
+}
+
+void TestPdfBitmapMemory::convertedPixelForPixel_data()
+{
+    QTest::addColumn<QImage::Format>("from");
+    QTest::addColumn<QImage::Format>("to");
+    QTest::newRow("greyscale to RGB32") << QImage::Format_Grayscale8 << QImage::Format_RGB32;
+    QTest::newRow("greyscale to ARGB32 premultiplied")
+            << QImage::Format_Grayscale8 << QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("RGBA to RGB32") << QImage::Format_RGBA8888_Premultiplied << QImage::Format_RGB32;
+    QTest::newRow("RGBA to ARGB32 premultiplied")
+            << QImage::Format_RGBA8888_Premultiplied << QImage::Format_ARGB32_Premultiplied;
+    QTest::newRow("RGBA to RGB888, by QImage") << QImage::Format_RGBA8888_Premultiplied
+                                               << QImage::Format_RGB888;
+}
+
+void TestPdfBitmapMemory::convertedPixelForPixel()
+{
+    QFETCH(QImage::Format, from);
+    QFETCH(QImage::Format, to);
+    // An opaque page with every grey level, or distinct red, green and blue in every pixel, and
+    // rows that end in padding (odd width).
+    QImage bitmap = PdfBitmapMemory::allocate(QSize(257, 3), from);
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x) {
+            const int v = x % 256;
+            bitmap.setPixel(x, y, from == QImage::Format_Grayscale8
+                                          ? qRgb(v, v, v)
+                                          : qRgb(v, (v * 7 + y) % 256, 255 - v));
+        }
+    }
+    const QImage converted = PdfBitmapMemory::converted(bitmap, to);
+    QCOMPARE(converted.format(), to);
+    QCOMPARE(converted.size(), bitmap.size());
+    for (int y = 0; y < bitmap.height(); ++y) {
+        for (int x = 0; x < bitmap.width(); ++x)
+            QCOMPARE(converted.pixel(x, y), bitmap.pixel(x, y));
+    }
+}
+
+void TestPdfBitmapMemory::convertedOnlyWhenAsked()
+{
+    const QImage bitmap = PdfBitmapMemory::allocate(QSize(8, 8), QImage::Format_Grayscale8);
+    QCOMPARE(PdfBitmapMemory::converted(bitmap, QImage::Format_Invalid).constBits(), bitmap.constBits());
+    QCOMPARE(PdfBitmapMemory::converted(bitmap, QImage::Format_Grayscale8).constBits(), bitmap.constBits());
+    QVERIFY(PdfBitmapMemory::converted(QImage(), QImage::Format_RGB32).isNull());
 }
 
 QTEST_GUILESS_MAIN(TestPdfBitmapMemory)

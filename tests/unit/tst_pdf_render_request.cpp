@@ -19,6 +19,8 @@ class TestPdfRenderRequest : public QObject
 private Q_SLOTS:
     void bitmapSize_data();
     void bitmapSize();
+    void drawnBitmapSize_data();
+    void drawnBitmapSize();
     void renderOrder();
     void outOfReach_data();
     void outOfReach();
@@ -75,6 +77,36 @@ void TestPdfRenderRequest::bitmapSize()
     // The shape is kept to within the truncation of one pixel.
     const qreal aspect = pageSize.width() / pageSize.height();
     QVERIFY(std::abs(size.width() - size.height() * aspect) < 1.0 + aspect);
+}
+
+void TestPdfRenderRequest::drawnBitmapSize_data()
+{
+    QTest::addColumn<QSizeF>("drawnSize");
+    QTest::addColumn<qreal>("density");
+    QTest::addColumn<QSize>("expected");
+
+    constexpr qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+
+    // A scanned page fitted into a 1400 x 1000 window: its device pixels, each side rounded (not
+    // the 1104 x 1587 of height / width pixels per point).
+    QTest::newRow("manga page fitted") << QSizeF(628.6, 903.6) << 1.0 << QSize(629, 904);
+    QTest::newRow("rounded down") << QSizeF(628.4, 903.4) << 1.0 << QSize(628, 903);
+    QTest::newRow("whole pixels") << QSizeF(390, 552) << 1.0 << QSize(390, 552);
+    QTest::newRow("density 2") << QSizeF(390, 551.9) << 2.0 << QSize(780, 1104);
+    QTest::newRow("density 1.5") << QSizeF(300.5, 400.1) << 1.5 << QSize(451, 600);
+    QTest::newRow("capped") << QSizeF(9000, 9000) << 1.0 << QSize(5792, 5792);
+    QTest::newRow("under half a pixel") << QSizeF(0.4, 842) << 1.0 << QSize();
+    QTest::newRow("empty") << QSizeF(0, 0) << 1.0 << QSize();
+    QTest::newRow("NaN height") << QSizeF(595, nan) << 1.0 << QSize();
+    QTest::newRow("NaN density") << QSizeF(595, 842) << nan << QSize();
+}
+
+void TestPdfRenderRequest::drawnBitmapSize()
+{
+    QFETCH(QSizeF, drawnSize);
+    QFETCH(qreal, density);
+    QFETCH(QSize, expected);
+    QCOMPARE(pdfDrawnBitmapSize(drawnSize, density), expected);
 }
 
 void TestPdfRenderRequest::renderOrder()

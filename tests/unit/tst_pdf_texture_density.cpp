@@ -23,6 +23,11 @@ namespace {
 constexpr qreal kDensity = 2;
 constexpr QSizeF kA4(595, 842);
 constexpr qreal kA4Shape = 842.0 / 595;
+/// The pixel format the textures ask for under this test's scene graph (the software renderer).
+QImage::Format shownFormat()
+{
+    return PdfTexture::bitmapFormat(QSGRendererInterface::Software);
+}
 } // namespace
 
 class TestPdfTextureDensity : public QObject
@@ -88,8 +93,8 @@ void TestPdfTextureDensity::bitmapAtTheWindowsDevicePixels()
     // Twice the 842 x 1191 of density 1, give or take the rounding down of the product.
     const QSize twice = pdfBitmapSize(kA4, kA4Shape * kDensity);
     QVERIFY(std::abs(twice.width() - 1684) <= 1 && std::abs(twice.height() - 2382) <= 1);
-    QCOMPARE(queue()->cachedBitmap({1, twice, true}).size(), twice);
-    QVERIFY(queue()->cachedBitmap({1, pdfBitmapSize(kA4, kA4Shape), true}).isNull());
+    QCOMPARE(queue()->cachedBitmap({1, twice, true, shownFormat()}).size(), twice);
+    QVERIFY(queue()->cachedBitmap({1, pdfBitmapSize(kA4, kA4Shape), true, shownFormat()}).isNull());
     // Bitmaps of four times the bytes: the cache keeps as many of them as at density 1.
     QCOMPARE(PdfRasteriser::of(nullptr)->cache().budgetBytes(),
              PdfRasteriser::kCacheBudgetBytes * qint64(kDensity * kDensity));
@@ -99,10 +104,10 @@ void TestPdfTextureDensity::enteringAWindowAsksAgain()
 {
     const auto item = texture(1, kA4, 1.0);
     QTRY_VERIFY(item->isReady());
-    QVERIFY(!queue()->cachedBitmap({1, QSize(595, 842), true}).isNull());
+    QVERIFY(!queue()->cachedBitmap({1, QSize(595, 842), true, shownFormat()}).isNull());
 
     item->setParentItem(m_window->contentItem());
-    QTRY_VERIFY(!queue()->cachedBitmap({1, QSize(1190, 1684), true}).isNull());
+    QTRY_VERIFY(!queue()->cachedBitmap({1, QSize(1190, 1684), true, shownFormat()}).isNull());
     QTRY_VERIFY(item->isReady());
 
     // Back out of the window: the bitmap of density 1, from the cache at once.
@@ -123,12 +128,13 @@ void TestPdfTextureDensity::pagesAheadAtTheSameDensity()
     const QSizeF landscape(842, 595);
     const QSize ahead = pdfBitmapSize(landscape, landscape.height() / landscape.width() * kDensity);
     QCOMPARE(ahead.width(), 1190);
-    QTRY_VERIFY(!queue()->cachedBitmap({2, ahead, true}).isNull());
+    QTRY_VERIFY(!queue()->cachedBitmap({2, ahead, true, shownFormat()}).isNull());
 }
 
 int main(int argc, char *argv[])
 {
     qputenv("QT_SCALE_FACTOR", "2");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     TestPdfTextureDensity test;
     return QTest::qExec(&test, argc, argv);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // When a page's bitmap becomes a texture: at once for a page in the window, one frame later for a
 // page outside it (the page a turn brings into the prefetch window), so that the frame showing the
-// turn does not also convert that page's bitmap.
+// turn does not also convert that page's bitmap. Under the software renderer, a page drawn at its
+// item's size gets a bitmap of that size, already in the renderer's pixel format, that reaches the
+// screen as it is; and while another size of it renders, the one shown stands in.
 
 #include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_texture.h"
 #include "tst_pdf_fixtures.h"
 
@@ -50,8 +53,20 @@ private Q_SLOTS:
     void initTestCase();
     void pageOutsideTheWindowTakesItsTextureOneFrameLater_data();
     void pageOutsideTheWindowTakesItsTextureOneFrameLater();
+    void drawnAtItemSizeReachesTheScreenAsItIs();
+    void shownBitmapStandsInWhileAnotherSizeRenders();
 
 private:
+    /// A window showing page 1 of book.pdf drawn at its item's size, at (10, 10) and a fraction
+    /// of a pixel larger than 200 x 283; `rendered` notes the bitmaps delivered to it.
+    struct Shown
+    {
+        PdfDocumentLoader loader;
+        QQuickWindow window;
+        std::unique_ptr<QSignalSpy> rendered;
+        std::unique_ptr<PdfTexture> page;
+    };
+    bool show(Shown &shown) const;
     QTemporaryDir m_dir;
 };
 
@@ -108,6 +123,66 @@ void TestPdfTextureUpload::pageOutsideTheWindowTakesItsTextureOneFrameLater()
     // And no frame is asked for after that.
     QVERIFY(!frames.wait(200));
     QCOMPARE(page.syncs, firstSyncs);
+}
+
+bool TestPdfTextureUpload::show(Shown &shown) const
+{
+    shown.loader.setPath(m_dir.filePath(u"book.pdf"_s));
+    if (!QTest::qWaitFor([&] { return shown.loader.status() == PdfDocumentLoader::Ready; }))
+        return false;
+    shown.rendered = std::make_unique<QSignalSpy>(shown.loader.renderQueue(),
+                                                  &PdfRenderQueue::pageRendered);
+    shown.window.resize(400, 400);
+    shown.window.show();
+    if (!QTest::qWaitForWindowExposed(&shown.window))
+        return false;
+    shown.page = std::make_unique<PdfTexture>(shown.window.contentItem());
+    shown.page->setPosition({10, 10});
+    shown.page->setSize({200.4, 283.3});
+    shown.page->setDrawnAtItemSize(true);
+    shown.page->setPageNumber(1);
+    shown.page->setPageSize(kA4);
+    shown.page->setDocument(&shown.loader);
+    return QTest::qWaitFor([&] { return shown.page->isReady(); });
+}
+
+void TestPdfTextureUpload::drawnAtItemSizeReachesTheScreenAsItIs()
+{
+    Shown shown;
+    QVERIFY(show(shown));
+    QCOMPARE(shown.rendered->size(), 1);
+    // The item's size in device pixels, in the software renderer's format: nothing is left for
+    // the GUI thread to convert.
+    const QImage bitmap = shown.rendered->first().at(1).value<QImage>();
+    QCOMPARE(bitmap.size(), QSize(200, 283));
+    QCOMPARE(bitmap.format(), QImage::Format_RGB32);
+    // Copied to the screen pixel for pixel: scaled to the item's 200.4 x 283.3, the edges of the
+    // page's black square would fall between pixels.
+    const QImage screen = shown.window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(screen.copy(10, 10, 200, 283), bitmap);
+}
+
+void TestPdfTextureUpload::shownBitmapStandsInWhileAnotherSizeRenders()
+{
+    Shown shown;
+    QVERIFY(show(shown));
+    const QPoint mark = QPointF(10 + 100 * 200.4 / kA4.width(), 10 + 100 * 283.3 / kA4.height()).toPoint();
+    QCOMPARE(shown.window.grabWindow().pixel(mark), qRgb(0, 0, 0));
+
+    // Zoomed: a bitmap of page size x pixel ratio. Until it comes the page stays drawn.
+    shown.loader.renderQueue()->setSuspended(true);
+    shown.page->setDrawnAtItemSize(false);
+    QVERIFY(!shown.page->isReady());
+    QCOMPARE(shown.window.grabWindow().pixel(mark), qRgb(0, 0, 0));
+    shown.loader.renderQueue()->setSuspended(false);
+    QTRY_VERIFY(shown.page->isReady());
+    QCOMPARE(shown.rendered->last().at(1).value<QImage>().size(), QSize(595, 842));
+
+    // Another page is not stood in for: the placeholder until it comes.
+    shown.loader.renderQueue()->setSuspended(true);
+    shown.page->setPageNumber(2);
+    QCOMPARE(shown.window.grabWindow().pixel(mark), PdfTexture::kPlaceholderColor);
+    shown.loader.renderQueue()->setSuspended(false);
 }
 
 int main(int argc, char *argv[])

@@ -78,6 +78,22 @@ QImage::Format PdfTexture::bitmapFormat(QSGRendererInterface::GraphicsApi api)
     return api == QSGRendererInterface::Software ? QImage::Format_RGB32 : QImage::Format_Invalid;
 }
 
+namespace {
+
+// What draws `window`, or any window of this process when it is null: a page asks before it
+// enters its window for the bitmap it shows there. (QQuickWindow::graphicsApi() alone names an
+// OpenGL-like default when the software renderer was chosen by name, as setGraphicsApi does.)
+QSGRendererInterface::GraphicsApi sceneGraphApi(const QQuickWindow *window)
+{
+    if (window)
+        return window->rendererInterface()->graphicsApi();
+    if (QQuickWindow::sceneGraphBackend() == QLatin1String("software"))
+        return QSGRendererInterface::Software;
+    return QQuickWindow::graphicsApi();
+}
+
+} // namespace
+
 void PdfTexture::componentComplete()
 {
     QQuickItem::componentComplete();
@@ -122,9 +138,7 @@ void PdfTexture::refresh()
         // of device pixel ratio 2 instead of being stretched from a bitmap of its logical size.
         QQuickWindow *shownIn = window();
         const qreal density = shownIn ? shownIn->effectiveDevicePixelRatio() : 1;
-        const QImage::Format format = shownIn
-                ? bitmapFormat(shownIn->rendererInterface()->graphicsApi())
-                : QImage::Format_Invalid;
+        const QImage::Format format = bitmapFormat(sceneGraphApi(shownIn));
         request = m_drawnAtItemSize
                 ? queue->makeDrawnRequest(m_pageNumber, m_pageSize, size(), antialiasing(),
                                           density, format)
