@@ -51,6 +51,8 @@ private Q_SLOTS:
     void cancelledWhenNobodyWantsIt();
     void stoppedOutOfReachAndResumed();
     void neighboursRenderedAhead();
+    void drawnPagesAheadFollowThePageInView();
+    void pageInViewRendersAlone();
     void provisionalSizeWaitsForTheRealOne();
     void failedPageIsNotRetried();
     void closingWithWorkInHand();
@@ -193,6 +195,52 @@ void TestPdfRenderQueue::neighboursRenderedAhead()
     queue->setFocusPage(11);
     QTRY_VERIFY(cached(10) && cached(14));
     QCOMPARE(queue->rendersStarted(), 7);
+}
+
+void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    // A view shows page 10 drawn unzoomed, in the software renderer's format.
+    queue->setFocusPage(10);
+    constexpr QImage::Format kShown = QImage::Format_RGB32;
+    const auto drawn = [](int page, QSize pixels) { return PdfRenderRequest{page, pixels, true, kShown}; };
+    QCOMPARE(queue->makeDrawnRequest(10, kA4, QSizeF(300.4, 425.1), true, 1, kShown),
+             std::optional(drawn(10, QSize(300, 425))));
+    // The pages around it at the same size and format, converted before they reach the cache.
+    const auto cached = [queue](const PdfRenderRequest &request) { return queue->cachedBitmap(request); };
+    QTRY_VERIFY(!cached(drawn(8, {300, 425})).isNull() && !cached(drawn(13, {300, 425})).isNull());
+    QCOMPARE(cached(drawn(11, {300, 425})).format(), kShown);
+
+    // Another page's view at another size leaves them be; the page in view's sets them anew.
+    queue->makeDrawnRequest(12, kA4, QSizeF(100, 141), true, 1, kShown);
+    QCOMPARE(queue->queuedRenders(), QList<PdfRenderRequest>());
+    queue->setSuspended(true);
+    queue->makeDrawnRequest(10, kA4, QSizeF(200, 283), true, 1, kShown);
+    QCOMPARE(queue->queuedRenders(),
+             (QList<PdfRenderRequest>{drawn(11, {200, 283}), drawn(9, {200, 283}),
+                                      drawn(12, {200, 283}), drawn(8, {200, 283}),
+                                      drawn(13, {200, 283})}));
+    queue->setSuspended(false);
+}
+
+void TestPdfRenderQueue::pageInViewRendersAlone()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    queue->setSuspended(true);
+    queue->setFocusPage(1);
+    // A neighbour's view asks first, for a small bitmap; the page in view for a large one.
+    QObject view;
+    queue->request({2, QSize(100, 141), true}, &view);
+    queue->request({1, QSize(2480, 3508), true}, &view);
+    QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+    queue->setSuspended(false);
+    QTRY_COMPARE(rendered.size(), 2);
+    // The neighbour started only once the page in view was done (beside it, it would have been
+    // done long before).
+    QCOMPARE(rendered.at(0).at(0).value<PdfRenderRequest>().pageNumber, 1);
+    QCOMPARE(rendered.at(1).at(0).value<PdfRenderRequest>().pageNumber, 2);
 }
 
 void TestPdfRenderQueue::provisionalSizeWaitsForTheRealOne()

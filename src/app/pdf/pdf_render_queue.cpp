@@ -119,12 +119,27 @@ struct PdfRenderQueue::Shared
             furthest->cookie->abort();
     }
 
+    // Whether a render of the page in view runs or waits to. Every other page then waits, views
+    // of the neighbours included: on two cores that the interface shares, a neighbour rendered
+    // beside it slows the page the reader looks at (the first page after opening a book took
+    // several times as long beside page 2 as alone).
+    bool hasFocusWork() const
+    {
+        return focusPage > 0
+                && std::any_of(renders.keyValueBegin(), renders.keyValueEnd(), [this](auto entry) {
+                       return entry.first.pageNumber == focusPage
+                               && (entry.second.running || isRunnable(entry.first, entry.second));
+                   });
+    }
+
     // Whether `job` may start now. Rendering ahead waits while a view has work: on two cores,
     // with the interface drawing its own frames, the page the reader looks at gets a core to
     // itself.
-    bool mayStart(const PdfRenderRequest &request, const RenderJob &job, bool viewWork) const
+    bool mayStart(const PdfRenderRequest &request, const RenderJob &job, bool viewWork,
+                  bool focusWork) const
     {
         return isRunnable(request, job) && !(job.prefetchOnly && viewWork)
+                && !(focusWork && request.pageNumber != focusPage)
                 && !(job.retrying && running > 0);
     }
 
@@ -134,8 +149,9 @@ struct PdfRenderQueue::Shared
         auto best = renders.end();
         qint64 bestRank = 0;
         const bool viewWork = hasViewWork();
+        const bool focusWork = hasFocusWork();
         for (auto it = renders.begin(); it != renders.end(); ++it) {
-            if (!mayStart(it.key(), it.value(), viewWork))
+            if (!mayStart(it.key(), it.value(), viewWork, focusWork))
                 continue;
             const qint64 rank = PdfRenderOrder::rank(it.key().pageNumber, focusPage);
             if (best == renders.end() || rank < bestRank) {
@@ -181,8 +197,9 @@ struct PdfRenderQueue::Shared
         const int usable = int(std::count(copyUnusable.begin(), copyUnusable.end(), false));
         qsizetype work = running + pendingSizes.size();
         const bool viewWork = hasViewWork();
+        const bool focusWork = hasFocusWork();
         for (auto it = renders.cbegin(); it != renders.cend() && work < usable; ++it)
-            work += mayStart(it.key(), it.value(), viewWork) ? 1 : 0;
+            work += mayStart(it.key(), it.value(), viewWork, focusWork) ? 1 : 0;
         return int(std::min<qsizetype>(usable, work));
     }
 
@@ -560,11 +577,17 @@ std::optional<PdfRenderRequest> PdfRenderQueue::finishRequest(int pageNumber, QS
     if (pixels.isEmpty())
         return std::nullopt;
 
-    const bool firstView = !m_profile.known;
-    m_profile = profile;
-    m_profile.known = true;
-    if (firstView)
-        updatePrefetch();
+    // The page in view sets how the pages around it are rendered ahead (the first view until
+    // there is one); when that changes (the window resized, the strip laid out anew), what was
+    // asked for at the old size goes.
+    if (!m_profile.known || pageNumber == m_focusPage) {
+        Profile updated = profile;
+        updated.known = true;
+        if (!(updated == m_profile)) {
+            m_profile = updated;
+            updatePrefetch();
+        }
+    }
     const PdfRenderRequest request{pageNumber, pixels, profile.antialias, profile.format};
     if (!m_sizes.contains(pageNumber) && !m_unavailableSizes.contains(pageNumber)) {
         // Laid out at a size that is only provisional: rendering it now would most likely be

@@ -25,8 +25,9 @@ class PdfRasteriser;
 /// Lives on the GUI thread and never calls the rendering library there; results come back as
 /// signals. Work is served nearest the page in view first (`setFocusPage`), identical bitmap
 /// requests are merged, work nobody wants any more is cancelled, work for pages out of reach waits,
-/// and the neighbours of the page in view are rendered ahead when no view's work waits. Per-page
-/// state is kept only for the pages asked for: nothing is sized by the document's page count.
+/// every other page waits while the page in view renders, and the neighbours of the page in view
+/// are rendered ahead when no view's work waits. Per-page state is kept only for the pages asked
+/// for: nothing is sized by the document's page count.
 class SORIN_APP_EXPORT PdfRenderQueue : public QObject
 {
     Q_OBJECT
@@ -124,6 +125,7 @@ private:
         qreal density = 1;
         bool antialias = true;
         QImage::Format format = QImage::Format_Invalid;
+        friend bool operator==(const Profile &, const Profile &) = default;
     };
 
     static void drain(const std::shared_ptr<Shared> &shared);
