@@ -27,7 +27,7 @@ SORIN_APP_EXPORT QImage allocate(QSize size, QImage::Format format);
 /// not on the GUI thread. Greyscale and RGBA bitmaps of opaque pages become RGB32 or
 /// ARGB32_Premultiplied by one pass of their own; other pairs by QImage. `bitmap` itself when it
 /// is null, already in `format`, or `format` is Format_Invalid; null when memory runs out.
-QImage converted(const QImage &bitmap, QImage::Format format);
+SORIN_APP_EXPORT QImage converted(const QImage &bitmap, QImage::Format format);
 
 /// Bytes of let-go bitmaps kept now.
 SORIN_APP_EXPORT qsizetype keptBytes();

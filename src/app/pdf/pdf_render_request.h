@@ -48,7 +48,7 @@ SORIN_APP_EXPORT QSize pdfBitmapSize(QSizeF pageSize, qreal pixelRatio);
 /// device pixels per logical pixel: the drawn size in device pixels, each side rounded to the
 /// nearest whole pixel, so that the scene graph copies the bitmap onto the screen instead of
 /// scaling it on every frame. Capped, and empty for unusable sizes, as pdfBitmapSize.
-QSize pdfDrawnBitmapSize(QSizeF drawnSize, qreal density);
+SORIN_APP_EXPORT QSize pdfDrawnBitmapSize(QSizeF drawnSize, qreal density);
 
 /// The order in which the render queue serves pages around the page in view.
 namespace PdfRenderOrder {
