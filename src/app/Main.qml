@@ -63,6 +63,6 @@ ApplicationWindow {
     Loader {
         id: openFailedLoader
         active: false
-        source: "widgets/OpenFailedDialog.qml"
+        source: "widgets/dialogs/OpenFailedDialog.qml"
     }
 }
