@@ -305,6 +305,8 @@ void TestReaderFaults::fileChangesWhileOpen()
     reader.tapHome();
     QTRY_VERIFY(reader.readerScreen());
     QTRY_VERIFY(reader.pageShown(1));
+    // The file changes while the reader rests on page 1, its neighbours read ahead.
+    QTRY_VERIFY(reader.idle());
 
     const QString other = dir.filePath(u"other.pdf"_s);
     QVERIFY(pdftest::writeBook(other, {{500, 300}, {500, 300}, {500, 300}}));
