@@ -110,22 +110,34 @@ private Q_SLOTS:
     void readyWheneverAskedFor()
     {
         QFETCH(bool, shown);
-        Scene scene(sceneWith(u"screens/Later.qml"_s, true));
-        QVERIFY(scene.deferred);
-        int answer = 0;
-        if (shown) {
-            // Asked for the moment the loader thread has begun.
+        if (!shown) {
+            Scene scene(sceneWith(u"screens/Later.qml"_s, true));
+            QVERIFY(scene.deferred);
+            QCOMPARE(answerOf(scene.deferred), 42);
+            QCOMPARE(scene.deferred->status(), QQmlComponent::Ready);
+            return;
+        }
+        // The loader thread may finish a small file before the window's thread sees it loading;
+        // a fresh scene is tried until one is caught mid-way.
+        bool askedWhileLoading = false;
+        for (int attempt = 0; attempt < 20 && !askedWhileLoading; ++attempt) {
+            Scene scene(sceneWith(u"screens/Later.qml"_s, true));
+            QVERIFY(scene.deferred);
+            int answer = 0;
             connect(scene.deferred, &DeferredComponent::statusChanged, this, [&] {
-                if (answer == 0 && scene.deferred->status() == QQmlComponent::Loading)
+                if (answer == 0 && scene.deferred->status() == QQmlComponent::Loading) {
+                    askedWhileLoading = true;
                     answer = answerOf(scene.deferred);
+                }
             });
             scene.window()->show();
-            QTRY_VERIFY(answer != 0);
-        } else {
-            answer = answerOf(scene.deferred);
+            QTRY_VERIFY(scene.deferred->status() == QQmlComponent::Ready || answer != 0);
+            if (askedWhileLoading) {
+                QCOMPARE(answer, 42);
+                QCOMPARE(scene.deferred->status(), QQmlComponent::Ready);
+            }
         }
-        QCOMPARE(answer, 42);
-        QCOMPARE(scene.deferred->status(), QQmlComponent::Ready);
+        QVERIFY(askedWhileLoading);
     }
 
     // Outside a window there is no first frame to wait for: the file compiles in the background
