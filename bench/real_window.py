@@ -192,25 +192,39 @@ class Session:
         self.screen = Screen(fb)
         self.input = Input(self.display)
         self.app = None
+        self.trace = None
 
-    def spawn(self, argv, env=None):
-        p = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                             start_new_session=True)
+    def spawn(self, argv, env=None, stderr=None):
+        p = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
+                             stderr=stderr or subprocess.DEVNULL, start_new_session=True)
         self.procs.append(p)
         return p
 
-    def start(self, argv, env):
-        before = self.screen.grab()
-        start = time.monotonic()
-        self.app = self.spawn(argv, env=env)
-        return Phase(start, before).watch(self.screen, self.args.quiet, self.args.limit, True)
+    def mark(self, what, at):
+        """With --trace, notes an input beside the reader's own timing lines."""
+        if self.trace:
+            self.trace.write('%.1f bench: %s\n' % (at * 1000, what))
+            self.trace.flush()
 
-    def event(self, action, quiet=None, limit=None):
+    def start(self, argv, env, stderr=None):
         before = self.screen.grab()
         start = time.monotonic()
+        self.mark('start', start)
+        self.app = self.spawn(argv, env=env, stderr=stderr)
+        return self.marked(Phase(start, before).watch(self.screen, self.args.quiet, self.args.limit, True))
+
+    def event(self, action, quiet=None, limit=None, what='event'):
+        before = self.screen.grab()
+        start = time.monotonic()
+        self.mark(what, start)
         action()
-        return Phase(start, before, self.app.pid).watch(self.screen, quiet or self.args.quiet,
-                                                        limit or self.args.limit)
+        return self.marked(Phase(start, before, self.app.pid).watch(self.screen, quiet or self.args.quiet,
+                                                                    limit or self.args.limit))
+
+    def marked(self, phase):
+        for ms, _, _ in phase.frames[1:]:
+            self.mark('screen changed', phase.start + ms)
+        return phase
 
     def shot(self, pixels, phase):
         path = os.path.join(self.args.shots, f'{self.name}-{phase}.png')
@@ -295,11 +309,15 @@ def run_reader(args, name):
     try:
         if name in SORINS:
             env = dict(s.env, PATH=args.dialog_dir + ':' + s.env['PATH'])
-            home = s.start([args.sorin if name == 'sorin' else args.baseline], env)
+            if args.trace:
+                # Sorin's timing lines and the benchmark's inputs, one file, on one clock.
+                env['QT_LOGGING_RULES'] = 'sorin.timing.debug=true'
+                s.trace = open(os.path.join(args.shots, f'{name}-trace.log'), 'a')
+            home = s.start([args.sorin if name == 'sorin' else args.baseline], env, stderr=s.trace)
             out['start_home_ms'] = home.drawn_ms
             out['mem_home'] = memory_mb(s.app.pid)
             s.shot(home.final, 'home')
-            opened = s.event(lambda: s.input.click(args.width // 2, args.height // 2))
+            opened = s.event(lambda: s.input.click(args.width // 2, args.height // 2), what='click')
             out['click_page_ms'] = opened.drawn_ms
             out['open_between'] = opened.between
             out['start_page_ms'] = out['start_home_ms'] + out['click_page_ms']
@@ -315,7 +333,7 @@ def run_reader(args, name):
         turns, first, between, cpu = [], [], [], []
         fifth = None
         for i in range(args.turns):
-            t = s.event(lambda: s.input.key(reader['next']), quiet=args.turn_quiet)
+            t = s.event(lambda: s.input.key(reader['next']), quiet=args.turn_quiet, what='key')
             turns.append(t.drawn_ms)
             first.append(t.first_ms)
             between.append(t.between)
@@ -339,7 +357,8 @@ def run_reader(args, name):
         # page 5's place.
         fast, fast_between = [], []
         for _ in range(90):
-            t = s.event(lambda: s.input.key(reader['next']), quiet=FAST_TURN, limit=FAST_TURN)
+            t = s.event(lambda: s.input.key(reader['next']), quiet=FAST_TURN, limit=FAST_TURN,
+                        what='fast key')
             # A turn that changed nothing on screen within its 200 ms has no drawn time.
             fast.append(t.drawn_ms if len(t.frames) > 1 else None)
             fast_between.append(t.between)
@@ -351,7 +370,7 @@ def run_reader(args, name):
         s.shot(settle.final, 'page100')
         out['page100_same_place'] = same_place(fifth, settle.final, s.screen)
 
-        last = s.event(lambda: s.input.key(reader['last']))
+        last = s.event(lambda: s.input.key(reader['last']), what='last')
         out['last_page_ms'] = last.drawn_ms
         out['last_between'] = last.between
         s.shot(last.final, 'last')
@@ -410,6 +429,8 @@ def main():
     p.add_argument('--quiet', type=float, default=1.0)
     p.add_argument('--turn-quiet', type=float, default=0.5)
     p.add_argument('--limit', type=float, default=20.0)
+    p.add_argument('--trace', action='store_true',
+                   help="keep Sorin's timing trace and the inputs' times in <shots>/<reader>-trace.log")
     args = p.parse_args()
     os.makedirs(args.shots, exist_ok=True)
     for name in args.readers.split(','):

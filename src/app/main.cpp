@@ -3,6 +3,7 @@
 
 #include "l10n/l10n.h"
 #include "platform/platform_services.h"
+#include "platform/timing_trace.h"
 #include "providers/provider_scope.h"
 
 #include <QQmlApplicationEngine>
@@ -39,7 +40,9 @@ QQuickWindow *appMain(QQmlApplicationEngine &engine)
     engine.addImportPath(u"qrc:/qt/qml"_s);
     engine.load(QUrl(u"qrc:/qt/qml/Sorin/Main.qml"_s));
     const auto roots = engine.rootObjects();
-    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    QQuickWindow *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+    traceFrames(window);
+    return window;
 }
 
 } // namespace sorin

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "platform/permission_service.h"
 #include "platform/platform_services.h"
+#include "platform/timing_trace.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -108,6 +109,7 @@ void MyHomePageState::handlePick(const FilePick &pick, RunningPlatform::Kind pla
 {
     switch (pick.status) {
     case FilePick::Picked:
+        traceTiming("file picked");
         if (!pick.path.isEmpty())
             Q_EMIT openReader(pick.path, pick.name, platform == RunningPlatform::MacOS);
         return;
