@@ -5,6 +5,8 @@
 #include "widgets/strip/page_range.h"
 
 #include <QAbstractItemModelTester>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -83,6 +85,24 @@ private Q_SLOTS:
         model.update();
         QCOMPARE(model.range(), (ItemRange{499, 502}));
         QCOMPARE(resets.size(), 1);
+    }
+
+    // In a shown window the rows follow the inputs before the next frame, also when that frame
+    // comes before the events queued behind the change (a book opened while a frame was due).
+    void rowsReadyForTheNextFrame()
+    {
+        QQuickWindow window;
+        window.resize(200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PageRange model;
+        model.setView(window.contentItem());
+        model.setUnit(100);
+        model.setViewWidth(200);
+        model.setCount(10);
+        QVERIFY(model.range().isEmpty());
+        window.grabWindow(); // a frame, with no queued event handled before it
+        QCOMPARE(model.range(), (ItemRange{0, 1}));
     }
 
     void placesFollowFromTheIndex()

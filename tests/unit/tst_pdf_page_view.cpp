@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The page view: a provisional page size at once (this page's size read earlier, else the last size
-// read in the document, else 595 x 842), then the real one.
+// read in the document, else 595 x 842), then the real one. The page in view when the document
+// opens has its size read with the opening.
 
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_page_view.h"
@@ -30,6 +31,7 @@ class TestPdfPageView : public QObject
 private Q_SLOTS:
     void initTestCase();
     void provisionalThenReal();
+    void pageInViewSizedWithTheOpening();
     void unreadablePageKeepsItsProvisionalSize();
     void newDocumentStartsAfresh();
     void withoutDocument();
@@ -78,12 +80,32 @@ void TestPdfPageView::provisionalThenReal()
     QVERIFY(secondAgain.sizeKnown());
     QCOMPARE(secondAgain.pageSize(), QSizeF(842, 595));
 
-    // Turning a view to another page: that page's provisional size, then its own.
+    // Page 1, the page in view when the document opened, was read with the opening.
     second.setPageNumber(1);
-    QCOMPARE(second.pageSize(), QSizeF(300, 420));
-    QVERIFY(!second.sizeKnown());
-    QTRY_VERIFY(second.sizeKnown());
+    QVERIFY(second.sizeKnown());
     QCOMPARE(second.pageSize(), kA4);
+}
+
+void TestPdfPageView::pageInViewSizedWithTheOpening()
+{
+    PdfDocumentLoader loader;
+    loader.setFocusPage(3);
+    loader.setPath(file(u"book.pdf"_s));
+    QTRY_COMPARE(loader.status(), PdfDocumentLoader::Ready);
+
+    // The page in view has its own size the moment its view is made.
+    PdfPageView inView;
+    inView.setDocument(&loader);
+    inView.setPageNumber(3);
+    QVERIFY(inView.sizeKnown());
+    QCOMPARE(inView.pageSize(), QSizeF(300, 420));
+
+    // Turning a view to another page: that page's provisional size (the last read), then its own.
+    inView.setPageNumber(2);
+    QCOMPARE(inView.pageSize(), QSizeF(300, 420));
+    QVERIFY(!inView.sizeKnown());
+    QTRY_VERIFY(inView.sizeKnown());
+    QCOMPARE(inView.pageSize(), QSizeF(842, 595));
 }
 
 void TestPdfPageView::unreadablePageKeepsItsProvisionalSize()
@@ -127,7 +149,9 @@ void TestPdfPageView::newDocumentStartsAfresh()
     QCOMPARE(view.pageSize(), kA4);
     QVERIFY(!view.sizeKnown());
     QTRY_VERIFY(loader.renderQueue()->isPageSizeUnavailable(2));
-    QCOMPARE(view.pageSize(), kA4);
+    // Its page that cannot be read stands at the size of the one read with the opening (page 1),
+    // never at the 842 x 595 it had in the other document.
+    QCOMPARE(view.pageSize(), QSizeF(200, 300));
 }
 
 void TestPdfPageView::withoutDocument()

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void pageOutsideTheWindowTakesItsTextureOneFrameLater();
     void drawnAtItemSizeReachesTheScreenAsItIs();
     void shownBitmapStandsInWhileAnotherSizeRenders();
+    void newLayoutAsksForOneBitmap();
 
 private:
     /// A window showing page 1 of book.pdf drawn at its item's size, at (10, 10) and a fraction
@@ -183,6 +184,27 @@ void TestPdfTextureUpload::shownBitmapStandsInWhileAnotherSizeRenders()
     shown.page->setPageNumber(2);
     QCOMPARE(shown.window.grabWindow().pixel(mark), PdfTexture::kPlaceholderColor);
     shown.loader.renderQueue()->setSuspended(false);
+}
+
+// A zoomed page laid out anew takes its page size and then its pixel ratio, one after the other:
+// the bitmap is asked for once both are set, before the next frame, never at the new page size
+// and the old ratio.
+void TestPdfTextureUpload::newLayoutAsksForOneBitmap()
+{
+    Shown shown;
+    QVERIFY(show(shown));
+    shown.page->setDrawnAtItemSize(false);
+    QTRY_VERIFY(shown.page->isReady());
+    PdfRenderQueue *queue = shown.loader.renderQueue();
+    queue->setSuspended(true);
+    const QSizeF landscape(842, 595);
+    shown.page->setPageSize(landscape);
+    QVERIFY(queue->queuedRenders().isEmpty());
+    shown.page->setPixelRatio(0.5);
+    QTRY_COMPARE(queue->queuedRenders().size(), 1);
+    QCOMPARE(queue->queuedRenders().first().pixelSize, pdfBitmapSize(landscape, 0.5));
+    queue->setSuspended(false);
+    QTRY_VERIFY(shown.page->isReady());
 }
 
 int main(int argc, char *argv[])

@@ -3,6 +3,7 @@
 
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
+#include "platform/timing_trace.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,8 +57,8 @@ void PdfDocumentLoader::open()
         fail(u"No file was given"_s);
         return;
     }
-    m_queue = new PdfRenderQueue(m_path, PdfRasteriser::forObject(this), this);
-    m_queue->setFocusPage(m_focusPage);
+    traceTiming("document opening");
+    m_queue = new PdfRenderQueue(m_path, PdfRasteriser::forObject(this), this, m_focusPage);
     connect(m_queue, &PdfRenderQueue::stateChanged, this, &PdfDocumentLoader::onQueueStateChanged);
     Q_EMIT statusChanged();
 }

@@ -4,6 +4,7 @@
 #include "pdf/pdf_bitmap_memory.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/pdf_rasteriser.h"
+#include "platform/timing_trace.h"
 
 #include <QThreadPool>
 
@@ -244,13 +245,16 @@ struct PdfRenderQueue::Shared
     }
 };
 
-PdfRenderQueue::PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, QObject *parent)
+PdfRenderQueue::PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, QObject *parent,
+                               int focusPage)
     : QObject(parent),
       m_documentId(g_nextDocumentId++),
       m_path(path),
       m_rasteriser(rasteriser),
       m_shared(std::make_shared<Shared>(path, this))
 {
+    m_focusPage = focusPage;
+    m_shared->focusPage = focusPage;
     if (rasteriser)
         connect(rasteriser, &PdfRasteriser::closing, this, &PdfRenderQueue::shutDown);
     pump();
@@ -343,16 +347,24 @@ void PdfRenderQueue::Shared::openDocument(Lock &lock, int copy)
 {
     openState = OpenState::Opening;
     ++running;
+    const int wantedPage = focusPage;
     lock.unlock();
     QString error;
     auto opened = PdfEngineDocument::open(path, &error);
+    // The size of the page in view comes with the opening: its view is laid out and asks for its
+    // bitmap the moment it is made, instead of a frame later when a size read would answer.
+    const int pages = opened ? opened->pageCount() : 0;
+    const int sizedPage = std::clamp(wantedPage, 1, std::max(1, pages));
+    const std::optional<QSizeF> size = pages > 0 ? opened->pageSize(sizedPage - 1) : std::nullopt;
     lock.lock();
     --running;
     if (opened) {
         pageCount = opened->pageCount();
         openState = OpenState::Open;
         copies[size_t(copy)] = std::move(opened);
-        post([queue = receiver, count = pageCount] { queue->onOpened(count); });
+        post([queue = receiver, count = pageCount, sizedPage, size] {
+            queue->onOpened(count, sizedPage, size);
+        });
     } else {
         openState = OpenState::Failed;
         post([queue = receiver, error] { queue->onOpenFailed(error); });
@@ -398,11 +410,13 @@ void PdfRenderQueue::Shared::render(Lock &lock, int copy, Renders::iterator next
     ++rendersStarted;
     ++running;
     lock.unlock();
+    traceTiming("render start", request.pageNumber, request.pixelSize);
     // Converted here, on the render thread, into the format the view draws.
     const QImage image = PdfBitmapMemory::converted(
             copies[size_t(copy)]->render(request.pageNumber - 1, request.pixelSize,
                                          request.antialias, cookie.get()),
             request.format);
+    traceTiming("render end", request.pageNumber, request.pixelSize);
     lock.lock();
     --running;
     // A render that ran out of memory may have failed only because other work held most of the
@@ -468,10 +482,13 @@ void PdfRenderQueue::pump()
         m_rasteriser->threadPool()->start([shared = m_shared] { drain(shared); });
 }
 
-void PdfRenderQueue::onOpened(int pageCount)
+void PdfRenderQueue::onOpened(int pageCount, int sizedPage, std::optional<QSizeF> size)
 {
+    traceTiming("document open", pageCount);
     m_state = State::Open;
     m_pageCount = pageCount;
+    if (pageCount > 0)
+        recordPageSize(sizedPage, size);
     Q_EMIT stateChanged();
     updatePrefetch();
     pump();
@@ -515,13 +532,9 @@ void PdfRenderQueue::requestPageSize(int pageNumber)
 
 void PdfRenderQueue::onPageSize(int pageNumber, std::optional<QSizeF> size)
 {
+    traceTiming("page size read", pageNumber);
     m_pendingSizes.remove(pageNumber);
-    if (size) {
-        m_sizes.insert(pageNumber, *size);
-        m_lastSize = size;
-    } else {
-        m_unavailableSizes.insert(pageNumber);
-    }
+    recordPageSize(pageNumber, size);
     Q_EMIT pageSizeLoaded(pageNumber);
     // The views have moved to the real size; what they still want at the provisional one goes
     // ahead now.
@@ -536,6 +549,16 @@ void PdfRenderQueue::onPageSize(int pageNumber, std::optional<QSizeF> size)
     }
     if (std::abs(qint64(pageNumber) - m_focusPage) <= PdfRenderOrder::kPrefetchAhead)
         updatePrefetch();
+}
+
+void PdfRenderQueue::recordPageSize(int pageNumber, std::optional<QSizeF> size)
+{
+    if (size) {
+        m_sizes.insert(pageNumber, *size);
+        m_lastSize = size;
+    } else {
+        m_unavailableSizes.insert(pageNumber);
+    }
 }
 
 std::optional<PdfRenderRequest> PdfRenderQueue::makeRequest(int pageNumber, QSizeF pageSize,

@@ -37,8 +37,10 @@ public:
     /// The size a page is given before anything is known about the document (A4 in points).
     static constexpr QSizeF kDefaultPageSize{595, 842};
 
-    /// Starts opening `path` on the rasteriser's threads.
-    PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, QObject *parent = nullptr);
+    /// Starts opening `path` on the rasteriser's threads, with `focusPage` as the page in view
+    /// (see setFocusPage): its size is read with the opening.
+    PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, QObject *parent = nullptr,
+                   int focusPage = 0);
     /// Closes the document: all work stops, the threads drop their copies of it when they finish
     /// what they are doing, and its bitmaps leave the cache. Does not wait for the threads.
     ~PdfRenderQueue() override;
@@ -129,9 +131,12 @@ private:
     };
 
     static void drain(const std::shared_ptr<Shared> &shared);
-    void onOpened(int pageCount);
+    /// The document opened with `pageCount` pages; `size` is page `sizedPage`'s (the page in view
+    /// when the opening began), read with the opening.
+    void onOpened(int pageCount, int sizedPage, std::optional<QSizeF> size);
     void onOpenFailed(const QString &message);
     void onPageSize(int pageNumber, std::optional<QSizeF> size);
+    void recordPageSize(int pageNumber, std::optional<QSizeF> size);
     void onRendered(const PdfRenderRequest &request, const QImage &image);
     std::optional<PdfRenderRequest> finishRequest(int pageNumber, QSize pixels,
                                                   const Profile &profile);

@@ -3,6 +3,7 @@
 
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_render_queue.h"
+#include "platform/timing_trace.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -52,7 +53,7 @@ void PdfTexture::setPageSize(QSizeF pageSize)
         return;
     m_pageSize = pageSize;
     Q_EMIT pageSizeChanged();
-    refresh();
+    refreshBeforeFrame();
 }
 
 void PdfTexture::setPixelRatio(qreal pixelRatio)
@@ -61,7 +62,7 @@ void PdfTexture::setPixelRatio(qreal pixelRatio)
         return;
     m_pixelRatio = pixelRatio;
     Q_EMIT pixelRatioChanged();
-    refresh();
+    refreshBeforeFrame();
 }
 
 void PdfTexture::setDrawnAtItemSize(bool drawnAtItemSize)
@@ -111,12 +112,16 @@ void PdfTexture::itemChange(ItemChange change, const ItemChangeData &value)
 void PdfTexture::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    if (!m_drawnAtItemSize || newGeometry.size() == oldGeometry.size())
-        return;
-    // The bitmap follows the item's size. In a window the request waits for the polish before
-    // the next frame, so that a width and a height set one after the other ask for one bitmap,
-    // not first for one of the new width and the old height.
-    if (window())
+    if (m_drawnAtItemSize && newGeometry.size() != oldGeometry.size())
+        refreshBeforeFrame();
+}
+
+void PdfTexture::refreshBeforeFrame()
+{
+    // The page's size, its ratio and the item's size follow the page's layout one after the
+    // other: in a shown window the request waits for the polish before the next frame, so that
+    // they ask for one bitmap, not first for one of the new page size and the old item size.
+    if (window() && window()->isVisible())
         polish();
     else
         refresh();
@@ -170,6 +175,7 @@ void PdfTexture::refresh()
     else
         show(mayStandIn && !queue->hasFailed(*request) ? m_image : QImage(), false);
     if (cached.isNull() && !queue->hasFailed(*request)) {
+        traceTiming("page asked", request->pageNumber, request->pixelSize);
         queue->request(*request, this);
         m_requestPending = true;
     }
@@ -180,6 +186,7 @@ void PdfTexture::onPageRendered(const PdfRenderRequest &request, const QImage &i
     if (!m_requestPending || request != m_request)
         return;
     m_requestPending = false;
+    traceTiming("bitmap delivered", request.pageNumber, image.size());
     if (!image.isNull())
         show(image, true);
     else if (!m_image.isNull())
@@ -242,6 +249,7 @@ QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         node->setTexture(window()->createTextureFromImage(m_image, QQuickWindow::TextureIsOpaque));
         node->setFiltering(QSGTexture::Linear);
         m_textureDirty = false;
+        traceTiming("page texture", m_imagePage, m_image.size());
     }
     // A bitmap of the item's size in device pixels is drawn at exactly that size, less than a
     // device pixel off the item's: the software renderer then copies it instead of scaling it.

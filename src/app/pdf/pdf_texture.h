@@ -86,6 +86,7 @@ protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
 private:
+    void refreshBeforeFrame();
     void refresh();
     void onPageRendered(const PdfRenderRequest &request, const QImage &image);
     void releaseRequest();

@@ -76,6 +76,7 @@ Item {
 
     PageRange {
         id: range
+        view: list
         count: root.count // qmllint disable type
         unit: root.unit
         viewWidth: list.width

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "widgets/strip/page_range.h"
 
+#include <QQuickItem>
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,39 @@ ItemRange itemsNearView(double offset, double unit, double viewWidth, double buf
         return {};
     const qint64 first = qint64(from);
     return {first, std::min(qint64(to), first + kMaxStripItems - 1)};
+}
+
+namespace {
+
+/// Brings a range's rows up to date in its polish, before the frame.
+class RangePolisher : public QQuickItem
+{
+public:
+    RangePolisher(PageRange *range, QQuickItem *view) : QQuickItem(view), m_range(range) {}
+    void updatePolish() override
+    {
+        if (m_range)
+            m_range->update();
+    }
+
+private:
+    QPointer<PageRange> m_range;
+};
+
+} // namespace
+
+QQuickItem *PageRange::view() const
+{
+    return m_polisher ? m_polisher->parentItem() : nullptr;
+}
+
+void PageRange::setView(QQuickItem *view)
+{
+    if (view == this->view())
+        return;
+    delete m_polisher;
+    m_polisher = view ? new RangePolisher(this, view) : nullptr;
+    Q_EMIT viewChanged();
 }
 
 template<typename T>
@@ -59,7 +94,11 @@ void PageRange::scheduleUpdate()
     if (m_updatePending)
         return;
     m_updatePending = true;
+    // Whichever comes first: the events queued behind this one, or the polish before the next
+    // frame (a frame already due is drawn before the queued events are handled).
     QMetaObject::invokeMethod(this, &PageRange::update, Qt::QueuedConnection);
+    if (m_polisher && m_polisher->window())
+        m_polisher->polish();
 }
 
 void PageRange::update()

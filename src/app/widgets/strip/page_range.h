@@ -4,7 +4,10 @@
 #include "sorin_app_export.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
+
+class QQuickItem;
 
 namespace sorin {
 
@@ -37,6 +40,10 @@ class SORIN_APP_EXPORT PageRange : public QAbstractListModel
     Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY inputsChanged FINAL)
     Q_PROPERTY(double offset READ offset WRITE setOffset NOTIFY inputsChanged FINAL)
     Q_PROPERTY(double buffer READ buffer WRITE setBuffer NOTIFY inputsChanged FINAL)
+    /// The item the rows' items are made in. In a window, rows that follow a change of the inputs
+    /// are made by the polish before the next frame at the latest, so that a frame never shows the
+    /// list without the items its inputs call for (a book's first frame shows its first page).
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged FINAL)
 public:
     enum Role { ItemIndexRole = Qt::UserRole + 1 };
 
@@ -52,6 +59,8 @@ public:
     void setOffset(double offset);
     double buffer() const { return m_buffer; }
     void setBuffer(double buffer);
+    QQuickItem *view() const;
+    void setView(QQuickItem *view);
 
     ItemRange range() const { return m_range; }
 
@@ -70,6 +79,7 @@ public:
 
 Q_SIGNALS:
     void inputsChanged();
+    void viewChanged();
 
 private:
     void scheduleUpdate();
@@ -83,6 +93,8 @@ private:
     double m_buffer = 0;
     ItemRange m_range;
     bool m_updatePending = false;
+    /// An empty item in the view whose polish brings the rows up to date.
+    QPointer<QQuickItem> m_polisher;
 };
 
 } // namespace sorin
