@@ -50,6 +50,8 @@ private Q_SLOTS:
     void open_data();
     void open();
     void pageSizes();
+    void pageTreeReadAhead_data();
+    void pageTreeReadAhead();
     void render_data();
     void render();
     void antialiasing();
@@ -127,6 +129,32 @@ void TestPdfEngine::pageSizes()
     QCOMPARE(broken->pageSize(1, &error), std::nullopt);
     QVERIFY(!error.isEmpty());
     QCOMPARE(broken->pageSize(2), std::optional(QSizeF(400, 250)));
+}
+
+void TestPdfEngine::pageTreeReadAhead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("readsTree");
+    QTest::newRow("book") << u"book.pdf"_s << true;
+    QTest::newRow("a page that cannot be read") << u"broken-page.pdf"_s << true;
+    QTest::newRow("empty last branch") << u"empty-last-branch.pdf"_s << true;
+    QTest::newRow("claims millions of pages") << u"count-bomb.pdf"_s << false;
+}
+
+// Reading the page tree ahead changes no page's size or failure, and a book claiming more pages
+// than the limit is not walked.
+void TestPdfEngine::pageTreeReadAhead()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, readsTree);
+    const auto ahead = PdfEngineDocument::open(file(name), nullptr);
+    const auto plain = PdfEngineDocument::open(file(name), nullptr);
+    QVERIFY(ahead && plain);
+    QCOMPARE(ahead->needsPageTree(), readsTree);
+    ahead->readPageTree();
+    QVERIFY(!ahead->needsPageTree());
+    for (int i = std::max(0, ahead->pageCount() - 5); i < ahead->pageCount(); ++i)
+        QCOMPARE(ahead->pageSize(i), plain->pageSize(i));
 }
 
 void TestPdfEngine::render_data()
@@ -357,6 +385,8 @@ void TestPdfEngine::corpusSmoke()
     }
     QVERIFY2(document, qPrintable(error));
     QCOMPARE(document->pageCount(), pageCount);
+    // As the render threads do when nothing waits.
+    document->readPageTree();
     const auto size = document->pageSize(0, &error);
     QVERIFY2(size, qPrintable(error));
     const QSize pixels(qRound(size->width()), qRound(size->height()));

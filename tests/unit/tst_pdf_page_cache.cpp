@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The page bitmap cache: bounded in bytes, least recently used out first, keyed per document.
+// The page bitmap cache: bounded in bytes, least recently used out first, keyed per document; its
+// budget follows the largest bitmap the views ask for.
 
 #include "pdf/pdf_page_cache.h"
+#include "pdf/pdf_rasteriser.h"
 
 #include <QTest>
 
@@ -37,6 +39,8 @@ private Q_SLOTS:
     void keyedByDocumentAndRequest();
     void documentClosed();
     void bitmapLargerThanBudget();
+    void budgetFollowsTheLargestBitmap_data();
+    void budgetFollowsTheLargestBitmap();
 };
 
 void TestPdfPageCache::boundedInBytes()
@@ -92,6 +96,31 @@ void TestPdfPageCache::bitmapLargerThanBudget()
     cache.insert(1, page(1), bitmap());
     QVERIFY(!cache.contains(1, page(1)));
     QCOMPARE(cache.usedBytes(), 0);
+}
+
+void TestPdfPageCache::budgetFollowsTheLargestBitmap_data()
+{
+    QTest::addColumn<QList<QSize>>("asked");
+    QTest::addColumn<qint64>("budget");
+    constexpr qint64 floor = PdfRasteriser::kCacheBudgetBytes;
+    constexpr qint64 kept = PdfRasteriser::kCachedBitmaps;
+    QTest::newRow("nothing asked yet") << QList<QSize>{} << floor;
+    QTest::newRow("small window: the least budget") << QList<QSize>{{629, 904}} << floor;
+    QTest::newRow("large window") << QList<QSize>{{1000, 1440}} << 1000 * 1440 * 4 * kept;
+    QTest::newRow("never shrinks") << QList<QSize>{{1000, 1440}, {629, 904}} << 1000 * 1440 * 4 * kept;
+    QTest::newRow("zoomed far: the ceiling")
+            << QList<QSize>{{8000, 11000}} << PdfRasteriser::kCacheCeilingBytes;
+    QTest::newRow("empty bitmap") << QList<QSize>{{0, 904}} << floor;
+}
+
+void TestPdfPageCache::budgetFollowsTheLargestBitmap()
+{
+    QFETCH(QList<QSize>, asked);
+    QFETCH(qint64, budget);
+    PdfRasteriser rasteriser;
+    for (const QSize pixels : asked)
+        rasteriser.fitCacheToBitmap(pixels);
+    QCOMPARE(rasteriser.cache().budgetBytes(), budget);
 }
 
 QTEST_MAIN(TestPdfPageCache)

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void cancelledWhenNobodyWantsIt();
     void stoppedOutOfReachAndResumed();
     void neighboursRenderedAhead();
+    void pageInViewRenderedAheadUntilItsViewAsks();
     void drawnPagesAheadFollowThePageInView();
     void pageInViewRendersAlone();
     void provisionalSizeWaitsForTheRealOne();
@@ -185,16 +186,48 @@ void TestPdfRenderQueue::neighboursRenderedAhead()
     const auto request = queue->makeRequest(10, kA4, kA4.height() / kA4.width(), true);
     QCOMPARE(request, std::optional(a4Page(10)));
 
+    // The page in view too, though its view has not asked yet: after a jump the view is made a
+    // frame later, and its page must not wait behind the neighbours.
     const auto cached = [queue](int page) { return !queue->cachedBitmap(a4Page(page)).isNull(); };
-    QTRY_VERIFY(cached(8) && cached(9) && cached(11) && cached(12) && cached(13));
-    QCOMPARE(queue->rendersStarted(), 5);
-    QVERIFY(!cached(7) && !cached(10) && !cached(14));
+    QTRY_VERIFY(cached(8) && cached(9) && cached(10) && cached(11) && cached(12) && cached(13));
+    QCOMPARE(queue->rendersStarted(), 6);
+    QVERIFY(!cached(7) && !cached(14));
 
     // Turning a page renders what the new position has near it and was not rendered yet: the
-    // page left behind (whose own view never asked for it here) and the next one ahead.
+    // next one ahead.
     queue->setFocusPage(11);
-    QTRY_VERIFY(cached(10) && cached(14));
+    QTRY_VERIFY(cached(14));
     QCOMPARE(queue->rendersStarted(), 7);
+}
+
+void TestPdfRenderQueue::pageInViewRenderedAheadUntilItsViewAsks()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    constexpr QImage::Format kShown = QImage::Format_RGB32;
+    const auto drawn = [](int page, QSize pixels) { return PdfRenderRequest{page, pixels, true, kShown}; };
+    queue->setFocusPage(10);
+    queue->makeDrawnRequest(10, kA4, QSizeF(200, 283), true, 1, kShown);
+    for (int page = 13; page <= 18; ++page)
+        queue->requestPageSize(page);
+    QTRY_VERIFY(queue->pageSize(13) && queue->pageSize(14) && queue->pageSize(15)
+                && queue->pageSize(16) && queue->pageSize(17) && queue->pageSize(18));
+    queue->setSuspended(true);
+    // A jump to page 15: its view is not made yet, its bitmap goes first all the same.
+    queue->setFocusPage(15);
+    QVERIFY(!queue->queuedRenders().isEmpty());
+    QCOMPARE(queue->queuedRenders().first(), drawn(15, {200, 283}));
+
+    // Its view asks for the same bitmap: one piece of work.
+    QObject view;
+    queue->request(drawn(15, {200, 283}), &view);
+    QCOMPARE(pageNumbers(queue->queuedRenders()).count(15), 1);
+    // It asks for another size instead: the one rendered ahead for it goes.
+    queue->release(drawn(15, {200, 283}), &view);
+    queue->request(drawn(15, {150, 212}), &view);
+    QCOMPARE(pageNumbers(queue->queuedRenders()).count(15), 1);
+    QVERIFY(queue->queuedRenders().contains(drawn(15, {150, 212})));
+    queue->setSuspended(false);
 }
 
 void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()
@@ -218,7 +251,7 @@ void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()
     queue->setSuspended(true);
     queue->makeDrawnRequest(10, kA4, QSizeF(200, 283), true, 1, kShown);
     QCOMPARE(queue->queuedRenders(),
-             (QList<PdfRenderRequest>{drawn(11, {200, 283}), drawn(9, {200, 283}),
+             (QList<PdfRenderRequest>{drawn(10, {200, 283}), drawn(11, {200, 283}), drawn(9, {200, 283}),
                                       drawn(12, {200, 283}), drawn(8, {200, 283}),
                                       drawn(13, {200, 283})}));
     queue->setSuspended(false);

@@ -95,9 +95,9 @@ void TestPdfTextureDensity::bitmapAtTheWindowsDevicePixels()
     QVERIFY(std::abs(twice.width() - 1684) <= 1 && std::abs(twice.height() - 2382) <= 1);
     QCOMPARE(queue()->cachedBitmap({1, twice, true, shownFormat()}).size(), twice);
     QVERIFY(queue()->cachedBitmap({1, pdfBitmapSize(kA4, kA4Shape), true, shownFormat()}).isNull());
-    // Bitmaps of four times the bytes: the cache keeps as many of them as at density 1.
+    // Bitmaps of four times the bytes: the cache grows to keep as many of them.
     QCOMPARE(PdfRasteriser::of(nullptr)->cache().budgetBytes(),
-             PdfRasteriser::kCacheBudgetBytes * qint64(kDensity * kDensity));
+             qint64(twice.width()) * twice.height() * 4 * PdfRasteriser::kCachedBitmaps);
 }
 
 void TestPdfTextureDensity::enteringAWindowAsksAgain()

@@ -330,6 +330,28 @@ std::optional<QSizeF> PdfEngineDocument::pageSize(int pageIndex, QString *errorS
     return QSizeF(width, height);
 }
 
+bool PdfEngineDocument::needsPageTree() const
+{
+    return !m_pageTreeRead && m_pageCount > 1 && m_pageCount <= kPageTreeReadLimit;
+}
+
+void PdfEngineDocument::readPageTree()
+{
+    if (!needsPageTree())
+        return;
+    m_pageTreeRead = true;
+    fz_context *ctx = m_handles->ctx;
+    // Looking up the last page resolves every branch and page before it; the library keeps them.
+    fz_try(ctx)
+    {
+        pdf_lookup_page_obj(ctx, m_handles->doc, m_pageCount - 1);
+    }
+    fz_catch(ctx)
+    {
+        // A page the tree cannot reach fails when it is asked for, with its own message.
+    }
+}
+
 QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
                                  PdfRenderCookie *cookie, QString *errorString)
 {

@@ -38,7 +38,8 @@ private:
 /// points and render. Every instance has its own library context (sharing one bounded resource
 /// store with all others), so two threads render in parallel when each has its own instance.
 /// Nothing here reads more than the pages asked for: a document that claims millions of pages
-/// costs no more to open than one that has ten.
+/// costs no more to open than one that has ten (readPageTree, asked for when there is nothing else
+/// to do, reads where the pages of a book of ordinary length lie).
 class SORIN_APP_EXPORT PdfEngineDocument
 {
 public:
@@ -69,6 +70,17 @@ public:
     /// document may have been left incomplete by it, so a caller retries on a fresh copy.
     bool ranOutOfMemory() const { return m_outOfMemory; }
 
+    /// Books of up to this many pages have their page tree read ahead.
+    static constexpr int kPageTreeReadLimit = 5000;
+    /// Whether readPageTree would read anything: not yet read, and a book of more than one page
+    /// and at most kPageTreeReadLimit.
+    bool needsPageTree() const;
+    /// Reads where every page of the book lies, so that the first look-up of a page far into it
+    /// (the last page, a page typed in) does not stop to walk the page tree: that walk reads the
+    /// pages before it, about 20 ms for a thousand pages here. Once per document; a damaged tree
+    /// is left to the look-up of each page, as before.
+    void readPageTree();
+
 private:
     struct Handles;
     explicit PdfEngineDocument(Handles *handles, int pageCount);
@@ -78,6 +90,7 @@ private:
     Handles *m_handles;
     int m_pageCount;
     bool m_outOfMemory = false;
+    bool m_pageTreeRead = false;
 };
 
 } // namespace sorin

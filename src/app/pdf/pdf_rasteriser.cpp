@@ -51,13 +51,13 @@ PdfRasteriser::PdfRasteriser(QObject *parent) : QObject(parent), m_cache(kCacheB
     m_threads.setObjectName(u"PdfRenderThreads"_s);
 }
 
-void PdfRasteriser::fitCacheToDensity(qreal density)
+void PdfRasteriser::fitCacheToBitmap(QSize pixels)
 {
-    if (!(density > 1) || !std::isfinite(density))
+    if (pixels.isEmpty())
         return;
-    // Densities above 4 take no more than 4's budget: the bitmaps are capped anyway.
-    const qreal scale = std::min(density, 4.0);
-    const auto budget = qint64(double(kCacheBudgetBytes) * scale * scale);
+    // Four bytes a pixel: the formats the views draw (RGB32, RGBA), greyscale scans less.
+    const qint64 bitmapBytes = qint64(pixels.width()) * pixels.height() * 4;
+    const qint64 budget = std::min(kCacheCeilingBytes, bitmapBytes * kCachedBitmaps);
     if (budget > m_cache.budgetBytes())
         m_cache.setBudgetBytes(budget);
 }

@@ -21,13 +21,18 @@ public:
     /// Threads that open documents, read page sizes and render. Two: the machines the reader is
     /// built for have two cores, and each thread renders its own copy of the document.
     static constexpr int kRenderThreads = 2;
-    /// Bytes of rendered bitmaps kept for reuse, shared by all documents of the interface. An A4
-    /// page at the reader's resolution is 4 MB, a colour scan about 7 MB and a greyscale scan
-    /// 1.75 MB: this keeps the pages in view and the prefetched neighbours of a spread even in
-    /// colour (nine scans), and a stretch of recently read pages, so paging back and forth does
-    /// not render again, while memory stays flat over a thousand pages read one after the other.
-    /// It is per interface, not per document, so opening more documents does not multiply it.
-    static constexpr qint64 kCacheBudgetBytes = qint64(64) << 20;
+    /// The least bytes of rendered bitmaps kept for reuse, shared by all documents of the
+    /// interface. A page drawn into a 1400 x 1000 window is about 2.3 MB in the software
+    /// renderer's format: this keeps fourteen of them, the pages in view and their prefetched
+    /// neighbours and a stretch of recently read pages, so paging back and forth does not render
+    /// again, while memory stays flat over a thousand pages read one after the other. It is per
+    /// interface, not per document, so opening more documents does not multiply it.
+    static constexpr qint64 kCacheBudgetBytes = qint64(32) << 20;
+    /// The budget grows to keep this many bitmaps of the largest size asked for (a larger window,
+    /// a denser screen, a zoomed page): twice the pages in view and their prefetched neighbours.
+    static constexpr int kCachedBitmaps = 12;
+    /// ... and no further.
+    static constexpr qint64 kCacheCeilingBytes = qint64(512) << 20;
 
     explicit PdfRasteriser(QObject *parent = nullptr);
     ~PdfRasteriser() override;
@@ -40,10 +45,9 @@ public:
     static PdfRasteriser *defaultInstance();
 
     PdfPageCache &cache() { return m_cache; }
-    /// Views render at `density` device pixels per logical pixel: every bitmap has density²
-    /// times the pixels, so the cache budget grows by as much, to keep as many pages (it never
-    /// shrinks again while the interface runs).
-    void fitCacheToDensity(qreal density);
+    /// A bitmap of `pixels` is asked for: the cache budget grows to keep kCachedBitmaps of them
+    /// (it never shrinks again while the interface runs).
+    void fitCacheToBitmap(QSize pixels);
     QThreadPool *threadPool() { return &m_threads; }
 
 Q_SIGNALS:

@@ -232,6 +232,7 @@ struct PdfRenderQueue::Shared
     void openDocument(Lock &lock, int copy); ///< the first copy: tells the GUI what it found
     bool openFurtherCopy(Lock &lock, int copy); ///< false: the copy is unusable, the thread stops
     void readNextPageSize(Lock &lock, int copy);
+    void readPageTree(Lock &lock, int copy);
     void render(Lock &lock, int copy, Renders::iterator next);
     void dropCopy(Lock &lock, int copy);
     void finishRender(const PdfRenderRequest &request, const std::shared_ptr<PdfRenderCookie> &cookie,
@@ -306,8 +307,16 @@ void PdfRenderQueue::drain(const std::shared_ptr<Shared> &shared)
             s.openDocument(lock, copy);
             continue;
         }
-        if (s.openState != Shared::OpenState::Open || s.suspended || !s.hasWaitingWork())
+        if (s.openState != Shared::OpenState::Open || s.suspended || !s.hasWaitingWork()) {
+            // Nothing waits: the copy reads its page tree now, so that a jump far into the book
+            // later does not wait for it.
+            if (s.openState == Shared::OpenState::Open && !s.suspended && s.copies[size_t(copy)]
+                && s.copies[size_t(copy)]->needsPageTree()) {
+                s.readPageTree(lock, copy);
+                continue;
+            }
             break;
+        }
         if (!s.copies[size_t(copy)]) {
             if (!s.openFurtherCopy(lock, copy))
                 break;
@@ -387,6 +396,15 @@ bool PdfRenderQueue::Shared::openFurtherCopy(Lock &lock, int copy)
     }
     copies[size_t(copy)] = std::move(opened);
     return true;
+}
+
+void PdfRenderQueue::Shared::readPageTree(Lock &lock, int copy)
+{
+    ++running;
+    lock.unlock();
+    copies[size_t(copy)]->readPageTree();
+    lock.lock();
+    --running;
 }
 
 void PdfRenderQueue::Shared::readNextPageSize(Lock &lock, int copy)
@@ -595,10 +613,10 @@ std::optional<PdfRenderRequest> PdfRenderQueue::finishRequest(int pageNumber, QS
 {
     if (m_state != State::Open || pageNumber < 1 || pageNumber > m_pageCount)
         return std::nullopt;
-    if (m_rasteriser)
-        m_rasteriser->fitCacheToDensity(profile.density);
     if (pixels.isEmpty())
         return std::nullopt;
+    if (m_rasteriser)
+        m_rasteriser->fitCacheToBitmap(pixels);
 
     // The page in view sets how the pages around it are rendered ahead (the first view until
     // there is one); when that changes (the window resized, the strip laid out anew), what was
@@ -633,6 +651,10 @@ void PdfRenderQueue::request(const PdfRenderRequest &request, const QObject *req
     auto &requesters = m_wanted[request];
     const bool isNew = requesters.isEmpty();
     requesters.insert(requester);
+    // The view of the page in view asks for its own bitmap: what was rendered ahead for it in
+    // another size goes.
+    if (requester != this && request.pageNumber == m_focusPage)
+        updatePrefetch();
     if (!isNew) {
         // A view now wants what was being rendered ahead.
         updateKind(request);
@@ -716,6 +738,7 @@ void PdfRenderQueue::setFocusPage(int pageNumber)
     pageNumber = std::max(0, pageNumber);
     if (pageNumber == m_focusPage)
         return;
+    traceTiming("focus page", pageNumber);
     m_focusPage = pageNumber;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -730,6 +753,16 @@ void PdfRenderQueue::setFocusPage(int pageNumber)
     pump();
 }
 
+bool PdfRenderQueue::isAskedForByAView(int pageNumber) const
+{
+    for (auto it = m_wanted.cbegin(); it != m_wanted.cend(); ++it) {
+        if (it.key().pageNumber == pageNumber
+            && std::any_of(it->cbegin(), it->cend(), [this](const QObject *r) { return r != this; }))
+            return true;
+    }
+    return false;
+}
+
 void PdfRenderQueue::updatePrefetch()
 {
     QSet<PdfRenderRequest> keep;
@@ -737,9 +770,11 @@ void PdfRenderQueue::updatePrefetch()
         const qint64 first = std::max<qint64>(1, qint64(m_focusPage) - PdfRenderOrder::kPrefetchBehind);
         const qint64 last =
                 std::min<qint64>(m_pageCount, qint64(m_focusPage) + PdfRenderOrder::kPrefetchAhead);
+        // The page in view too until its view asks: after a jump the view is made a frame later,
+        // and its bitmap must not start after the neighbours'.
         for (qint64 page = first; page <= last; ++page) {
-            if (page == m_focusPage)
-                continue; // its own view asks for it
+            if (page == m_focusPage && isAskedForByAView(int(page)))
+                continue;
             const auto size = pageSize(int(page));
             if (!size) {
                 requestPageSize(int(page));

@@ -145,6 +145,7 @@ private:
     void cancel(const PdfRenderRequest &request);
     void pump();
     void updatePrefetch();
+    bool isAskedForByAView(int pageNumber) const;
     void shutDown();
 
     const quint64 m_documentId;
