@@ -41,6 +41,11 @@ private:
 
 } // namespace
 
+PageRange::~PageRange()
+{
+    delete m_polisher;
+}
+
 QQuickItem *PageRange::view() const
 {
     return m_polisher ? m_polisher->parentItem() : nullptr;

@@ -48,6 +48,7 @@ public:
     enum Role { ItemIndexRole = Qt::UserRole + 1 };
 
     using QAbstractListModel::QAbstractListModel;
+    ~PageRange() override;
 
     qint64 count() const { return m_count; }
     void setCount(qint64 count);
