@@ -52,6 +52,7 @@ private Q_SLOTS:
     void stoppedOutOfReachAndResumed();
     void neighboursRenderedAhead();
     void pageInViewRenderedAheadUntilItsViewAsks();
+    void renderingAheadWaitsForThePageInViewToBeDrawn();
     void drawnPagesAheadFollowThePageInView();
     void pageInViewRendersAlone();
     void provisionalSizeWaitsForTheRealOne();
@@ -228,6 +229,32 @@ void TestPdfRenderQueue::pageInViewRenderedAheadUntilItsViewAsks()
     QCOMPARE(pageNumbers(queue->queuedRenders()).count(15), 1);
     QVERIFY(queue->queuedRenders().contains(drawn(15, {150, 212})));
     queue->setSuspended(false);
+}
+
+// The frame that shows the page in view's new bitmap does not share the cores with pages rendered
+// ahead: they start once the view has drawn it, or at the latest after kAheadHoldMs.
+void TestPdfRenderQueue::renderingAheadWaitsForThePageInViewToBeDrawn()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    queue->setAheadHoldMs(60000); // longer than the test: only the drawing ends this wait
+    queue->setFocusPage(10);
+    QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+    QObject view;
+    queue->request(*queue->makeRequest(10, kA4, kA4.height() / kA4.width(), true), &view);
+    QTRY_COMPARE(rendered.size(), 1);
+    QCOMPARE(queue->rendersStarted(), 1);
+    QVERIFY(!QTest::qWaitFor([queue] { return queue->rendersStarted() > 1; }, 200));
+    queue->bitmapDrawn(a4Page(10));
+    QTRY_VERIFY(queue->rendersStarted() > 1);
+
+    // Not drawn at all (its view hidden): the pages ahead start when the wait runs out.
+    queue->setAheadHoldMs(PdfRenderQueue::kAheadHoldMs);
+    queue->setFocusPage(16);
+    QObject other;
+    queue->request(*queue->makeRequest(16, kA4, kA4.height() / kA4.width(), true), &other);
+    QTRY_VERIFY(!queue->cachedBitmap(a4Page(16)).isNull());
+    QTRY_VERIFY(!queue->cachedBitmap(a4Page(17)).isNull());
 }
 
 void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()

@@ -54,6 +54,7 @@ struct PdfRenderQueue::Shared
     PdfRenderQueue *receiver; ///< null once the queue is gone: results are dropped
     bool closed = false;
     bool suspended = false;
+    bool aheadHeld = false; ///< see PdfRenderQueue::holdAheadUntilDrawn
     int focusPage = 0;
     OpenState openState = OpenState::NotStarted;
     int pageCount = 0;
@@ -133,14 +134,15 @@ struct PdfRenderQueue::Shared
                    });
     }
 
-    // Whether `job` may start now. Rendering ahead waits while a view has work: on two cores,
-    // with the interface drawing its own frames, the page the reader looks at gets a core to
-    // itself.
+    // Whether `job` may start now. Rendering ahead waits while a view has work, and every other
+    // page while the page in view renders and while its new bitmap waits to be drawn: on two
+    // cores, with the interface drawing its own frames, the page the reader looks at gets a core
+    // to itself, and so does the frame that shows it.
     bool mayStart(const PdfRenderRequest &request, const RenderJob &job, bool viewWork,
                   bool focusWork) const
     {
         return isRunnable(request, job) && !(job.prefetchOnly && viewWork)
-                && !(focusWork && request.pageNumber != focusPage)
+                && !((focusWork || aheadHeld) && request.pageNumber != focusPage)
                 && !(job.retrying && running > 0);
     }
 
@@ -256,6 +258,8 @@ PdfRenderQueue::PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, Q
 {
     m_focusPage = focusPage;
     m_shared->focusPage = focusPage;
+    m_aheadHold.setSingleShot(true);
+    connect(&m_aheadHold, &QTimer::timeout, this, &PdfRenderQueue::releaseAhead);
     if (rasteriser)
         connect(rasteriser, &PdfRasteriser::closing, this, &PdfRenderQueue::shutDown);
     pump();
@@ -480,6 +484,11 @@ void PdfRenderQueue::Shared::finishRender(const PdfRenderRequest &request,
         job->cookie.reset();
         return;
     }
+    // A view's bitmap of the page in view: the other pages wait from now, not from when the GUI
+    // thread hears of it (this thread would take the next page first); onRendered keeps the
+    // wait or lifts it.
+    if (!job->prefetchOnly && request.pageNumber == focusPage && !image.isNull())
+        aheadHeld = true;
     renders.erase(job);
     post([queue = receiver, request, image] { queue->onRendered(request, image); });
 }
@@ -727,8 +736,18 @@ void PdfRenderQueue::onRendered(const PdfRenderRequest &request, const QImage &i
     else if (m_rasteriser)
         m_rasteriser->cache().insert(m_documentId, request, image);
     m_prefetched.remove(request);
-    if (m_wanted.remove(request))
+    const QSet<const QObject *> requesters = m_wanted.take(request);
+    if (!requesters.isEmpty()) {
+        const bool forAView = std::any_of(requesters.cbegin(), requesters.cend(),
+                                          [this](const QObject *r) { return r != this; });
+        if (!image.isNull() && forAView && request.pageNumber == m_focusPage)
+            holdAheadUntilDrawn(request);
         Q_EMIT pageRendered(request, image);
+    }
+    if (!m_awaitingDraw) {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->aheadHeld = false;
+    }
     // Rendering ahead may have been waiting for this one.
     pump();
 }
@@ -739,6 +758,8 @@ void PdfRenderQueue::setFocusPage(int pageNumber)
     if (pageNumber == m_focusPage)
         return;
     traceTiming("focus page", pageNumber);
+    // The reader moved on: the pages around the new one matter more than a frame of the old.
+    releaseAhead();
     m_focusPage = pageNumber;
     {
         std::lock_guard lock(m_shared->mutex);
@@ -761,6 +782,31 @@ bool PdfRenderQueue::isAskedForByAView(int pageNumber) const
             return true;
     }
     return false;
+}
+
+void PdfRenderQueue::holdAheadUntilDrawn(const PdfRenderRequest &request)
+{
+    m_awaitingDraw = request;
+    m_aheadHold.start(m_aheadHoldMs);
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->aheadHeld = true;
+}
+
+void PdfRenderQueue::releaseAhead()
+{
+    m_awaitingDraw.reset();
+    m_aheadHold.stop();
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->aheadHeld = false;
+    }
+    pump();
+}
+
+void PdfRenderQueue::bitmapDrawn(const PdfRenderRequest &request)
+{
+    if (m_awaitingDraw == request)
+        releaseAhead();
 }
 
 void PdfRenderQueue::updatePrefetch()

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSizeF>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -105,6 +106,14 @@ public:
     /// How many renders have started since the document was opened (aborted ones included).
     int rendersStarted() const;
 
+    /// The longest that other pages wait for the page in view's new bitmap to be drawn.
+    static constexpr int kAheadHoldMs = 100;
+    /// Another longest wait (a test watching the wait sets a long one).
+    void setAheadHoldMs(int ms) { m_aheadHoldMs = ms; }
+    /// A view drew the bitmap of `request` (its texture was made for a frame). When that is the
+    /// page in view's new bitmap, the other pages' renders resume.
+    void bitmapDrawn(const PdfRenderRequest &request);
+
 Q_SIGNALS:
     /// The document opened (`state()` Open) or could not be opened (Failed, `errorString()`).
     void stateChanged();
@@ -145,6 +154,11 @@ private:
     void cancel(const PdfRenderRequest &request);
     void pump();
     void updatePrefetch();
+    /// The page in view's new bitmap goes to its view: other pages wait until the view draws it
+    /// (bitmapDrawn), the page in view changes, or kAheadHoldMs pass, so that the frame showing
+    /// it does not share the two cores with renders of pages not in view.
+    void holdAheadUntilDrawn(const PdfRenderRequest &request);
+    void releaseAhead();
     bool isAskedForByAView(int pageNumber) const;
     void shutDown();
 
@@ -172,6 +186,9 @@ private:
     /// Of those, the ones asked for, waiting for the page's size before they are rendered.
     QSet<PdfRenderRequest> m_held;
     Profile m_profile;
+    std::optional<PdfRenderRequest> m_awaitingDraw; ///< see holdAheadUntilDrawn
+    QTimer m_aheadHold;
+    int m_aheadHoldMs = kAheadHoldMs;
 };
 
 } // namespace sorin
