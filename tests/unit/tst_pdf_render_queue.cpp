@@ -239,9 +239,19 @@ void TestPdfRenderQueue::renderingAheadWaitsForThePageInViewToBeDrawn()
     QVERIFY(queue);
     queue->setAheadHoldMs(60000); // longer than the test: only the drawing ends this wait
     queue->setFocusPage(10);
+    // The sizes around page 10 first: a page whose size is read before page 10's would otherwise
+    // be rendered ahead while page 10 still waits for its own.
+    for (int page = 8; page <= 13; ++page)
+        queue->requestPageSize(page);
+    QTRY_VERIFY(queue->pageSize(8) && queue->pageSize(9) && queue->pageSize(10)
+                && queue->pageSize(11) && queue->pageSize(12) && queue->pageSize(13));
+    QCOMPARE(queue->rendersStarted(), 0);
     QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
     QObject view;
+    // Held until the view has asked: page 10 must not be rendered ahead and done before that.
+    queue->setSuspended(true);
     queue->request(*queue->makeRequest(10, kA4, kA4.height() / kA4.width(), true), &view);
+    queue->setSuspended(false);
     QTRY_COMPARE(rendered.size(), 1);
     QCOMPARE(queue->rendersStarted(), 1);
     QVERIFY(!QTest::qWaitFor([queue] { return queue->rendersStarted() > 1; }, 200));
