@@ -53,6 +53,7 @@ private Q_SLOTS:
     void neighboursRenderedAhead();
     void pageInViewRenderedAheadUntilItsViewAsks();
     void renderingAheadWaitsForThePageInViewToBeDrawn();
+    void pageTreeWaitsForTheFirstPageDrawn();
     void drawnPagesAheadFollowThePageInView();
     void pageInViewRendersAlone();
     void provisionalSizeWaitsForTheRealOne();
@@ -265,6 +266,26 @@ void TestPdfRenderQueue::renderingAheadWaitsForThePageInViewToBeDrawn()
     queue->request(*queue->makeRequest(16, kA4, kA4.height() / kA4.width(), true), &other);
     QTRY_VERIFY(!queue->cachedBitmap(a4Page(16)).isNull());
     QTRY_VERIFY(!queue->cachedBitmap(a4Page(17)).isNull());
+}
+
+void TestPdfRenderQueue::pageTreeWaitsForTheFirstPageDrawn()
+{
+    // Just opened, nothing asked for yet: the page tree is not read, so that the page in view,
+    // asked for a moment later, does not share the cores with it.
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    queue->setAheadHoldMs(60000);
+    queue->setFocusPage(1);
+    QVERIFY(!QTest::qWaitFor([queue] { return queue->pageTreesRead() > 0; }, 200));
+    QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+    QObject view;
+    queue->request(*queue->makeRequest(1, kA4, kA4.height() / kA4.width(), true), &view);
+    QTRY_COMPARE(rendered.size(), 1);
+    // Rendered but not drawn yet: still not read.
+    QVERIFY(!QTest::qWaitFor([queue] { return queue->pageTreesRead() > 0; }, 200));
+    queue->bitmapDrawn(a4Page(1));
+    // Drawn: read once the pages ahead are done.
+    QTRY_VERIFY(queue->pageTreesRead() > 0);
 }
 
 void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()

@@ -70,6 +70,8 @@ struct PdfRenderQueue::Shared
     QSet<int> pendingSizes;
     Renders renders;
     int rendersStarted = 0;
+    int rendersFinished = 0;
+    int pageTreesRead = 0;
 
     explicit Shared(const QString &path, PdfRenderQueue *receiver)
         : path(path), receiver(receiver)
@@ -313,9 +315,11 @@ void PdfRenderQueue::drain(const std::shared_ptr<Shared> &shared)
         }
         if (s.openState != Shared::OpenState::Open || s.suspended || !s.hasWaitingWork()) {
             // Nothing waits: the copy reads its page tree now, so that a jump far into the book
-            // later does not wait for it.
-            if (s.openState == Shared::OpenState::Open && !s.suspended && s.copies[size_t(copy)]
-                && s.copies[size_t(copy)]->needsPageTree()) {
+            // later does not wait for it. Not before the first page has been rendered and drawn:
+            // just after the opening, the page in view is asked for a moment later and needs the
+            // cores, beside the screen's first frames.
+            if (s.openState == Shared::OpenState::Open && !s.suspended && s.rendersFinished > 0
+                && !s.aheadHeld && s.copies[size_t(copy)] && s.copies[size_t(copy)]->needsPageTree()) {
                 s.readPageTree(lock, copy);
                 continue;
             }
@@ -409,6 +413,7 @@ void PdfRenderQueue::Shared::readPageTree(Lock &lock, int copy)
     copies[size_t(copy)]->readPageTree();
     lock.lock();
     --running;
+    ++pageTreesRead;
 }
 
 void PdfRenderQueue::Shared::readNextPageSize(Lock &lock, int copy)
@@ -441,6 +446,7 @@ void PdfRenderQueue::Shared::render(Lock &lock, int copy, Renders::iterator next
     traceTiming("render end", request.pageNumber, request.pixelSize);
     lock.lock();
     --running;
+    ++rendersFinished;
     // A render that ran out of memory may have failed only because other work held most of the
     // rendering library's shared limit at that moment, and one on a copy that saw a render stopped
     // part-way may have failed on what that left behind. Neither failure need last, and either may
@@ -892,6 +898,12 @@ int PdfRenderQueue::rendersStarted() const
 {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->rendersStarted;
+}
+
+int PdfRenderQueue::pageTreesRead() const
+{
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->pageTreesRead;
 }
 
 } // namespace sorin

@@ -105,6 +105,8 @@ public:
     QList<PdfRenderRequest> queuedRenders() const;
     /// How many renders have started since the document was opened (aborted ones included).
     int rendersStarted() const;
+    /// How many copies of the document have read their whole page tree ahead of a far jump.
+    int pageTreesRead() const;
 
     /// The longest that other pages wait for the page in view's new bitmap to be drawn.
     static constexpr int kAheadHoldMs = 100;
