@@ -43,15 +43,21 @@ ApplicationWindow {
         popExit: null
         initialItem: MyHomePage {
             objectName: "homePage"
-            onOpenReader: (path, name, spread) => {
-                const reader = (spread ? spreadReader : touchReader).component()
-                navigator.push(reader, { path: path, name: name }).openFailed.connect(root.showOpenFailure)
-            }
+            onOpenReader: (path, name, spread) => launcher.open(path, name, spread)
         }
     }
 
-    // The first frame carries only the home screen: the reader screens are compiled after it and
-    // made when a book opens, the open-failure dialog when a file fails to open.
+    // The first frame carries only the home screen: the reader screens are compiled after it, and
+    // the one of this platform's layout is made ahead for the first book; the open-failure dialog
+    // is made when a file fails to open.
+    ReaderLauncher {
+        id: launcher
+        touchScreen: touchReader
+        spreadScreen: spreadReader
+        prepareSpread: PlatformServices.isMacOS
+        onShowScreen: screen => navigator.push(screen).openFailed.connect(root.showOpenFailure)
+        onOpenFailed: root.showOpenFailure()
+    }
     DeferredComponent {
         id: touchReader
         source: "screens/PdfView.qml"

@@ -60,7 +60,7 @@ void TestPdfDocumentLoader::open_data()
     QTest::newRow("empty") << u"empty.pdf"_s << PdfDocumentLoader::Error << 0;
     QTest::newRow("directory") << u"folder.pdf"_s << PdfDocumentLoader::Error << 0;
     QTest::newRow("missing") << u"nowhere.pdf"_s << PdfDocumentLoader::Error << 0;
-    QTest::newRow("no path") << QString() << PdfDocumentLoader::Error << 0;
+    QTest::newRow("no path") << QString() << PdfDocumentLoader::Closed << 0;
 }
 
 void TestPdfDocumentLoader::open()
@@ -164,11 +164,10 @@ void TestPdfDocumentLoader::fromQml()
     QVERIFY2(root, qPrintable(component.errorString()));
     auto *loader = root->property("loader").value<PdfDocumentLoader *>();
     QVERIFY(loader);
-    // A loader without a path fails once it is complete.
-    QCOMPARE(loader->status(), PdfDocumentLoader::Error);
-    QVERIFY(!root->property("failure").toString().isEmpty());
+    // A loader without a path has nothing open, and nothing failed.
+    QCOMPARE(loader->status(), PdfDocumentLoader::Closed);
+    QVERIFY(root->property("failure").toString().isEmpty());
 
-    root->setProperty("failure", QString());
     loader->setProperty("path", file(u"book.pdf"_s));
     QTRY_COMPARE(loader->property("status").value<PdfDocumentLoader::Status>(),
                  PdfDocumentLoader::Ready);

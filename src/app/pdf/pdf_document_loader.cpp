@@ -51,12 +51,13 @@ void PdfDocumentLoader::open()
     delete m_queue;
     m_queue = nullptr;
     m_errorString.clear();
-    m_status = Loading;
     setPageCount(0);
     if (m_path.isEmpty()) {
-        fail(u"No file was given"_s);
+        m_status = Closed;
+        Q_EMIT statusChanged();
         return;
     }
+    m_status = Loading;
     traceTiming("document opening");
     m_queue = new PdfRenderQueue(m_path, PdfRasteriser::forObject(this), this, m_focusPage);
     connect(m_queue, &PdfRenderQueue::stateChanged, this, &PdfDocumentLoader::onQueueStateChanged);
@@ -68,17 +69,23 @@ void PdfDocumentLoader::onQueueStateChanged()
     switch (m_queue->state()) {
     case PdfRenderQueue::State::Opening:
         return;
-    case PdfRenderQueue::State::Open:
+    case PdfRenderQueue::State::Open: {
         // A document without a single page has nothing to read: it takes the open-failure path,
         // so the user is told instead of looking at an empty strip.
         if (m_queue->pageCount() <= 0) {
             fail(u"The document has no pages"_s);
             return;
         }
+        // Ready first: a reader screen waiting for its document is shown now, and lays the
+        // pages out in the window when their count follows.
         m_status = Ready;
-        setPageCount(m_queue->pageCount());
+        const PdfRenderQueue *queue = m_queue;
+        const int pageCount = m_queue->pageCount();
         Q_EMIT statusChanged();
+        if (m_queue == queue && m_status == Ready) // not reopened from a handler meanwhile
+            setPageCount(pageCount);
         return;
+    }
     case PdfRenderQueue::State::Failed:
         fail(m_queue->errorString());
         return;

@@ -24,7 +24,8 @@ class SORIN_APP_EXPORT PdfDocumentLoader : public QObject, public QQmlParserStat
     Q_INTERFACES(QQmlParserStatus)
     /// The file to open. Setting another path closes the open document and opens the new one.
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged FINAL)
-    /// Loading until the file has been opened (or found unusable), then Ready or Error.
+    /// Loading until the file has been opened (or found unusable), then Ready or Error; Closed
+    /// while the path is empty (a reader screen made before its book was picked).
     Q_PROPERTY(sorin::PdfDocumentLoader::Status status READ status NOTIFY statusChanged FINAL)
     /// The number of pages once Ready; 0 before, and after an Error.
     Q_PROPERTY(int pageCount READ pageCount NOTIFY pageCountChanged FINAL)
@@ -34,7 +35,7 @@ class SORIN_APP_EXPORT PdfDocumentLoader : public QObject, public QQmlParserStat
     /// neighbours ahead of time, and work far from it stops.
     Q_PROPERTY(int focusPage READ focusPage WRITE setFocusPage NOTIFY focusPageChanged FINAL)
 public:
-    enum Status { Loading, Ready, Error };
+    enum Status { Loading, Ready, Error, Closed };
     Q_ENUM(Status)
 
     explicit PdfDocumentLoader(QObject *parent = nullptr);

@@ -9,8 +9,10 @@ Page {
     id: screen
     objectName: "readerScreen"
 
-    required property string path
-    required property string name
+    /// The book shown; the screen may be made before one is picked, with an empty path.
+    required property ReaderBook book
+    readonly property string path: book.path
+    readonly property string name: book.name
     property bool spread: false
     property bool wheelPaging: false
     signal openFailed()
@@ -36,6 +38,7 @@ Page {
 
     // The reader takes the keyboard when it is shown; the dialogs' fields keep theirs while open.
     focus: true
+    Component.onCompleted: book.attachDocument(strip.document)
     StackView.onActivated: forceActiveFocus()
     // Leaving, the bars go before the strip: what it measures then is not the reader's layout.
     StackView.onDeactivating: strip.measuring = false

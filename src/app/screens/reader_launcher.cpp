@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "screens/reader_launcher.h"
+
+#include "pdf/pdf_document_loader.h"
+#include "screens/deferred_component.h"
+#include "screens/reader_book.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using namespace Qt::StringLiterals;
+
+namespace sorin {
+
+namespace {
+constexpr int kTouch = 0;
+constexpr int kSpread = 1;
+} // namespace
+
+ReaderLauncher::ReaderLauncher(QObject *parent) : QObject(parent)
+{
+    m_showTimer.setSingleShot(true);
+    connect(&m_showTimer, &QTimer::timeout, this, &ReaderLauncher::showPending);
+}
+
+ReaderLauncher::~ReaderLauncher()
+{
+    // Screens not shown have no owner but this; a shown one belongs to the view it is in.
+    for (const Screen &screen : m_prepared)
+        delete screen.item;
+    delete m_pending.item;
+}
+
+void ReaderLauncher::setTouchScreen(DeferredComponent *component)
+{
+    setComponent(kTouch, component);
+}
+
+void ReaderLauncher::setSpreadScreen(DeferredComponent *component)
+{
+    setComponent(kSpread, component);
+}
+
+void ReaderLauncher::setComponent(int layout, DeferredComponent *component)
+{
+    if (component == m_components[size_t(layout)])
+        return;
+    m_components[size_t(layout)] = component;
+    delete m_prepared[size_t(layout)].item;
+    m_prepared[size_t(layout)] = {};
+    Q_EMIT screensChanged();
+    prepare();
+}
+
+void ReaderLauncher::setPrepareSpread(bool spread)
+{
+    if (spread == m_prepareSpread)
+        return;
+    m_prepareSpread = spread;
+    Q_EMIT prepareSpreadChanged();
+    prepare();
+}
+
+void ReaderLauncher::setShowWithinMs(int ms)
+{
+    if (ms == m_showWithinMs)
+        return;
+    m_showWithinMs = ms;
+    Q_EMIT showWithinMsChanged();
+}
+
+QQuickItem *ReaderLauncher::preparedScreen(bool spread) const
+{
+    return m_prepared[spread ? kSpread : kTouch].item;
+}
+
+void ReaderLauncher::componentComplete()
+{
+    m_complete = true;
+    prepare();
+}
+
+void ReaderLauncher::prepare()
+{
+    disconnect(m_readyConnection);
+    const int layout = m_prepareSpread ? kSpread : kTouch;
+    DeferredComponent *component = m_components[size_t(layout)];
+    // One screen at a time: none is made while one opens or is shown (its removal makes the next).
+    if (!m_complete || !component || m_prepared[size_t(layout)].item || m_pending.item || m_shown)
+        return;
+    if (component->status() != QQmlComponent::Ready) {
+        // Made once its compilation, begun after the window's first frame, has finished.
+        if (component->status() != QQmlComponent::Error)
+            m_readyConnection = connect(component, &DeferredComponent::statusChanged, this,
+                                        &ReaderLauncher::prepare, Qt::QueuedConnection);
+        return;
+    }
+    m_prepared[size_t(layout)] = make(layout);
+}
+
+void ReaderLauncher::prepareAfterNextFrame(QQuickWindow *window)
+{
+    disconnect(m_frameConnection);
+    if (!window) {
+        QMetaObject::invokeMethod(this, &ReaderLauncher::prepare, Qt::QueuedConnection);
+        return;
+    }
+    // frameSwapped may come from the render thread: hop to this object's thread.
+    m_frameConnection = connect(window, &QQuickWindow::frameSwapped, this, &ReaderLauncher::prepare,
+                                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    window->update();
+}
+
+ReaderLauncher::Screen ReaderLauncher::make(int layout)
+{
+    DeferredComponent *deferred = m_components[size_t(layout)];
+    QQmlComponent *component = deferred ? deferred->component() : nullptr;
+    if (!component)
+        return {};
+    auto *book = new ReaderBook;
+    QObject *object = component->createWithInitialProperties(
+            {{u"book"_s, QVariant::fromValue(book)}}, qmlContext(this));
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        if (object)
+            qWarning("A reader screen must be an Item");
+        else
+            qWarning().noquote() << component->errorString();
+        delete object;
+        delete book;
+        return {};
+    }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    book->setParent(item);
+    return {item, book};
+}
+
+void ReaderLauncher::open(const QString &path, const QString &name, bool spread)
+{
+    dropPending();
+    const int layout = spread ? kSpread : kTouch;
+    Screen screen = std::exchange(m_prepared[size_t(layout)], {});
+    if (!screen.item)
+        screen = make(layout);
+    if (!screen.item) {
+        Q_EMIT openFailed();
+        return;
+    }
+    m_pending = screen;
+    screen.book->setBook(path, name);
+    watchOpening();
+}
+
+void ReaderLauncher::watchOpening()
+{
+    PdfDocumentLoader *document = m_pending.book->document();
+    const auto check = [this, document] {
+        switch (document->status()) {
+        case PdfDocumentLoader::Loading:
+            return;
+        case PdfDocumentLoader::Ready:
+            showPending();
+            return;
+        case PdfDocumentLoader::Error:
+        case PdfDocumentLoader::Closed:
+            dropPending();
+            Q_EMIT openFailed();
+            return;
+        }
+    };
+    if (!document || document->status() != PdfDocumentLoader::Loading) {
+        if (document)
+            check();
+        else
+            showPending();
+        return;
+    }
+    m_documentConnection = connect(document, &PdfDocumentLoader::statusChanged, this, check);
+    m_showTimer.start(m_showWithinMs);
+}
+
+void ReaderLauncher::showPending()
+{
+    m_showTimer.stop();
+    disconnect(m_documentConnection);
+    QQuickItem *item = std::exchange(m_pending, {}).item;
+    if (!item)
+        return;
+    m_shown = item;
+    connect(item, &QQuickItem::parentChanged, this, [this, item](QQuickItem *parent) {
+        if (parent) {
+            // The view that shows it owns it from now on, and deletes it with itself.
+            item->setParent(parent);
+            m_window = parent->window();
+            return;
+        }
+        // Out of the view: the next book gets a new screen, made after the home screen's frame.
+        m_shown = nullptr;
+        item->deleteLater();
+        prepareAfterNextFrame(m_window);
+    });
+    Q_EMIT showScreen(item);
+}
+
+void ReaderLauncher::dropPending()
+{
+    m_showTimer.stop();
+    disconnect(m_documentConnection);
+    if (m_pending.item)
+        m_pending.item->deleteLater();
+    m_pending = {};
+}
+
+} // namespace sorin

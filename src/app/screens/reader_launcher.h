@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+#include "screens/deferred_component.h"
+#include "sorin_app_export.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <array>
+
+class QQuickItem;
+class QQuickWindow;
+
+namespace sorin {
+
+class ReaderBook;
+
+/// Opens a picked book in a reader screen. The screen of the running platform's layout is made
+/// ahead, while the home screen is idle, so that a pick only hands it the book: making a reader
+/// screen costs tens of milliseconds of the GUI thread, which would otherwise come between the
+/// pick and the page. The screen is shown once its document is open, so that its first frame
+/// already asks for the page in view; a document that takes longer than `showWithinMs` to open
+/// is shown opening. A file that fails to open before its screen is shown leaves the home screen
+/// in place and `openFailed` is emitted. A shown screen is deleted when it leaves the view, and
+/// the next one is made after the frame that shows the home screen again.
+class SORIN_APP_EXPORT ReaderLauncher : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    /// The reader screen with one page at a time, and the one with two facing pages. Each takes a
+    /// required `book` (a ReaderBook) and declares the signal `openFailed()`.
+    Q_PROPERTY(sorin::DeferredComponent *touchScreen READ touchScreen WRITE setTouchScreen NOTIFY screensChanged FINAL)
+    Q_PROPERTY(sorin::DeferredComponent *spreadScreen READ spreadScreen WRITE setSpreadScreen NOTIFY screensChanged FINAL)
+    /// Which layout is made ahead: the one the running platform opens books in.
+    Q_PROPERTY(bool prepareSpread READ prepareSpread WRITE setPrepareSpread NOTIFY prepareSpreadChanged FINAL)
+    /// How long a screen waits for its document to open before it is shown anyway.
+    Q_PROPERTY(int showWithinMs READ showWithinMs WRITE setShowWithinMs NOTIFY showWithinMsChanged FINAL)
+public:
+    static constexpr int kShowWithinMs = 100;
+
+    explicit ReaderLauncher(QObject *parent = nullptr);
+    ~ReaderLauncher() override;
+
+    DeferredComponent *touchScreen() const { return m_components[0]; }
+    void setTouchScreen(DeferredComponent *component);
+    DeferredComponent *spreadScreen() const { return m_components[1]; }
+    void setSpreadScreen(DeferredComponent *component);
+    bool prepareSpread() const { return m_prepareSpread; }
+    void setPrepareSpread(bool spread);
+    int showWithinMs() const { return m_showWithinMs; }
+    void setShowWithinMs(int ms);
+
+    /// Opens `path` (shown as `name`) in the reader of one page or of two facing pages.
+    Q_INVOKABLE void open(const QString &path, const QString &name, bool spread);
+
+    /// The screen made ahead for the layout, not shown yet (nullptr while there is none).
+    QQuickItem *preparedScreen(bool spread) const;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void screensChanged();
+    void prepareSpreadChanged();
+    void showWithinMsChanged();
+    /// The screen is ready to be shown: push it onto the navigator.
+    void showScreen(QQuickItem *screen);
+    /// The book failed to open before its screen was shown.
+    void openFailed();
+
+private:
+    struct Screen
+    {
+        QPointer<QQuickItem> item;
+        QPointer<ReaderBook> book;
+    };
+
+    void setComponent(int layout, DeferredComponent *component);
+    void prepare();
+    void prepareAfterNextFrame(QQuickWindow *window);
+    Screen make(int layout);
+    void watchOpening();
+    void showPending();
+    void dropPending();
+
+    std::array<QPointer<DeferredComponent>, 2> m_components;
+    std::array<Screen, 2> m_prepared;
+    Screen m_pending;
+    QPointer<QQuickItem> m_shown;
+    QPointer<QQuickWindow> m_window;
+    bool m_prepareSpread = false;
+    bool m_complete = false;
+    int m_showWithinMs = kShowWithinMs;
+    QTimer m_showTimer;
+    QMetaObject::Connection m_readyConnection;
+    QMetaObject::Connection m_documentConnection;
+    QMetaObject::Connection m_frameConnection;
+};
+
+} // namespace sorin

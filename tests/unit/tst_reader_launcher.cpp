@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// A picked book opens in a reader screen made ahead of the pick, shown once its document is open;
+// a book that fails to open before that leaves the home screen where it is.
+
+#include "pdf/pdf_document_loader.h"
+#include "screens/reader_book.h"
+#include "screens/reader_launcher.h"
+#include "tst_pdf_fixtures.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace sorin;
+
+class TestReaderLauncher : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void bookOpensInTheScreenMadeAhead();
+    void failureBeforeTheScreenIsShown_data();
+    void failureBeforeTheScreenIsShown();
+    void layoutMadeAheadFollowsThePlatform();
+
+private:
+    /// A launcher whose screens are a plain item with the reader screen's book, document and
+    /// failure signal.
+    struct Scene
+    {
+        QQmlEngine engine;
+        std::unique_ptr<QQuickItem> root;
+        ReaderLauncher *launcher = nullptr;
+
+        explicit Scene(const QUrl &scene)
+        {
+            engine.addImportPath(u"qrc:/qt/qml"_s);
+            QQmlComponent component(&engine, scene);
+            root.reset(qobject_cast<QQuickItem *>(component.create()));
+            if (!root)
+                qWarning().noquote() << component.errorString();
+            else
+                launcher = root->findChild<ReaderLauncher *>();
+        }
+    };
+
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    void write(const QString &name, const QByteArray &qml)
+    {
+        QFile out(file(name));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(qml);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+void TestReaderLauncher::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(pdftest::writeAll(m_dir.path()));
+    write(u"Screen.qml"_s, R"(
+        import QtQuick
+        import Sorin
+        Item {
+            required property ReaderBook book
+            signal openFailed()
+            PdfDocumentLoader {
+                id: document
+                path: book.path
+                onFailed: openFailed()
+            }
+            Component.onCompleted: book.attachDocument(document)
+        }
+    )");
+    write(u"Scene.qml"_s, R"(
+        import QtQuick
+        import Sorin
+        Item {
+            DeferredComponent { id: screen; source: "Screen.qml" }
+            ReaderLauncher { touchScreen: screen; spreadScreen: screen }
+        }
+    )");
+}
+
+void TestReaderLauncher::bookOpensInTheScreenMadeAhead()
+{
+    Scene scene(QUrl::fromLocalFile(file(u"Scene.qml"_s)));
+    QVERIFY(scene.launcher);
+    QSignalSpy shown(scene.launcher, &ReaderLauncher::showScreen);
+    QSignalSpy failed(scene.launcher, &ReaderLauncher::openFailed);
+    QTRY_VERIFY(scene.launcher->preparedScreen(false));
+    QPointer<QQuickItem> screen = scene.launcher->preparedScreen(false);
+    auto *book = screen->findChild<ReaderBook *>();
+    QVERIFY(book && book->document());
+    QCOMPARE(book->document()->status(), PdfDocumentLoader::Closed);
+
+    scene.launcher->open(file(u"book.pdf"_s), u"book.pdf"_s, false);
+    // Not shown while its document opens (on another thread), then shown open.
+    QCOMPARE(shown.size(), 0);
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().first().value<QQuickItem *>(), screen.data());
+    QCOMPARE(book->path(), file(u"book.pdf"_s));
+    QCOMPARE(book->name(), u"book.pdf"_s);
+    QCOMPARE(book->document()->status(), PdfDocumentLoader::Ready);
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(!scene.launcher->preparedScreen(false)); // none made while one is shown
+
+    // Shown in a view, then taken out of it: deleted, and the next one is made.
+    screen->setParentItem(scene.root.get());
+    screen->setParentItem(nullptr);
+    QTRY_VERIFY(!screen);
+    QTRY_VERIFY(scene.launcher->preparedScreen(false));
+}
+
+void TestReaderLauncher::failureBeforeTheScreenIsShown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << u"nowhere.pdf"_s;
+    QTest::newRow("not a PDF") << u"text.pdf"_s;
+    QTest::newRow("empty") << u"empty.pdf"_s;
+}
+
+void TestReaderLauncher::failureBeforeTheScreenIsShown()
+{
+    QFETCH(QString, name);
+    Scene scene(QUrl::fromLocalFile(file(u"Scene.qml"_s)));
+    QVERIFY(scene.launcher);
+    QSignalSpy shown(scene.launcher, &ReaderLauncher::showScreen);
+    QSignalSpy failed(scene.launcher, &ReaderLauncher::openFailed);
+    QTRY_VERIFY(scene.launcher->preparedScreen(false));
+    QPointer<QQuickItem> screen = scene.launcher->preparedScreen(false);
+
+    scene.launcher->open(file(name), name, false);
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(shown.size(), 0);
+    QTRY_VERIFY(!screen);
+    // The next book still opens, in a screen made for it.
+    scene.launcher->open(file(u"book.pdf"_s), u"book.pdf"_s, false);
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(failed.size(), 1);
+}
+
+void TestReaderLauncher::layoutMadeAheadFollowsThePlatform()
+{
+    Scene scene(QUrl::fromLocalFile(file(u"Scene.qml"_s)));
+    QVERIFY(scene.launcher);
+    scene.launcher->setPrepareSpread(true);
+    QTRY_VERIFY(scene.launcher->preparedScreen(true));
+    QVERIFY(!scene.launcher->preparedScreen(false));
+    QPointer<QQuickItem> spread = scene.launcher->preparedScreen(true);
+
+    // A book opened in the other layout gets a screen of its own; the one made ahead stays.
+    QSignalSpy shown(scene.launcher, &ReaderLauncher::showScreen);
+    scene.launcher->open(file(u"book.pdf"_s), u"book.pdf"_s, false);
+    QTRY_COMPARE(shown.size(), 1);
+    QVERIFY(shown.first().first().value<QQuickItem *>() != spread.data());
+    QCOMPARE(scene.launcher->preparedScreen(true), spread.data());
+}
+
+QTEST_MAIN(TestReaderLauncher)
+#include "tst_reader_launcher.moc"
