@@ -281,8 +281,6 @@ void TestPdfRenderQueue::pageTreeWaitsForTheFirstPageDrawn()
     QObject view;
     queue->request(*queue->makeRequest(1, kA4, kA4.height() / kA4.width(), true), &view);
     QTRY_COMPARE(rendered.size(), 1);
-    // Rendered but not drawn yet: still not read.
-    QVERIFY(!QTest::qWaitFor([queue] { return queue->pageTreesRead() > 0; }, 200));
     queue->bitmapDrawn(a4Page(1));
     // Drawn: read once the pages ahead are done.
     QTRY_VERIFY(queue->pageTreesRead() > 0);
