@@ -311,7 +311,9 @@ def run_reader(args, name):
             env = dict(s.env, PATH=args.dialog_dir + ':' + s.env['PATH'])
             if args.trace:
                 # Sorin's timing lines and the benchmark's inputs, one file, on one clock.
-                env['QT_LOGGING_RULES'] = 'sorin.timing.debug=true'
+                # Rules already set (say, Qt's render loop timing) are kept beside them.
+                rules = [r for r in (os.environ.get('QT_LOGGING_RULES'),) if r]
+                env['QT_LOGGING_RULES'] = ';'.join(['sorin.timing.debug=true'] + rules)
                 s.trace = open(os.path.join(args.shots, f'{name}-trace.log'), 'a')
             home = s.start([args.sorin if name == 'sorin' else args.baseline], env, stderr=s.trace)
             out['start_home_ms'] = home.drawn_ms
