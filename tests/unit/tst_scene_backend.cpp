@@ -4,6 +4,7 @@
 
 #include "platform/scene_backend.h"
 
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +59,18 @@ private Q_SLOTS:
         QVERIFY(!SceneBackend::choose());
         qunsetenv("QT_QUICK_BACKEND");
         QCOMPARE(SceneBackend::current().userChose, qEnvironmentVariableIsSet("QSG_RHI_BACKEND"));
+    }
+
+    // The software renderer is told apart before any window has drawn, whoever chose it; Qt's own
+    // answer before then is the default graphics API.
+    void apiTellsTheSoftwareRenderer()
+    {
+        qputenv("QT_QUICK_BACKEND", "software");
+        QCOMPARE(SceneBackend::api(), QSGRendererInterface::Software);
+        qunsetenv("QT_QUICK_BACKEND");
+        QVERIFY(SceneBackend::api() != QSGRendererInterface::Software);
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        QCOMPARE(SceneBackend::api(), QSGRendererInterface::Software);
     }
 };
 

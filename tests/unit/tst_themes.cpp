@@ -80,6 +80,8 @@ private Q_SLOTS:
     void qmlReadsTheEnginesTheme();
     void dialogWidth_data();
     void dialogWidth();
+    void barElevation_data();
+    void barElevation();
 };
 
 void TestThemes::colours_data()
@@ -356,6 +358,25 @@ void TestThemes::dialogWidth()
     QFETCH(bool, wide);
     QFETCH(double, width);
     QCOMPARE(Theme::dialogWidth(windowWidth, wide), width);
+}
+
+void TestThemes::barElevation_data()
+{
+    QTest::addColumn<QSGRendererInterface::GraphicsApi>("api");
+    QTest::addColumn<int>("elevation");
+    QTest::newRow("software renderer: no shadow layers") << QSGRendererInterface::Software << 0;
+    QTest::newRow("OpenGL") << QSGRendererInterface::OpenGL << 4;
+    QTest::newRow("Vulkan") << QSGRendererInterface::Vulkan << 4;
+    QTest::newRow("Metal") << QSGRendererInterface::Metal << 4;
+}
+
+// The bars cast Material's shadow where a graphics API draws it, and none under the software
+// renderer, whose offscreen layers for it cost the reader's first frame most of its time.
+void TestThemes::barElevation()
+{
+    QFETCH(QSGRendererInterface::GraphicsApi, api);
+    QFETCH(int, elevation);
+    QCOMPARE(Theme::barElevationFor(api), elevation);
 }
 
 QTEST_MAIN(TestThemes)

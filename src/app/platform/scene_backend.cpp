@@ -42,4 +42,13 @@ bool SceneBackend::choose()
     return true;
 }
 
+QSGRendererInterface::GraphicsApi SceneBackend::api()
+{
+    // The software renderer's backend names: "software" and its older name "softwarecontext".
+    if (QQuickWindow::sceneGraphBackend().startsWith(u"software")
+        || qEnvironmentVariable("QT_QUICK_BACKEND").startsWith(u"software"))
+        return QSGRendererInterface::Software;
+    return QQuickWindow::graphicsApi();
+}
+
 } // namespace sorin

@@ -3,6 +3,7 @@
 
 #include "sorin_app_export.h"
 
+#include <QSGRendererInterface>
 #include <QString>
 
 namespace sorin {
@@ -32,6 +33,10 @@ public:
     /// Chooses the renderer for this process's windows; call before the first window is made.
     /// Returns whether the software renderer was chosen.
     static bool choose();
+    /// The graphics API this process's windows draw with: Software when Qt Quick's software
+    /// renderer draws them (chosen above, or by the user through QT_QUICK_BACKEND), which
+    /// QQuickWindow::graphicsApi() does not tell before a window has drawn.
+    static QSGRendererInterface::GraphicsApi api();
 };
 
 } // namespace sorin

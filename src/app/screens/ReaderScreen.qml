@@ -78,6 +78,7 @@ Page {
     footer: ToolBar {
         height: 48
         padding: 0
+        Material.elevation: Theme.barElevation
         Material.background: Theme.appBarBackground
         Material.foreground: Theme.appBarForeground
         AppNavigationBar {

@@ -11,6 +11,7 @@ ToolBar {
     property string title
     signal closeRequested()
 
+    Material.elevation: Theme.barElevation
     Material.background: Theme.appBarBackground
     Material.foreground: Theme.appBarForeground
     RowLayout {

@@ -2,6 +2,7 @@
 #include "themes/theme.h"
 
 #include "platform/platform_services.h"
+#include "platform/scene_backend.h"
 #include "themes/dark.h"
 #include "themes/light.h"
 
@@ -114,6 +115,17 @@ QFont Theme::bodyMedium() const
 qreal Theme::bodyMediumLineHeight() const
 {
     return m_current.textStyles.bodyMedium.lineHeight.value_or(Material3Defaults::lineHeight);
+}
+
+int Theme::barElevationFor(QSGRendererInterface::GraphicsApi api)
+{
+    constexpr int kMaterialBarElevation = 4;
+    return api == QSGRendererInterface::Software ? 0 : kMaterialBarElevation;
+}
+
+int Theme::barElevation() const
+{
+    return barElevationFor(SceneBackend::api());
 }
 
 qreal Theme::dialogWidth(qreal windowWidth, bool wide)

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QSGRendererInterface>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -63,6 +64,8 @@ class SORIN_APP_EXPORT Theme : public QObject
     Q_PROPERTY(QFont appBarTitleFont READ appBarTitleFont NOTIFY themeChanged FINAL)
     Q_PROPERTY(QColor appBarTitleColor READ appBarTitleColor NOTIFY themeChanged FINAL)
     Q_PROPERTY(QColor cardColor READ cardColor NOTIFY themeChanged FINAL)
+    /// The Material elevation of the reader screens' top and bottom bars (see barElevationFor).
+    Q_PROPERTY(int barElevation READ barElevation CONSTANT FINAL)
 
     /// Elevated button: the background is elevatedButtonPressed while pressed and
     /// elevatedButtonBackground in every other state, disabled included.
@@ -170,6 +173,14 @@ public:
     QColor dialogBarrier() const { return QColor::fromRgba(FixedColors::dialogBarrier); }
     QColor messageBarBackground() const { return QColor::fromRgba(FixedColors::messageBarBackground); }
     QColor messageBarForeground() const { return QColor::fromRgba(FixedColors::messageBarForeground); }
+
+    /// Material's elevation for a bar (4, a shadow below it) where the scene is drawn by a graphics
+    /// API; none under Qt Quick's software renderer, where each bar's shadow is two offscreen
+    /// layers (the bar, and the shadow with 100 px around it) painted in software on every full
+    /// repaint: about 15 ms of the first frame of a reader screen in a 1400 x 1000 window.
+    static int barElevationFor(QSGRendererInterface::GraphicsApi api);
+    /// barElevationFor the renderer this process's windows use.
+    int barElevation() const;
 
     /// The width of a dialog in a window `windowWidth` wide: the window less both side margins, at
     /// most the dialog's largest width, never negative.
