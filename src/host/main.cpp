@@ -21,6 +21,11 @@ int main(int argc, char *argv[])
     // The reader writes no files: no compiled-QML or shader caches on disk.
     qputenv("QML_DISABLE_DISK_CACHE", "1");
     qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+    // A frame asked for is drawn in the next pass of the event loop, not 5 ms later: a page
+    // turned or rendered is shown that much sooner. Requests made in one pass still make one frame,
+    // and animations still tick at the display's rate. A value the user set is kept.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
     // Without a session bus, no launching one: the first frame would wait for it.
     sorin::SessionBus::forgoLaunching();
 
