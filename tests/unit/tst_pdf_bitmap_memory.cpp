@@ -24,6 +24,8 @@ private Q_SLOTS:
     void convertedPixelForPixel_data();
     void convertedPixelForPixel();
     void convertedOnlyWhenAsked();
+    void reserveServesBitmapsOfAnySize();
+    void reserveStaysWithinTheKeptLimit();
 };
 
 void TestPdfBitmapMemory::bitmapOfTheSizeAsked_data()
@@ -130,6 +132,72 @@ void TestPdfBitmapMemory::convertedOnlyWhenAsked()
     QCOMPARE(PdfBitmapMemory::converted(bitmap, QImage::Format_Invalid).constBits(), bitmap.constBits());
     QCOMPARE(PdfBitmapMemory::converted(bitmap, QImage::Format_Grayscale8).constBits(), bitmap.constBits());
     QVERIFY(PdfBitmapMemory::converted(QImage(), QImage::Format_RGB32).isNull());
+}
+
+// Memory faulted in ahead serves the next bitmaps whatever their size, in whole pages cut from its
+// front, counts as kept memory, and a let-go bitmap cut from it is kept like any other.
+void TestPdfBitmapMemory::reserveServesBitmapsOfAnySize()
+{
+#if defined(Q_OS_UNIX)
+    QCOMPARE(PdfBitmapMemory::reservedBytes(), 0);
+    const qsizetype keptBefore = PdfBitmapMemory::keptBytes();
+    const qsizetype wanted = qsizetype(1) << 20;
+    QVERIFY(keptBefore + wanted <= PdfBitmapMemory::kKeptBytes);
+    PdfBitmapMemory::reserve(wanted);
+    QCOMPARE(PdfBitmapMemory::reservedBytes(), wanted);
+    QCOMPARE(PdfBitmapMemory::keptBytes(), keptBefore + wanted);
+    PdfBitmapMemory::reserve(wanted); // one reserve at a time
+    QCOMPARE(PdfBitmapMemory::reservedBytes(), wanted);
+
+    // 301 x 200 grey rows of 304 bytes: 60,800 bytes, cut as 15 pages of 4 KB.
+    QImage first = PdfBitmapMemory::allocate(QSize(301, 200), QImage::Format_Grayscale8);
+    const qsizetype cut = 15 * 4096;
+    QCOMPARE(PdfBitmapMemory::reservedBytes(), wanted - cut);
+    // 65 x 64 RGBA: 16,640 bytes, 5 pages.
+    QImage second = PdfBitmapMemory::allocate(QSize(65, 64), QImage::Format_RGBA8888_Premultiplied);
+    QCOMPARE(PdfBitmapMemory::reservedBytes(), wanted - cut - 5 * 4096);
+    QCOMPARE(second.constBits(), first.constBits() + cut); // one after the other
+    first.fill(Qt::black);
+    second.fill(Qt::white);
+    QCOMPARE(first.pixel(300, 199), qRgb(0, 0, 0));
+    QCOMPARE(second.pixel(64, 63), qRgb(255, 255, 255));
+
+    // Too large for what is left: from the allocator, the reserve untouched.
+    const qsizetype left = PdfBitmapMemory::reservedBytes();
+    const QImage large = PdfBitmapMemory::allocate(QSize(1024, 1024), QImage::Format_RGB32);
+    QVERIFY(!large.isNull());
+    QCOMPARE(PdfBitmapMemory::reservedBytes(), left);
+
+    // Let go, the first is kept for its size like any bitmap, and served again.
+    const uchar *memory = first.constBits();
+    first = QImage();
+    QCOMPARE(PdfBitmapMemory::allocate(QSize(301, 200), QImage::Format_Grayscale8).constBits(), memory);
+#else
+    QSKIP("memory is reserved by page on Unix only");
+#endif
+}
+
+void TestPdfBitmapMemory::reserveStaysWithinTheKeptLimit()
+{
+#if defined(Q_OS_UNIX)
+    // Use the rest of the reserve, then fill the kept memory to its limit with let-go bitmaps.
+    const QSize page(1024, 1);
+    QList<QImage> cuts;
+    while (PdfBitmapMemory::reservedBytes() > 0)
+        cuts.append(PdfBitmapMemory::allocate(page, QImage::Format_Grayscale8));
+    cuts.clear();
+    const QSize quarter(4096, int(PdfBitmapMemory::kKeptBytes / 4 / 4096));
+    QList<QImage> bitmaps;
+    for (int i = 0; i < 4; ++i)
+        bitmaps.append(PdfBitmapMemory::allocate(quarter, QImage::Format_Grayscale8));
+    bitmaps.clear();
+    const qsizetype room = PdfBitmapMemory::kKeptBytes - PdfBitmapMemory::keptBytes();
+    PdfBitmapMemory::reserve(PdfBitmapMemory::kReserveBytes);
+    QVERIFY(PdfBitmapMemory::reservedBytes() <= room);
+    QVERIFY(PdfBitmapMemory::keptBytes() <= PdfBitmapMemory::kKeptBytes);
+#else
+    QSKIP("memory is reserved by page on Unix only");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestPdfBitmapMemory)

@@ -2,6 +2,7 @@
 // A picked book opens in a reader screen made ahead of the pick, shown once its document is open;
 // a book that fails to open before that leaves the home screen where it is.
 
+#include "pdf/pdf_bitmap_memory.h"
 #include "pdf/pdf_document_loader.h"
 #include "screens/reader_book.h"
 #include "screens/reader_launcher.h"
@@ -102,6 +103,10 @@ void TestReaderLauncher::bookOpensInTheScreenMadeAhead()
     auto *book = screen->findChild<ReaderBook *>();
     QVERIFY(book && book->document());
     QCOMPARE(book->document()->status(), PdfDocumentLoader::Closed);
+#if defined(Q_OS_UNIX)
+    // With it, memory for the first bitmaps is faulted in on a render thread.
+    QTRY_COMPARE(PdfBitmapMemory::reservedBytes(), PdfBitmapMemory::kReserveBytes);
+#endif
 
     scene.launcher->open(file(u"book.pdf"_s), u"book.pdf"_s, false);
     // Not shown while its document opens (on another thread), then shown open.

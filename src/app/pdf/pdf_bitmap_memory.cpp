@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/pdf_bitmap_memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#include <unistd.h>
+#define SORIN_BITMAP_RESERVE 1
+#endif
 
 namespace sorin::PdfBitmapMemory {
 
@@ -13,11 +20,43 @@ struct Block
 {
     void *memory;
     size_t bytes;
+    /// Cut from the reserve: whole pages of a mapping of their own, given back with munmap.
+    bool mapped = false;
 };
 
 std::mutex g_mutex;
 std::vector<Block> g_kept;
 size_t g_keptBytes = 0;
+/// What is left of the reserve: [g_reserve, g_reserve + g_reserveBytes), whole pages.
+char *g_reserve = nullptr;
+size_t g_reserveBytes = 0;
+
+size_t pageBytes()
+{
+#ifdef SORIN_BITMAP_RESERVE
+    static const size_t bytes = size_t(sysconf(_SC_PAGESIZE));
+    return bytes;
+#else
+    return 4096;
+#endif
+}
+
+size_t wholePages(size_t bytes)
+{
+    const size_t page = pageBytes();
+    return (bytes + page - 1) / page * page;
+}
+
+void release(const Block &block)
+{
+#ifdef SORIN_BITMAP_RESERVE
+    if (block.mapped) {
+        munmap(block.memory, wholePages(block.bytes));
+        return;
+    }
+#endif
+    std::free(block.memory);
+}
 
 /// Called when the last copy of a bitmap made by allocate() goes away, with its block: keeps the
 /// memory for the next bitmap of its size while there is room, else frees it.
@@ -33,8 +72,30 @@ void letGo(void *info)
             return;
         }
     }
-    std::free(block->memory);
+    release(*block);
     delete block;
+}
+
+/// Memory for `bytes` out of the kept blocks (one of that size) or the reserve (whole pages cut
+/// from its front); the block is empty when neither has it. Called with g_mutex held.
+Block takeKept(size_t bytes)
+{
+    for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
+        if (it->bytes == bytes) {
+            const Block block = *it;
+            g_keptBytes -= block.bytes;
+            g_kept.erase(it);
+            return block;
+        }
+    }
+    const size_t cut = wholePages(bytes);
+    if (cut > g_reserveBytes)
+        return {};
+    const Block block{g_reserve, bytes, true};
+    g_reserve += cut;
+    g_reserveBytes -= cut;
+    g_keptBytes -= cut;
+    return block;
 }
 
 } // namespace
@@ -48,25 +109,18 @@ QImage allocate(QSize size, QImage::Format format)
     const qsizetype bytesPerLine = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
     const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
 
-    void *memory = nullptr;
+    Block taken;
     {
         std::lock_guard lock(g_mutex);
-        for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
-            if (it->bytes == bytes) {
-                memory = it->memory;
-                g_keptBytes -= it->bytes;
-                g_kept.erase(it);
-                break;
-            }
-        }
+        taken = takeKept(bytes);
     }
-    if (!memory)
-        memory = std::malloc(bytes);
-    if (!memory)
+    if (!taken.memory)
+        taken = {std::malloc(bytes), bytes};
+    if (!taken.memory)
         return {};
-    auto *block = new Block{memory, bytes};
-    return QImage(static_cast<uchar *>(memory), size.width(), size.height(), bytesPerLine, format,
-                  letGo, block);
+    auto *block = new Block(taken);
+    return QImage(static_cast<uchar *>(taken.memory), size.width(), size.height(), bytesPerLine,
+                  format, letGo, block);
 }
 
 QImage converted(const QImage &bitmap, QImage::Format format)
@@ -107,6 +161,51 @@ qsizetype keptBytes()
 {
     std::lock_guard lock(g_mutex);
     return qsizetype(g_keptBytes);
+}
+
+void reserve(qsizetype bytes)
+{
+#ifdef SORIN_BITMAP_RESERVE
+    size_t wanted = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_reserveBytes > 0 || bytes <= 0)
+            return;
+        wanted = std::min(wholePages(size_t(bytes)),
+                          (size_t(kKeptBytes) - std::min(g_keptBytes, size_t(kKeptBytes))) / pageBytes() * pageBytes());
+    }
+    if (wanted == 0)
+        return;
+    // One mapping, its pages faulted in by the kernel in one call where it can (a fault every
+    // page otherwise, here, where nothing waits for it).
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;
+#endif
+    void *memory = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (memory == MAP_FAILED)
+        return;
+    auto *pages = static_cast<volatile char *>(memory);
+    for (size_t at = 0; at < wanted; at += pageBytes())
+        pages[at] = 0;
+    std::lock_guard lock(g_mutex);
+    // Another call may have made a reserve meanwhile, or bitmaps filled the kept limit.
+    if (g_reserveBytes > 0 || g_keptBytes + wanted > size_t(kKeptBytes)) {
+        munmap(memory, wanted);
+        return;
+    }
+    g_reserve = static_cast<char *>(memory);
+    g_reserveBytes = wanted;
+    g_keptBytes += wanted;
+#else
+    Q_UNUSED(bytes);
+#endif
+}
+
+qsizetype reservedBytes()
+{
+    std::lock_guard lock(g_mutex);
+    return qsizetype(g_reserveBytes);
 }
 
 } // namespace sorin::PdfBitmapMemory

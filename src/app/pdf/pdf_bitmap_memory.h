@@ -29,8 +29,22 @@ SORIN_APP_EXPORT QImage allocate(QSize size, QImage::Format format);
 /// is null, already in `format`, or `format` is Format_Invalid; null when memory runs out.
 SORIN_APP_EXPORT QImage converted(const QImage &bitmap, QImage::Format format);
 
-/// Bytes of let-go bitmaps kept now.
+/// Bytes of let-go bitmaps kept now, the reserve's included.
 SORIN_APP_EXPORT qsizetype keptBytes();
+
+/// How much reserve() faults in ahead: the first bitmaps of a book (a page, the scan it is
+/// scaled from, its neighbours) in a desktop window.
+inline constexpr qsizetype kReserveBytes = qsizetype(8) << 20;
+
+/// Faults `bytes` of memory in now (within the kept limit), for bitmaps of any size to be cut
+/// from until it runs out: the first page of a book is then drawn into memory already touched
+/// rather than paying a page fault every 4 KB on the way. Slow (the kernel zeroes every page): call
+/// it off the GUI thread while nothing else waits. Does nothing while a reserve is left, or where
+/// memory cannot be mapped by page (then bitmaps come from the allocator, as before).
+SORIN_APP_EXPORT void reserve(qsizetype bytes);
+
+/// Bytes of the reserve not yet cut into bitmaps.
+SORIN_APP_EXPORT qsizetype reservedBytes();
 
 } // namespace PdfBitmapMemory
 

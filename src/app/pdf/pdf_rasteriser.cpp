@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/pdf_rasteriser.h"
 
+#include "pdf/pdf_bitmap_memory.h"
+
 #include <QCoreApplication>
 #include <QQmlEngine>
 
@@ -60,6 +62,12 @@ void PdfRasteriser::fitCacheToBitmap(QSize pixels)
     const qint64 budget = std::min(kCacheCeilingBytes, bitmapBytes * kCachedBitmaps);
     if (budget > m_cache.budgetBytes())
         m_cache.setBudgetBytes(budget);
+}
+
+void PdfRasteriser::reserveBitmapMemory()
+{
+    if (PdfBitmapMemory::reservedBytes() == 0)
+        m_threads.start([] { PdfBitmapMemory::reserve(PdfBitmapMemory::kReserveBytes); });
 }
 
 PdfRasteriser::~PdfRasteriser()

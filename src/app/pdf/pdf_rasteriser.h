@@ -49,6 +49,9 @@ public:
     /// (it never shrinks again while the interface runs).
     void fitCacheToBitmap(QSize pixels);
     QThreadPool *threadPool() { return &m_threads; }
+    /// Faults memory in for the next book's first bitmaps (PdfBitmapMemory::reserve), on a render
+    /// thread: for the interface to call while it waits for a book to be picked.
+    void reserveBitmapMemory();
 
 Q_SIGNALS:
     /// The service is going away: every render queue stops its work now, so that the threads are

@@ -2,6 +2,7 @@
 #include "screens/reader_launcher.h"
 
 #include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_rasteriser.h"
 #include "screens/deferred_component.h"
 #include "screens/reader_book.h"
 
@@ -99,6 +100,8 @@ void ReaderLauncher::prepare()
         return;
     }
     m_prepared[size_t(layout)] = make(layout);
+    // And memory for its first pages' bitmaps, faulted in while the home screen waits.
+    PdfRasteriser::forObject(this)->reserveBitmapMemory();
 }
 
 void ReaderLauncher::prepareAfterNextFrame(QQuickWindow *window)
