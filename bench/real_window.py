@@ -25,6 +25,8 @@ import zlib
 POLL = 0.010
 # The time between keys at five turns a second.
 FAST_TURN = 0.2
+# The page the go-to-page dialog is sent to, from the last page of the 1,000-page book.
+GO_TO_PAGE = 500
 
 
 class Screen:
@@ -376,6 +378,17 @@ def run_reader(args, name):
         out['last_page_ms'] = last.drawn_ms
         out['last_between'] = last.between
         s.shot(last.final, 'last')
+
+        if name in SORINS:
+            # The go-to-page dialog: the page indicator (the middle of the bottom bar) clicked, a
+            # page halfway back typed, then Return -> that page drawn with the dialog gone.
+            s.event(lambda: s.input.click(args.width // 2, args.height - 24), what='indicator')
+            s.input.type(str(GO_TO_PAGE))
+            time.sleep(0.3)
+            goto = s.event(lambda: s.input.key('Return'), what='go to')
+            out['goto_page_ms'] = goto.drawn_ms
+            out['goto_between'] = goto.between
+            s.shot(goto.final, 'goto')
     finally:
         s.close()
     return out

@@ -42,6 +42,7 @@ lines = [
     ('at 5/s: turns with no change within 200 ms, of 90',
      lambda d: sum(1 for v in d['turn5_ms'] if v is None) if 'turn5_ms' in d else None),
     ('End key -> last page drawn, ms', lambda d: d['last_page_ms']),
+    ('go to page 500 (dialog, Return) -> drawn, ms', lambda d: d.get('goto_page_ms')),
     ('CPU per turn after the draw, ms', lambda d: statistics.median(d['turn_cpu_ms'])),
     ('CPU over 10 s at rest, ms', lambda d: d['cpu_rest_10s_ms']),
     ('peak memory at home, MB', lambda d: d['mem_home'][0] if 'mem_home' in d else None),
