@@ -219,7 +219,8 @@ private Q_SLOTS:
         QCOMPARE(fieldText(), u"007"_s);
         QTest::keyClick(m_window, Qt::Key_Return);
         QCOMPARE(m_calls.calls, (QStringList{u"last"_s, u"go to 7 (dialog open)"_s}));
-        QTRY_VERIFY(!isShown(m_goToPage));
+        // Closed in the same event: the page asked for is not drawn under a fading dialog.
+        QVERIFY(!isShown(m_goToPage));
     }
 
     void invalidPage_data()
@@ -289,7 +290,7 @@ private Q_SLOTS:
         case 1: QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(4, 4)); break;
         case 2: QTest::keyClick(m_window, Qt::Key_Escape); break;
         }
-        QTRY_VERIFY(!isShown(m_goToPage));
+        QVERIFY(!isShown(m_goToPage));
         QVERIFY(!isShown(m_invalid));
         QVERIFY(m_calls.calls.isEmpty());
 

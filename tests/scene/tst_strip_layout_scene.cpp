@@ -261,7 +261,7 @@ private Q_SLOTS:
         QTRY_COMPARE(reader.state()->currentPage(), 4);
         QTRY_COMPARE(unitFault(reader, sizes), QString());
         QTRY_COMPARE(focusedPageFault(reader, 4), QString());
-        QCOMPARE(pagesInViewFault(reader, sizes, spread), QString());
+        QTRY_COMPARE(pagesInViewFault(reader, sizes, spread), QString());
         // Back: the A4 page's unit again.
         QTest::keyClick(reader.window, Qt::Key_Right);
         const qint64 back = spread ? 2 : 3;
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QTRY_COMPARE(reader.state()->currentPage(), 5);
         QTRY_COMPARE(unitFault(reader, sizes), QString());
         QTRY_COMPARE(focusedPageFault(reader, 5), QString());
-        QCOMPARE(pagesInViewFault(reader, sizes, spread), QString());
+        QTRY_COMPARE(pagesInViewFault(reader, sizes, spread), QString());
     }
 
     void longBookPagesExactlyPlaced_data()

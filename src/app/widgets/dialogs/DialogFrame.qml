@@ -6,7 +6,8 @@ import Sorin
 
 // What every dialog of the program shares: centred over the whole window on the theme's barrier,
 // a card with round corners, its `title` on top as plain text, closed by Escape or a press
-// outside. While it is visible the reader's wheel and keys leave the pages alone (OpenDialogs).
+// outside, at once. While it is visible the reader's wheel and keys leave the pages alone
+// (OpenDialogs).
 Dialog {
     id: dialog
 
@@ -25,6 +26,9 @@ Dialog {
     Overlay.modal: Rectangle { color: Theme.dialogBarrier }
     padding: 24
     topPadding: 16
+    // Closed at once: what the dialog leads to (the page asked for, the reader under it) is shown
+    // in the next frame, not under Material's 220 ms shrink and fade.
+    exit: null
 
     onVisibleChanged: OpenDialogs.setOpen(dialog, visible)
 
