@@ -135,6 +135,59 @@ private Q_SLOTS:
         QCOMPARE(reader.state()->horizontalPadding(), padding);
     }
 
+    void doubleTapZoomsAboutThePointUnderThePointer_data()
+    {
+        QTest::addColumn<QSize>("window");
+        // Where the second tap comes down, as a share of the page's drawn width and height; shares
+        // outside 0 .. 1 fall beside the page.
+        QTest::addColumn<QPointF>("share");
+        // Whether the tap lies on the page, so that its point stays under the pointer.
+        QTest::addColumn<bool>("onPage");
+        const QList<std::pair<const char *, QSize>> windows{
+                {"wide", QSize(1400, 1000)}, {"tall", QSize(800, 1200)}, {"phone", QSize(400, 600)}};
+        for (const auto &[name, size] : windows) {
+            QTest::addRow("%s, middle", name) << size << QPointF(0.5, 0.5) << true;
+            QTest::addRow("%s, near the top left", name) << size << QPointF(0.1, 0.15) << true;
+            QTest::addRow("%s, near the bottom right", name) << size << QPointF(0.9, 0.8) << true;
+            QTest::addRow("%s, beside the page", name) << size << QPointF(-0.02, 0.5) << false;
+        }
+    }
+
+    // The point of the page under the pointer stays under it, in a window of any shape, and the
+    // zoomed page covers the whole of its box; a tap beside the page zooms about its nearest edge.
+    void doubleTapZoomsAboutThePointUnderThePointer()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QPointF, share);
+        QFETCH(bool, onPage);
+        Reader reader(RunningPlatform::Linux, window, m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(8);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(centred(reader, 1, window.width() / 2.0));
+        PdfTexture *texture = reader.texture(1);
+        const QRectF box = reader.sceneRect(texture->parentItem());
+        const QRectF before = reader.sceneRect(texture);
+        const QPoint tap = (before.topLeft() + QPointF(share.x() * before.width(), share.y() * before.height())).toPoint();
+        QVERIFY(tap.x() >= 0);
+        const QPointF pagePointBefore = (QPointF(tap) - before.topLeft()) / before.width();
+
+        QTest::mouseDClick(reader.window, Qt::LeftButton, {}, tap);
+        QTRY_VERIFY(reader.state()->isZooming());
+        const QRectF after = reader.sceneRect(texture);
+        QCOMPARE(after.width(), 2 * before.width());
+        QVERIFY2(after.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box),
+                 qPrintable(u"zoomed to %1,%2 %3x%4, its box %5,%6 %7x%8"_s
+                 .arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height())
+                 .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        if (onPage) {
+            const QPointF pagePointAfter = (QPointF(tap) - after.topLeft()) / after.width();
+            QVERIFY(qAbs(pagePointAfter.x() - pagePointBefore.x()) < 0.01);
+            QVERIFY(qAbs(pagePointAfter.y() - pagePointBefore.y()) < 0.01);
+        }
+    }
+
     void pinchZoomsAndDragPansThePages()
     {
         Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);

@@ -74,8 +74,10 @@ Item {
                 display: displayState
                 pageSize: pageView.pageSize
                 pageNumber: item.itemIndex + 1 // qmllint disable type
+                page: pdfPage
             }
             PdfPage {
+                id: pdfPage
                 x: layout.pageRect.x
                 y: layout.pageRect.y
                 displaySize: layout.displaySize

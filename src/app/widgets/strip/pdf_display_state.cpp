@@ -112,10 +112,13 @@ PdfDisplayState::PageLayout PdfDisplayState::layoutPage(QSizeF pageSize, qreal i
     return layout;
 }
 
-void PdfDisplayState::pageFitted(const PageLayout &layout, qint64 pageNumber)
+void PdfDisplayState::pageFitted(const PageLayout &layout, qint64 pageNumber, QQuickItem *page)
 {
     PdfStateProvider *s = state();
-    if (!s || !m_measuring || pageNumber != s->currentPage())
+    if (!s || pageNumber != s->currentPage())
+        return;
+    m_focusedPage = page;
+    if (!m_measuring)
         return;
     const double width = layout.fitted.width();
     const double padding = layout.padding;
@@ -152,7 +155,16 @@ void PdfDisplayState::doubleTapped(QPointF position)
     PdfStateProvider *s = state();
     if (!s || m_spread)
         return;
-    m_transform->doubleTap(position, &s->notifier());
+    // Zooming out needs no point; zooming in needs the page in focus to zoom about.
+    if (!m_transform->isIdentity()) {
+        m_transform->doubleTap(std::nullopt, &s->notifier());
+        return;
+    }
+    QQuickItem *page = m_focusedPage.data();
+    if (!page || !parentItem())
+        return;
+    const QPointF inPage = page->mapFromItem(parentItem(), position);
+    m_transform->doubleTap(doubleTapPagePoint(inPage, page->size()), &s->notifier());
 }
 
 void PdfDisplayState::logOpenFailure(const QString &error)

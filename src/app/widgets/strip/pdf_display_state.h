@@ -4,6 +4,7 @@
 #include "sorin_app_export.h"
 #include "widgets/zoom/transform_controller.h"
 
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QQuickItem>
 #include <QRectF>
@@ -67,16 +68,18 @@ public:
     /// does not is shrunk into its slot and rendered at the size it is drawn.
     PageLayout layoutPage(QSizeF pageSize, qreal itemExtent) const;
 
-    /// Page `pageNumber` was fitted. The strip's unit and padding follow the page in focus (the
-    /// reader state's current page): only its layout is published, after the frame, where its
-    /// width or padding differ from the record. Pages laid out ahead, either side of the view,
-    /// publish nothing, so a page of another size there never changes the unit under the reader.
-    void pageFitted(const PageLayout &layout, qint64 pageNumber);
+    /// Page `pageNumber`, drawn by `page`, was fitted. The strip's unit and padding follow the
+    /// page in focus (the reader state's current page): only its layout is published, after the
+    /// frame, where its width or padding differ from the record. Pages laid out ahead, either side
+    /// of the view, publish nothing, so a page of another size there never changes the unit under
+    /// the reader. The focused page's item is kept for the double tap.
+    void pageFitted(const PageLayout &layout, qint64 pageNumber, QQuickItem *page);
 
     /// The page count is known: `pageCount` pages (0 while the document is opening). It reaches
     /// the reader state after the next frame.
     Q_INVOKABLE void pageCountKnown(qint64 pageCount);
-    /// The second tap of a double tap came down at `position`, in the strip's coordinates.
+    /// The second tap of a double tap came down at `position`, in the coordinates of this item's
+    /// parent (the strip). The zoom keeps the point of the focused page under the tap in place.
     Q_INVOKABLE void doubleTapped(QPointF position);
     /// The document could not be opened: the error's text goes to the debug log.
     Q_INVOKABLE void logOpenFailure(const QString &error);
@@ -97,6 +100,8 @@ private:
     qreal m_stripHeight = 0;
     bool m_measuring = true;
     TransformController *m_transform;
+    /// The item that draws the focused page, whose coordinates the zoom transform applies in.
+    QPointer<QQuickItem> m_focusedPage;
     AfterFrameQueue *m_afterFrame;
     /// What the record will hold once the publications scheduled after the frame have run (the
     /// number tells the last scheduled one), so that a page fitted again before they run compares

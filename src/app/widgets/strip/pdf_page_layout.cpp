@@ -15,7 +15,7 @@ void PdfPageLayout::setDisplay(PdfDisplayState *display)
         connect(display, &PdfDisplayState::itemExtentChanged, this, [this] { relayout(false); });
         connect(display, &PdfDisplayState::focusedPageChanged, this, [this] {
             if (m_laidOut)
-                m_display->pageFitted(m_layout, m_pageNumber);
+                m_display->pageFitted(m_layout, m_pageNumber, m_page);
         });
     }
     Q_EMIT displayChanged();
@@ -40,6 +40,14 @@ void PdfPageLayout::setPageNumber(qint64 page)
     relayout();
 }
 
+void PdfPageLayout::setPage(QQuickItem *page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    Q_EMIT pageChanged();
+}
+
 void PdfPageLayout::componentComplete()
 {
     m_complete = true;
@@ -55,7 +63,7 @@ void PdfPageLayout::relayout(bool measure)
     m_laidOut = true;
     Q_EMIT layoutChanged();
     if (measure)
-        m_display->pageFitted(m_layout, m_pageNumber);
+        m_display->pageFitted(m_layout, m_pageNumber, m_page);
 }
 
 } // namespace sorin

@@ -5,6 +5,8 @@
 #include "widgets/strip/pdf_display_state.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QQmlParserStatus>
 #include <QRectF>
 #include <QSizeF>
@@ -29,6 +31,8 @@ class SORIN_APP_EXPORT PdfPageLayout : public QObject, public QQmlParserStatus
     /// The size the page is drawn at: pageRect's.
     Q_PROPERTY(QSizeF displaySize READ displaySize NOTIFY layoutChanged FINAL)
     Q_PROPERTY(qreal pixelRatio READ pixelRatio NOTIFY layoutChanged FINAL)
+    /// The item that draws the page at pageRect: the zoom transform applies in its coordinates.
+    Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY pageChanged FINAL)
 public:
     using QObject::QObject;
 
@@ -41,12 +45,15 @@ public:
     QRectF pageRect() const { return m_layout.pageRect; }
     QSizeF displaySize() const { return m_layout.pageRect.size(); }
     qreal pixelRatio() const { return m_layout.pixelRatio; }
+    QQuickItem *page() const { return m_page; }
+    void setPage(QQuickItem *page);
 
 Q_SIGNALS:
     void displayChanged();
     void pageSizeChanged();
     void pageNumberChanged();
     void layoutChanged();
+    void pageChanged();
 
 protected:
     void classBegin() override {}
@@ -63,6 +70,7 @@ private:
     PdfDisplayState *m_display = nullptr;
     QSizeF m_pageSize;
     qint64 m_pageNumber = 0;
+    QPointer<QQuickItem> m_page;
     /// Whether m_layout holds a fitted page (a page laid out while the strip had a size).
     bool m_laidOut = false;
     PdfDisplayState::PageLayout m_layout;

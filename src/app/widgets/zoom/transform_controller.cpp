@@ -121,6 +121,12 @@ QMatrix4x4 doubleTapZoomTransform(QPointF position)
     return zoomTransform(kDoubleTapScale, -position);
 }
 
+QPointF doubleTapPagePoint(QPointF tapInPage, QSizeF pageSize)
+{
+    const auto onto = [](double v, double extent) { return std::clamp(v, 0.0, std::max(extent, 0.0)); };
+    return {onto(tapInPage.x(), pageSize.width()), onto(tapInPage.y(), pageSize.height())};
+}
+
 DoubleTapOutcome doubleTapOutcome(const QMatrix4x4 &current, std::optional<QPointF> position,
                                   bool isZooming)
 {

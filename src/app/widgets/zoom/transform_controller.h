@@ -68,6 +68,11 @@ SORIN_APP_EXPORT QMatrix4x4 panned(const QMatrix4x4 &transform, QPointF delta, Q
 /// which keeps the page point (x, y) in place. It is shown as set, outside the boundary if need be.
 SORIN_APP_EXPORT QMatrix4x4 doubleTapZoomTransform(QPointF position);
 
+/// The page point a double tap zooms about: the tap in the page's own coordinates (the viewport
+/// the transform applies in), brought onto the page of `pageSize` when the tap fell beside it, so
+/// that the point under the pointer stays there and the zoomed page covers its box.
+SORIN_APP_EXPORT QPointF doubleTapPagePoint(QPointF tapInPage, QSizeF pageSize);
+
 /// What a double tap on a strip does.
 struct DoubleTapOutcome
 {
