@@ -62,5 +62,7 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     window->resize(kDefaultWindowSize);
     window->show();
+    // Take the keyboard as a newly started program does, also where no window manager hands it on.
+    window->requestActivate();
     return QApplication::exec();
 }

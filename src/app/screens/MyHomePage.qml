@@ -20,6 +20,13 @@ Page {
         onShowMessage: text => messageBar.show(text)
     }
 
+    // The screen holds the keyboard until Tab hands it to the button, which then shows its ring:
+    // the keys that press the button work either way.
+    focus: true
+    Keys.onSpacePressed: button.clicked()
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+
     Button {
         id: button
         objectName: "chooseButton"
@@ -30,7 +37,18 @@ Page {
         background: Rectangle {
             radius: 0
             color: button.down ? Theme.elevatedButtonPressed : Theme.elevatedButtonBackground
+            FocusRing {
+                objectName: "focusRing"
+                anchors.fill: parent
+                anchors.margins: 6
+                radius: 12
+                control: button
+                border.color: Theme.elevatedButtonForeground
+            }
         }
+        // Tab gives it the focus and its ring; Enter and Return press it as Space and a click do.
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         onClicked: homeState.pickFiles()
 
         contentItem: HomeContent { home: homeState }

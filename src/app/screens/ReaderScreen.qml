@@ -84,9 +84,10 @@ Page {
         AppNavigationBar {
             anchors.fill: parent
             windowWidth: screen.Window.width
-            onFirstPage: viewState.firstPage()
-            onLastPage: viewState.lastPage()
-            onGoToPage: page => viewState.goToPage(page)
+            // A used button hands the keyboard back to the pages, also one reached with Tab.
+            onFirstPage: { viewState.firstPage(); screen.forceActiveFocus() }
+            onLastPage: { viewState.lastPage(); screen.forceActiveFocus() }
+            onGoToPage: page => { viewState.goToPage(page); screen.forceActiveFocus() }
         }
     }
 }

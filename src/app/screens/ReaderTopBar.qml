@@ -31,10 +31,20 @@ ToolBar {
             objectName: "closeButton"
             icon.source: "qrc:/qt/qml/Sorin/icons/close.svg"
             icon.color: Theme.appBarForeground
+            focusPolicy: Qt.TabFocus
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
             Accessible.name: L10n.closePdf
             ToolTip.visible: hovered
             ToolTip.text: L10n.closePdf
             onClicked: bar.closeRequested()
+            FocusRing {
+                objectName: "focusRing"
+                anchors.fill: parent
+                radius: height / 2
+                control: parent
+                border.color: Theme.appBarForeground
+            }
         }
     }
 }

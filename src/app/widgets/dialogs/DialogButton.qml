@@ -26,7 +26,11 @@ Button {
         implicitHeight: 40
         radius: height / 2
         color: button.fillColor
-        border.width: button.visualFocus ? 2 : 0
-        border.color: button.textColor
+        FocusRing {
+            anchors.fill: parent
+            radius: parent.radius
+            control: button
+            border.color: button.textColor
+        }
     }
 }

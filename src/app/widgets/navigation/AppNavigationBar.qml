@@ -46,6 +46,9 @@ Item {
         // The theme's label font keeps the label as written: Material's buttons would capitalize it.
         font: Theme.labelLarge
         Material.foreground: textColor
+        // Only Tab gives a button the keyboard: a click leaves it with the reader, whose keys
+        // (Space among them) turn the pages.
+        focusPolicy: Qt.TabFocus
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         background: Item {
@@ -65,8 +68,17 @@ Item {
                 anchors.fill: parent
                 radius: height / 2
                 color: button.down ? Theme.elevatedButtonPressed : Theme.elevatedButtonBackground
-                border.width: button.visualFocus ? 2 : 0
-                border.color: Theme.elevatedButtonForeground
+            }
+            // Around the label and icon, not the whole width a button may stretch to (the
+            // page indicator takes the middle of the bar).
+            FocusRing {
+                objectName: "focusRing"
+                anchors.centerIn: parent
+                width: Math.min(parent.width, button.implicitContentWidth + button.leftPadding + button.rightPadding)
+                height: parent.height
+                radius: height / 2
+                control: button
+                border.color: button.textColor
             }
         }
     }

@@ -16,7 +16,12 @@ DialogFrame {
     signal goToPage(string page)
     signal invalidPage()
 
-    function focusField() { contentItem.forceActiveFocus() }
+    /// Gives the field the keyboard with its text selected, so that a number typed replaces a
+    /// number kept from before (or one just refused).
+    function focusField() {
+        contentItem.forceActiveFocus()
+        contentItem.selectAll()
+    }
 
     objectName: "goToPageDialog"
     title: L10n.goToPage
