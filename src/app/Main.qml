@@ -35,6 +35,8 @@ ApplicationWindow {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
+        // The screen on top holds the keyboard.
+        focus: true
         // Screens change at once: the reader's page is shown on the first frame it is drawn,
         // not after a slide, and the home screen comes back the same way.
         pushEnter: null

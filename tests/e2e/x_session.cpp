@@ -168,6 +168,24 @@ bool XProgram::key(const QString &keyName)
     return xdotool({u"windowfocus"_s, m_window}) && xdotool({u"key"_s, keyName});
 }
 
+bool XProgram::doubleClick(int x, int y)
+{
+    return xdotool({u"mousemove"_s, u"--window"_s, m_window, QString::number(x), QString::number(y),
+                    u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s});
+}
+
+bool XProgram::holdKey(const QString &keyName, int ms)
+{
+    return xdotool({u"windowfocus"_s, m_window})
+            && xdotool({u"keydown"_s, keyName, u"sleep"_s, QString::number(ms / 1000.0), u"keyup"_s, keyName});
+}
+
+bool XProgram::resize(QSize size)
+{
+    return xdotool({u"windowsize"_s, u"--sync"_s, m_window, QString::number(size.width()),
+                    QString::number(size.height())});
+}
+
 QString XProgram::output()
 {
     m_output += m_process.readAll();

@@ -58,6 +58,12 @@ public:
     bool drag(QPoint from, QPoint to);
     bool type(const QString &text);
     bool key(const QString &keyName);
+    /// Two clicks as quick as a user's double-click.
+    bool doubleClick(int x, int y);
+    /// Holds `keyName` down for `ms` milliseconds, letting the X server repeat it as for a user.
+    bool holdKey(const QString &keyName, int ms);
+    /// Makes the window `size` device pixels, and waits for it to take that size.
+    bool resize(QSize size);
 
     /// Output of the program so far (standard error and output), for failure messages.
     QString output();

@@ -95,6 +95,42 @@ private Q_SLOTS:
             QCOMPARE(jumps.first().first().toDouble(), offset);
         }
     }
+
+    void heldKeyTurnsOncePerDrawnFrame_data()
+    {
+        // What happens, in order: P a key's first press, R a repeat of the held key, F a frame
+        // drawn. The turns that reach the list.
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<int>("turns");
+        QTest::newRow("repeats wait for the frame") << u"PRRRR"_s << 1;
+        QTest::newRow("one repeat after each frame") << u"PRRFRRFR"_s << 3;
+        QTest::newRow("frames without a turn change nothing") << u"FFPFFRR"_s << 2;
+        QTest::newRow("a new press always acts") << u"PRRPP"_s << 3;
+        QTest::newRow("first press at the end of the book") << u"ERRFR"_s << 0;
+    }
+    // Repeats of a held key that come faster than frames are dropped, so no turn outlives the key.
+    void heldKeyTurnsOncePerDrawnFrame()
+    {
+        QFETCH(QString, events);
+        QFETCH(int, turns);
+        QQmlEngine engine;
+        PdfStateProvider *state = PdfStateProvider::of(&engine);
+        state->setTotalPage(8);
+        state->setCurrentPage(3);
+        auto *view = new PdfViewState(&engine);
+        QQmlEngine::setContextForObject(view, engine.rootContext());
+        view->setItemExtent(500);
+        QSignalSpy jumps(view->scrollController(), &ScrollController::jumpRequested);
+        for (const QChar event : events) {
+            if (event == u'F')
+                view->frameDrawn();
+            else if (event == u'E')
+                state->setCurrentPage(8); // on the last page: Left turns nothing
+            else
+                QVERIFY(view->pressKey(Qt::Key_Left, Qt::NoModifier, event == u'R'));
+        }
+        QCOMPARE(jumps.size(), turns);
+    }
 };
 
 QTEST_MAIN(TestPdfViewState)

@@ -43,7 +43,13 @@ Page {
     // Leaving, the bars go before the strip: what it measures then is not the reader's layout.
     StackView.onDeactivating: strip.measuring = false
     StackView.onActivating: strip.measuring = true
-    Keys.onPressed: event => { event.accepted = viewState.pressKey(event.key, event.modifiers) }
+    Keys.onPressed: event => { event.accepted = viewState.pressKey(event.key, event.modifiers, event.isAutoRepeat) }
+    // The frame that shows a turn made by a held key lets the key's next repeat through.
+    Connections {
+        target: screen.Window.window
+        enabled: viewState.keyTurnWaiting
+        function onFrameSwapped() { viewState.frameDrawn() }
+    }
 
     background: Rectangle { color: Theme.cardColor }
 

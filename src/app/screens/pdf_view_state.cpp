@@ -60,13 +60,15 @@ void PdfViewState::goToPage(const QString &page)
         m_scroll->jumpTo(pageJumpOffset(m_itemExtent, n));
 }
 
-void PdfViewState::turnPage(PageTurn turn)
+bool PdfViewState::turnPage(PageTurn turn)
 {
     const PdfStateProvider *s = state();
     if (!s)
-        return;
-    if (const std::optional<qint64> target = pageTurnTarget(turn, s->currentPage(), s->totalPages(), m_spread))
+        return false;
+    const std::optional<qint64> target = pageTurnTarget(turn, s->currentPage(), s->totalPages(), m_spread);
+    if (target)
         m_scroll->jumpTo(pageJumpOffset(m_itemExtent, *target));
+    return target.has_value();
 }
 
 void PdfViewState::wheel(qreal x, qreal y, qreal dy)
@@ -85,11 +87,15 @@ void PdfViewState::wheel(qreal x, qreal y, qreal dy)
         turnPage(*turn);
 }
 
-bool PdfViewState::pressKey(int key, int modifiers)
+bool PdfViewState::pressKey(int key, int modifiers, bool autoRepeat)
 {
     const PagingKey action = pagingKey(key, Qt::KeyboardModifiers::fromInt(modifiers));
     if (action == PagingKey::None || dialogOpen())
         return false;
+    if (!m_keyRepeats.admits(autoRepeat))
+        return true;
+    const bool waiting = m_keyRepeats.turnWaiting();
+    bool moved = false;
     switch (action) {
     case PagingKey::None:
         break;
@@ -100,14 +106,27 @@ bool PdfViewState::pressKey(int key, int modifiers)
         lastPage();
         break;
     case PagingKey::Next:
-        turnPage(PageTurn::Forward);
+        moved = turnPage(PageTurn::Forward);
         break;
     case PagingKey::Previous:
-        turnPage(PageTurn::Back);
+        moved = turnPage(PageTurn::Back);
         break;
+    }
+    if (moved) {
+        m_keyRepeats.turned();
+        if (!waiting)
+            Q_EMIT keyTurnWaitingChanged();
     }
     // Used even at either end, so that the key does not reach anything behind the reader.
     return true;
+}
+
+void PdfViewState::frameDrawn()
+{
+    if (!m_keyRepeats.turnWaiting())
+        return;
+    m_keyRepeats.frameDrawn();
+    Q_EMIT keyTurnWaitingChanged();
 }
 
 void PdfViewState::close()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sorin_app_export.h"
+#include "widgets/paging/key_repeat_gate.h"
 #include "widgets/paging/page_turn.h"
 #include "widgets/strip/scroll_controller.h"
 
@@ -28,6 +29,8 @@ class SORIN_APP_EXPORT PdfViewState : public QObject
     Q_PROPERTY(qreal windowHeight MEMBER m_windowHeight NOTIFY windowSizeChanged FINAL)
     /// The spread layout: a turn moves two pages.
     Q_PROPERTY(bool spread MEMBER m_spread NOTIFY spreadChanged FINAL)
+    /// A turn made by a key has not been drawn yet: the screen reports the next frame.
+    Q_PROPERTY(bool keyTurnWaiting READ keyTurnWaiting NOTIFY keyTurnWaitingChanged FINAL)
 public:
     explicit PdfViewState(QObject *parent = nullptr);
 
@@ -45,8 +48,13 @@ public:
     /// scroll distance `dy`: turns the spread when the pointer is outside the pages.
     Q_INVOKABLE void wheel(qreal x, qreal y, qreal dy);
     /// A key pressed in the reader: turns the page (two in the spread layout) or goes to the first
-    /// or last page through the same jumps as the navigation bar. Whether the key was used.
-    Q_INVOKABLE bool pressKey(int key, int modifiers);
+    /// or last page through the same jumps as the navigation bar. A press repeated by a held key
+    /// is dropped while the turn before it waits to be drawn (KeyRepeatGate). Whether the key was
+    /// used (a dropped repeat counts as used).
+    Q_INVOKABLE bool pressKey(int key, int modifiers, bool autoRepeat = false);
+    /// The window has drawn a frame.
+    Q_INVOKABLE void frameDrawn();
+    bool keyTurnWaiting() const { return m_keyRepeats.turnWaiting(); }
     /// Resets the reading position; the screen then leaves.
     Q_INVOKABLE void close();
 
@@ -54,19 +62,21 @@ Q_SIGNALS:
     void itemExtentChanged();
     void windowSizeChanged();
     void spreadChanged();
+    void keyTurnWaitingChanged();
 
 private:
     PdfStateProvider *state() const;
     /// Whether a dialog is open over the reader, so that wheel and keys leave the pages alone.
     bool dialogOpen() const;
-    /// Turns one page (one spread) through the list; nothing at either end.
-    void turnPage(PageTurn turn);
+    /// Turns one page (one spread) through the list; nothing at either end. Whether it moved.
+    bool turnPage(PageTurn turn);
 
     ScrollController *m_scroll;
     qreal m_itemExtent = 0;
     qreal m_windowWidth = 0;
     qreal m_windowHeight = 0;
     bool m_spread = false;
+    KeyRepeatGate m_keyRepeats;
 };
 
 } // namespace sorin
