@@ -409,6 +409,12 @@ private Q_SLOTS:
     void doubleDensityDrawsEverythingAtTwiceTheSize();
     void mixedPagesShowWholeAndApart_data();
     void mixedPagesShowWholeAndApart();
+    void usedButtonsLeaveTheKeysToThePages_data();
+    void usedButtonsLeaveTheKeysToThePages();
+    void doubleClickZoomsAboutThePointer_data();
+    void doubleClickZoomsAboutThePointer();
+    void heldKeyStopsWithTheKey_data();
+    void heldKeyStopsWithTheKey();
 
 private:
     QString startProgram(const QString &variable, const QStringList &arguments,
@@ -649,6 +655,160 @@ void TestEndToEnd::mixedPagesShowWholeAndApart()
     }
     QVERIFY(m_program->key(u"Home"_s));
     SHOWS(named(shot, 1));
+}
+
+void TestEndToEnd::usedButtonsLeaveTheKeysToThePages_data()
+{
+    QTest::addColumn<bool>("spread");
+    QTest::newRow("single") << false;
+    QTest::newRow("spread") << true;
+}
+
+// Whatever was used last, with the mouse or from Tab, the page keys turn pages: a button the
+// mouse pressed does not keep the keyboard, so Space does not press it again.
+void TestEndToEnd::usedButtonsLeaveTheKeysToThePages()
+{
+    QFETCH(bool, spread);
+    const Screen screen(1);
+    const QString started = spread
+            ? startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s})
+            : startProgram(u"SORIN_READER"_s, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    SHOWS(screen.home(shot));
+    m_dialog->answer(m_book);
+    // Enter on the home screen opens the file dialog, as Space and a click do.
+    QVERIFY(m_program->key(u"Return"_s));
+    const auto onPage = [&](const QImage &image, int page) {
+        return spread ? screen.spread(image, page) : screen.singlePage(image, page);
+    };
+    SHOWS(onPage(shot, 1));
+
+    const qreal barY = kWindow.height() - kBottomBar / 2.0;
+    const int step = spread ? 2 : 1;
+    // What is used, by a click or by the keyboard, before Home and a page key.
+    const QList<std::pair<QString, std::function<bool()>>> uses{
+            {u"Last Page clicked"_s, [&] { return clickLogical(screen, 40, barY); }},
+            {u"First Page clicked"_s, [&] { return clickLogical(screen, kWindow.width() - 40, barY); }},
+            {u"indicator clicked, dialog cancelled"_s, [&] {
+                 return clickLogical(screen, kWindow.width() / 2.0, barY) && m_program->key(u"Escape"_s);
+             }},
+            {u"Last Page from Tab and Return"_s, [&] {
+                 return m_program->key(u"Tab"_s) && m_program->key(u"Return"_s);
+             }}};
+    for (const QString &pageKey : {u"space"_s, u"Next"_s, u"Left"_s}) {
+        for (const auto &[use, act] : uses) {
+            QVERIFY2(act(), qPrintable(use));
+            QVERIFY(m_program->key(u"Home"_s));
+            QVERIFY(m_program->key(pageKey));
+            const QString why = showsWithin([&](const QImage &image) { return onPage(image, 1 + step); });
+            QVERIFY2(why.isEmpty(), qPrintable(u"%1, then Home and %2: %3"_s.arg(use, pageKey, why)));
+        }
+    }
+}
+
+void TestEndToEnd::doubleClickZoomsAboutThePointer_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("wide") << QSize(1400, 1000);
+    QTest::newRow("tall") << QSize(800, 1000);
+    QTest::newRow("small") << QSize(500, 640);
+}
+
+// A double-click on the corner of page 1's square zooms about it: the corner stays under the
+// pointer (square below and right of it, paper above and left) and the page covers its box.
+void TestEndToEnd::doubleClickZoomsAboutThePointer()
+{
+    QFETCH(QSize, window);
+    const QString started = startProgram(u"SORIN_READER"_s, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(m_program->resize(window));
+    m_dialog->answer(m_book);
+    QVERIFY(m_program->key(u"Return"_s));
+    const QRect body(0, kTopBar, window.width(), window.height() - kTopBar - kBottomBar);
+    const QRgb card = rgb(sorin::getLightTheme().cardColor);
+    const QRgb square = rgb(pageColour(1));
+    QRect page;
+    SHOWS([&] {
+        if (shot.size() != window)
+            return u"the window is %1x%2"_s.arg(shot.width()).arg(shot.height());
+        const Run across = runThrough(shot, body.center(), card, Qt::Horizontal);
+        const Run down = runThrough(shot, QPoint(across.first + 10, body.center().y()), card, Qt::Vertical);
+        page = QRect(QPoint(across.first, down.first), QPoint(across.last, down.last));
+        if (across.first < 0 || down.first < 0 || pageShownAt(shot, page.center()) != 1)
+            return u"page 1 is not in view"_s;
+        return QString();
+    }());
+    const double scale = page.width() / kPage.width();
+    const QPoint corner = page.topLeft() + (kSquare.topLeft() * scale).toPoint();
+    QVERIFY(m_program->doubleClick(corner.x(), corner.y()));
+    constexpr int kAside = 8;
+    SHOWS([&] {
+        const QRect inner = page.adjusted(2, 2, -2, -2);
+        const double uncovered = share(shot, inner, [&](QRgb c) { return near(c, card); });
+        if (uncovered > 0)
+            return u"%1% of the page box is uncovered"_s.arg(uncovered * 100, 0, 'f', 1);
+        if (!near(shot.pixel(corner + QPoint(kAside, kAside)), square, kPaperTolerance)
+            || !near(shot.pixel(corner - QPoint(kAside, kAside)), qRgb(255, 255, 255), kPaperTolerance))
+            return u"the square's corner is no longer under the pointer at %1,%2"_s.arg(corner.x()).arg(corner.y());
+        // Zoomed in, the square reaches further from its corner than it did.
+        if (!near(shot.pixel(corner + QPoint(int(150 * scale), int(150 * scale))), square, kPaperTolerance))
+            return u"the page is not zoomed in"_s;
+        return QString();
+    }());
+}
+
+void TestEndToEnd::heldKeyStopsWithTheKey_data()
+{
+    QTest::addColumn<bool>("spread");
+    QTest::newRow("single") << false;
+    QTest::newRow("spread") << true;
+}
+
+// Left held for 3 s in a long book: once it is let go, the page in view is drawn and stays.
+// The spread is drawn by software OpenGL there, whose slow frames the key's repeats outrun.
+void TestEndToEnd::heldKeyStopsWithTheKey()
+{
+    QFETCH(bool, spread);
+    const QString book = m_dir.filePath(u"long.pdf"_s);
+    if (!QFile::exists(book)) {
+        QPdfWriter writer(book);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(kPage, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        QPainter painter(&writer);
+        for (int page = 1; page <= 400; ++page) {
+            if (page > 1)
+                writer.newPage();
+            painter.fillRect(kSquare, pageColour((page - 1) % kPages + 1));
+        }
+        QVERIFY(painter.end());
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (spread) {
+        environment.insert(u"QSG_RHI_BACKEND"_s, u"opengl"_s);
+        environment.insert(u"LIBGL_ALWAYS_SOFTWARE"_s, u"1"_s);
+    }
+    const QString started = spread
+            ? startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s}, environment)
+            : startProgram(u"SORIN_READER"_s, {}, environment);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    m_dialog->answer(book);
+    QVERIFY(m_program->key(u"Return"_s));
+    const Screen screen(1);
+    SHOWS(spread ? screen.spread(shot, 1) : screen.singlePage(shot, 1));
+
+    QVERIFY(m_program->holdKey(u"Left"_s, 3000));
+    QTest::qWait(300);
+    const QImage settled = shot();
+    QVERIFY(!settled.isNull());
+    const QRect inner = screen.body().adjusted(0, 40, 0, -40);
+    const double placeholder = share(settled, inner, [](QRgb c) {
+        return near(c, sorin::PdfTexture::kPlaceholderColor, 2);
+    });
+    QVERIFY2(placeholder < 0.001, qPrintable(u"300 ms after the key, %1% of the view is placeholder grey"_s
+                                             .arg(placeholder * 100, 0, 'f', 1)));
+    QTest::qWait(1000);
+    QVERIFY2(shot() == settled, "the pages went on turning after the key was let go");
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -62,6 +62,8 @@ Page {
         id: body
         anchors.fill: parent
         active: screen.wheelPaging
+        // Holds the keyboard for the pages: the keys reach the screen's handler from here.
+        focus: true
         onWheelMoved: (x, y, dy) => viewState.wheel(x, y, dy)
 
         PageStrip {
@@ -91,9 +93,9 @@ Page {
             anchors.fill: parent
             windowWidth: screen.Window.width
             // A used button hands the keyboard back to the pages, also one reached with Tab.
-            onFirstPage: { viewState.firstPage(); screen.forceActiveFocus() }
-            onLastPage: { viewState.lastPage(); screen.forceActiveFocus() }
-            onGoToPage: page => { viewState.goToPage(page); screen.forceActiveFocus() }
+            onFirstPage: { viewState.firstPage(); body.forceActiveFocus() }
+            onLastPage: { viewState.lastPage(); body.forceActiveFocus() }
+            onGoToPage: page => { viewState.goToPage(page); body.forceActiveFocus() }
         }
     }
 }
