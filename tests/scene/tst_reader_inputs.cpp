@@ -164,6 +164,30 @@ private Q_SLOTS:
         QCOMPARE(jumps.count(), 1);
     }
 
+    // The spread's scroll bar is tied to the list: dragged leftwards it brings later pages into
+    // view and, let go, the list rests on a whole page that it reports.
+    void scrollBarDragsTheSpread()
+    {
+        const std::unique_ptr<Reader> reader = openSpread();
+        QVERIFY(reader);
+        QQuickItem *bar = reader->find(u"pageScrollBar"_s);
+        QVERIFY(bar);
+        QQuickItem *list = reader->find(u"pageList"_s);
+        const QRectF track = reader->sceneRect(bar);
+        // Page 1 lies at the right-hand end, so the handle starts there.
+        const QPoint from(int(track.right() - 4), int(track.center().y()));
+        const QPoint to(int(track.left() + track.width() * 0.45), from.y());
+        QTest::mousePress(reader->window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(reader->window, from + (to - from) * i / 8);
+        QTest::mouseRelease(reader->window, Qt::LeftButton, {}, to);
+        QTRY_VERIFY(reader->state()->currentPage() > 2);
+        QTRY_VERIFY(!list->property("moving").toBool());
+        const double extent = reader->readerScreen()->property("viewState").value<QObject *>()->property("itemExtent").toDouble();
+        QTRY_COMPARE(scroll(*reader)->property("offset").toDouble(),
+                     double(reader->state()->currentPage() - 1) * extent);
+    }
+
     // The top bar shows the file's name as it is, also when it looks like markup.
     void fileNameShownAsWritten()
     {

@@ -72,14 +72,8 @@ Page {
             path: screen.path
             spread: screen.spread
             scrollController: viewState.scrollController
+            scrollBar: screen.wheelPaging
             onOpenFailed: screen.openFailed()
-        }
-        ScrollBar {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            orientation: Qt.Horizontal
-            visible: screen.wheelPaging
         }
     }
 

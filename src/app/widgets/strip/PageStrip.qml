@@ -11,6 +11,8 @@ Item {
     required property string path
     required property ScrollController scrollController
     property bool spread: false
+    /// A scroll bar under the pages, tied to the list.
+    property alias scrollBar: list.scrollBar
     /// Whether the pages' fitted sizes go to the reader state (not while the reader leaves).
     property bool measuring: true
     signal openFailed()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 import QtQuick
+import QtQuick.Controls
 import Sorin
 
 // A horizontal page list read from right to left: item 0 sits at the right-hand end, offset 0
@@ -14,6 +15,8 @@ Item {
     property real unit: width
     property real sidePadding: 0
     property bool userScrolling: true
+    /// Shows a scroll bar under the list, which tells where in the book the view is and drags it.
+    property bool scrollBar: false
     /// Made for each item near the view, with its index as `itemIndex`; it places itself at
     /// itemX(itemIndex).
     property Component delegate
@@ -108,6 +111,12 @@ Item {
         }
         onContentWidthChanged: root.keepFocusedItem()
         onMovementEnded: snapping.scrollEnded(root.offset)
+        // Let go, the bar leaves the list where a drag of the pages would: it snaps to a page.
+        ScrollBar.horizontal: ScrollBar {
+            objectName: "pageScrollBar"
+            visible: root.scrollBar
+            onPressedChanged: snapping.scrollBarPressed(pressed, root.offset)
+        }
 
         Repeater {
             model: range

@@ -113,6 +113,12 @@ void SnapController::scrollEnded(double offset)
     emitDecision(decideScrollEnd(offset));
 }
 
+void SnapController::scrollBarPressed(bool pressed, double offset)
+{
+    if (!pressed)
+        scrollEnded(offset);
+}
+
 void SnapController::itemTapped(qint64 index)
 {
     emitDecision(decideItemTap(index));

@@ -71,6 +71,8 @@ public:
     Q_INVOKABLE void scrollEnded(double offset);
     /// decideItemTap(), followed by the signals it calls for.
     Q_INVOKABLE void itemTapped(qint64 index);
+    /// The list's scroll bar was pressed or let go at `offset`: let go, the scroll has ended there.
+    Q_INVOKABLE void scrollBarPressed(bool pressed, double offset);
     /// The list's first frame has been drawn: scroll ends count from now on.
     Q_INVOKABLE void frameDrawn();
     /// The list's width: as wide as its `count` items of `unit` width, at most `available`. (All
