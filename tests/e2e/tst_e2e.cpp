@@ -419,6 +419,11 @@ private Q_SLOTS:
 private:
     QString startProgram(const QString &variable, const QStringList &arguments,
                          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+    /// The real program (single-page layout) or the host of the macOS layout (spread).
+    QString startInLayout(bool spread,
+                          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+    /// The rows "single" and "spread" of a `spread` column.
+    static void addLayoutRows();
     QImage shot();
     QString showsWithin(const std::function<QString(const QImage &)> &check);
     bool clickLogical(const Screen &screen, qreal x, qreal y, int button = 1);
@@ -477,6 +482,19 @@ QString TestEndToEnd::startProgram(const QString &variable, const QStringList &a
     environment.remove(u"QT_QPA_PLATFORM"_s);
     environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
     return m_program->start(program, arguments, m_dialog->install(environment));
+}
+
+QString TestEndToEnd::startInLayout(bool spread, QProcessEnvironment environment)
+{
+    return spread ? startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s}, environment)
+                  : startProgram(u"SORIN_READER"_s, {}, environment);
+}
+
+void TestEndToEnd::addLayoutRows()
+{
+    QTest::addColumn<bool>("spread");
+    QTest::newRow("single") << false;
+    QTest::newRow("spread") << true;
 }
 
 /// A screenshot, also kept in $SORIN_E2E_SHOTS when set, to be looked at.
@@ -619,9 +637,7 @@ void TestEndToEnd::doubleDensityDrawsEverythingAtTwiceTheSize()
 
 void TestEndToEnd::mixedPagesShowWholeAndApart_data()
 {
-    QTest::addColumn<bool>("spread");
-    QTest::newRow("single") << false;
-    QTest::newRow("spread") << true;
+    addLayoutRows();
 }
 
 // A book of mixed page sizes, paged through with the keys: at every step the page named in the
@@ -632,9 +648,7 @@ void TestEndToEnd::mixedPagesShowWholeAndApart()
     const Screen screen(1);
     const QString book = m_dir.filePath(u"mixed.pdf"_s);
     QVERIFY(pdftest::writeFile(book, pdftest::colouredBook(kMixedBook)));
-    const QString started = spread
-            ? startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s})
-            : startProgram(u"SORIN_READER"_s, {});
+    const QString started = startInLayout(spread);
     QVERIFY2(started.isEmpty(), qPrintable(started));
     SHOWS(screen.home(shot));
     m_dialog->answer(book);
@@ -659,9 +673,7 @@ void TestEndToEnd::mixedPagesShowWholeAndApart()
 
 void TestEndToEnd::usedButtonsLeaveTheKeysToThePages_data()
 {
-    QTest::addColumn<bool>("spread");
-    QTest::newRow("single") << false;
-    QTest::newRow("spread") << true;
+    addLayoutRows();
 }
 
 // Whatever was used last, with the mouse or from Tab, the page keys turn pages: a button the
@@ -670,9 +682,7 @@ void TestEndToEnd::usedButtonsLeaveTheKeysToThePages()
 {
     QFETCH(bool, spread);
     const Screen screen(1);
-    const QString started = spread
-            ? startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s})
-            : startProgram(u"SORIN_READER"_s, {});
+    const QString started = startInLayout(spread);
     QVERIFY2(started.isEmpty(), qPrintable(started));
     SHOWS(screen.home(shot));
     m_dialog->answer(m_book);
@@ -759,9 +769,7 @@ void TestEndToEnd::doubleClickZoomsAboutThePointer()
 
 void TestEndToEnd::heldKeyStopsWithTheKey_data()
 {
-    QTest::addColumn<bool>("spread");
-    QTest::newRow("single") << false;
-    QTest::newRow("spread") << true;
+    addLayoutRows();
 }
 
 // Left held for 3 s in a long book: once it is let go, the page in view is drawn and stays.
@@ -788,9 +796,7 @@ void TestEndToEnd::heldKeyStopsWithTheKey()
         environment.insert(u"QSG_RHI_BACKEND"_s, u"opengl"_s);
         environment.insert(u"LIBGL_ALWAYS_SOFTWARE"_s, u"1"_s);
     }
-    const QString started = spread
-            ? startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s}, environment)
-            : startProgram(u"SORIN_READER"_s, {}, environment);
+    const QString started = startInLayout(spread, environment);
     QVERIFY2(started.isEmpty(), qPrintable(started));
     m_dialog->answer(book);
     QVERIFY(m_program->key(u"Return"_s));

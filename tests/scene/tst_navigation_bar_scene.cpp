@@ -262,9 +262,10 @@ private Q_SLOTS:
         QTRY_VERIFY(field()->hasActiveFocus());
         QVERIFY(m_calls.calls.isEmpty());
 
-        // Still the same dialog: correcting the number goes there.
-        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        // Still the same dialog, with the refused number selected: typing replaces it, and the
+        // corrected number goes there.
         type(u"5"_s);
+        QCOMPARE(fieldText(), u"5"_s);
         QTest::keyClick(m_window, Qt::Key_Enter);
         QCOMPARE(m_calls.calls, QStringList{u"go to 5 (dialog open)"_s});
         QTRY_VERIFY(!isShown(m_goToPage));

@@ -20,7 +20,8 @@ DialogFrame {
     /// number kept from before (or one just refused).
     function focusField() {
         contentItem.forceActiveFocus()
-        contentItem.selectAll()
+        // The content item is the text field; qmllint sees only its declared type, Item.
+        contentItem.selectAll() // qmllint disable property
     }
 
     objectName: "goToPageDialog"
