@@ -16,13 +16,7 @@ DialogFrame {
     signal goToPage(string page)
     signal invalidPage()
 
-    /// Gives the field the keyboard with its text selected, so that a number typed replaces a
-    /// number kept from before (or one just refused).
-    function focusField() {
-        contentItem.forceActiveFocus()
-        // The content item is the text field; qmllint sees only its declared type, Item.
-        contentItem.selectAll() // qmllint disable property
-    }
+    function focusField() { contentItem.forceActiveFocus() }
 
     objectName: "goToPageDialog"
     title: L10n.goToPage
@@ -36,6 +30,9 @@ DialogFrame {
     contentItem: TextField {
         objectName: "goToPageField"
         focus: true
+        // Taking the keyboard, the field selects its text, so that a number typed replaces a
+        // number kept from before (or one just refused).
+        onActiveFocusChanged: if (activeFocus) selectAll()
         text: dialog.entry ? dialog.entry.text : ""
         onTextChanged: if (dialog.entry) dialog.entry.text = text
         validator: PageDigitsValidator {}
