@@ -73,8 +73,8 @@ struct PdfRenderQueue::Shared
     int rendersFinished = 0;
     int pageTreesRead = 0;
 
-    explicit Shared(const QString &path, PdfRenderQueue *receiver)
-        : path(path), receiver(receiver)
+    explicit Shared(const QString &documentPath, PdfRenderQueue *queue)
+        : path(documentPath), receiver(queue)
     {
     }
 
