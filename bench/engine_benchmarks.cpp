@@ -9,6 +9,7 @@
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_render_request.h"
+#include "pdf_render_queue_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -386,7 +387,7 @@ double readerFirstPageMs(QQmlEngine &engine, const QString &path, int *renders)
         return kNaN;
     const double took = elapsedMs(timer);
     if (renders)
-        *renders = loader->renderQueue()->rendersStarted();
+        *renders = PdfRenderQueueProbe(loader->renderQueue()).rendersStarted();
     return took;
 }
 

@@ -128,14 +128,14 @@ int main(int argc, char *argv[])
     const int settle = parser.value(u"wait"_s).toInt();
     if (!pdf.isEmpty()) {
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
-        QTest::qWaitFor([window] { return window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1); },
+        (void)QTest::qWaitFor([window] { return window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1); },
                         settle);
         if (parser.isSet(u"page"_s)) {
             auto *reader = window->findChild<QQuickItem *>(u"readerScreen"_s);
             if (reader)
                 QMetaObject::invokeMethod(reader, "goToPage", Q_ARG(QVariant, parser.value(u"page"_s)));
             const int page = parser.value(u"page"_s).toInt();
-            QTest::qWaitFor([window, page] { return atRest(window, page); }, settle);
+            (void)QTest::qWaitFor([window, page] { return atRest(window, page); }, settle);
         }
     }
     const QString dialogName = parser.value(u"dialog"_s);
@@ -143,24 +143,24 @@ int main(int argc, char *argv[])
         if (auto *indicator = window->findChild<QQuickItem *>(u"pageIndicator"_s)) {
             const QPointF centre = indicator->mapToScene(indicator->boundingRect().center());
             QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-            QTest::qWaitFor([window] { return popupOpened(window, u"goToPageDialog"_s); }, settle);
+            (void)QTest::qWaitFor([window] { return popupOpened(window, u"goToPageDialog"_s); }, settle);
         }
         if (dialogName == u"invalid") {
             QTest::keyClick(window, Qt::Key_0);
             QTest::keyClick(window, Qt::Key_Return);
-            QTest::qWaitFor([window] { return popupOpened(window, u"invalidPageDialog"_s); }, settle);
+            (void)QTest::qWaitFor([window] { return popupOpened(window, u"invalidPageDialog"_s); }, settle);
         }
     } else if (dialogName == u"failed") {
         // The dialog is made the first time it is needed.
         QVariant failed;
         if (QMetaObject::invokeMethod(window, "openFailedDialog", Q_RETURN_ARG(QVariant, failed)))
             QMetaObject::invokeMethod(failed.value<QObject *>(), "open");
-        QTest::qWaitFor([window] { return popupOpened(window, u"openFailedDialog"_s); }, settle);
+        (void)QTest::qWaitFor([window] { return popupOpened(window, u"openFailedDialog"_s); }, settle);
     }
     if (parser.isSet(u"message"_s)) {
         if (auto *bar = window->findChild<QObject *>(u"messageBar"_s))
             QMetaObject::invokeMethod(bar, "show", Q_ARG(QVariant, parser.value(u"message"_s)));
-        QTest::qWaitFor([window] { return popupOpened(window, u"messageBar"_s); }, settle);
+        (void)QTest::qWaitFor([window] { return popupOpened(window, u"messageBar"_s); }, settle);
     }
     const QImage shot = window->grabWindow();
     return shot.save(parser.value(u"out"_s)) ? 0 : 3;

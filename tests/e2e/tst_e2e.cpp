@@ -513,7 +513,7 @@ QImage TestEndToEnd::shot()
 QString TestEndToEnd::showsWithin(const std::function<QString(const QImage &)> &check)
 {
     QString why;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         const QImage image = shot();
         why = image.isNull() ? u"no screenshot of the window"_s : check(image);
         return why.isEmpty();

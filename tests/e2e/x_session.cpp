@@ -99,7 +99,7 @@ QString XProgram::start(const QString &program, const QStringList &arguments,
         return u"%1 did not start: %2"_s.arg(program, m_process.errorString());
     const QString pid = QString::number(m_process.processId());
     bool found = false;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         bool ok = false;
         const QByteArray ids = runTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, pid}, &ok);
         const QList<QByteArray> windows = ids.trimmed().split('\n');

@@ -7,6 +7,7 @@
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_texture.h"
+#include "pdf_render_queue_probe.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -123,13 +124,13 @@ void TestPdfTextureScene::placeholderWhileNothingIsRendered()
 
     // Open, with its work held in the queue: still the placeholder.
     m_loader->setPath(m_dir.filePath(u"book.pdf"_s));
-    m_loader->renderQueue()->setSuspended(true);
+    PdfRenderQueueProbe(m_loader->renderQueue()).setSuspended(true);
     QTRY_COMPARE(m_loader->status(), PdfDocumentLoader::Ready);
     QVERIFY(!m_texture->isReady());
     QCOMPARE(grab().pixel(inTexture(pdftest::kMark.center(), QSizeF(595, 842))),
              PdfTexture::kPlaceholderColor);
 
-    m_loader->renderQueue()->setSuspended(false);
+    PdfRenderQueueProbe(m_loader->renderQueue()).setSuspended(false);
     QTRY_VERIFY(m_texture->isReady());
     QVERIFY(isDark(grab().pixel(inTexture(pdftest::kMark.center(), QSizeF(595, 842)))));
 }

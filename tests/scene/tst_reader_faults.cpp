@@ -11,6 +11,7 @@
 #include "platform/dialog_program_file_dialog.h"
 #include "reader_fixture.h"
 #include "shown_text.h"
+#include "pdf_render_queue_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -414,7 +415,7 @@ void TestReaderFaults::runawayRenderIsStopped()
     DialogProgramReader reader;
     reader.tapHome();
     QTRY_VERIFY(reader.readerScreen());
-    QTRY_VERIFY(reader.document()->renderQueue() && reader.document()->renderQueue()->rendersStarted() > 0);
+    QTRY_VERIFY(reader.document()->renderQueue() && PdfRenderQueueProbe(reader.document()->renderQueue()).rendersStarted() > 0);
     QVERIFY(!reader.pageShown(1));
     // The jump is made once the strip has measured its pages, as a reader's would be.
     QTRY_VERIFY(reader.layoutSettled());
@@ -545,7 +546,7 @@ void TestReaderFaults::manyQuickJumps()
     QTRY_VERIFY(reader.pageShown(kFinalPage));
     // Work for the pages passed on the way was dropped, not rendered one after the other.
     PdfRenderQueue *queue = reader.document()->renderQueue();
-    QVERIFY2(queue->rendersStarted() < kActions / 2, qPrintable(QString::number(queue->rendersStarted())));
+    QVERIFY2(PdfRenderQueueProbe(queue).rendersStarted() < kActions / 2, qPrintable(QString::number(PdfRenderQueueProbe(queue).rendersStarted())));
     QTRY_VERIFY(reader.idle());
     QVERIFY(!reader.openFailedShown());
     reader.close();

@@ -101,8 +101,8 @@ QByteArray bookWithActions(const QString &launched)
     QList<QByteArray> objects{
             "<< /Type /Catalog /Pages 2 0 R /OpenAction 3 0 R /Names << /JavaScript << /Names [(s) 4 0 R] >> >> >>",
             {},
-            "<< /S /Launch /F (" + launched.toUtf8() + ") /Next << /S /JavaScript /JS (app.launchURL\('http://example.com/'\);) >> >>",
-            "<< /S /JavaScript /JS (app.alert\('run'\); this.exportDataObject\({cName: 'x', nLaunch: 2}\);) >>",
+            "<< /S /Launch /F (" + launched.toUtf8() + ") /Next << /S /JavaScript /JS (app.launchURL('http://example.com/');) >> >>",
+            "<< /S /JavaScript /JS (app.alert('run'); this.exportDataObject({cName: 'x', nLaunch: 2});) >>",
     };
     QByteArray kids;
     for (int i = 0; i < kPages; ++i) {

@@ -10,6 +10,7 @@
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_render_queue.h"
 #include "tst_pdf_fixtures.h"
+#include "pdf_render_queue_probe.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -138,7 +139,7 @@ void TestPdfAllocationFailure::renderThreadOutOfMemory()
     queue->request(request, &view);
     QTRY_COMPARE(done.size(), 1);
     QVERIFY(g_thrown >= 1);
-    QCOMPARE(queue->rendersStarted(), 2);
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 2);
     const QImage image = done.first().at(1).value<QImage>();
     QCOMPARE(!image.isNull(), rendered);
     QCOMPARE(queue->hasFailed(request), !rendered);

@@ -6,6 +6,7 @@
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_render_queue.h"
 #include "tst_pdf_fixtures.h"
+#include "pdf_render_queue_probe.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -102,7 +103,7 @@ void TestPdfRenderQueue::identicalRequestsAreMerged()
     queue->request(a4Page(1), &first);
     queue->request(a4Page(1), &second);
     QTRY_COMPARE(rendered.size(), 1);
-    QCOMPARE(queue->rendersStarted(), 1);
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 1);
     QCOMPARE(rendered.first().at(0).value<PdfRenderRequest>(), a4Page(1));
     const QImage image = rendered.first().at(1).value<QImage>();
     QCOMPARE(image.size(), kA4Bitmap);
@@ -114,47 +115,47 @@ void TestPdfRenderQueue::orderedByThePageInView()
 {
     PdfRenderQueue *queue = open(u"twenty.pdf"_s);
     QVERIFY(queue);
-    queue->setSuspended(true);
+    PdfRenderQueueProbe(queue).setSuspended(true);
     QObject view;
     for (int page : {2, 9, 5, 4, 6, 3})
         queue->request(a4Page(page), &view);
     queue->setFocusPage(4);
     // Nearest first, ahead before behind.
-    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{4, 5, 3, 6, 2, 9}));
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{4, 5, 3, 6, 2, 9}));
     queue->setFocusPage(6);
-    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{6, 5, 4, 9, 3, 2}));
-    QCOMPARE(queue->rendersStarted(), 0);
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{6, 5, 4, 9, 3, 2}));
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 0);
 
     QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
-    queue->setSuspended(false);
+    PdfRenderQueueProbe(queue).setSuspended(false);
     QTRY_COMPARE(rendered.size(), 6);
-    QCOMPARE(queue->rendersStarted(), 6);
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 6);
 }
 
 void TestPdfRenderQueue::cancelledWhenNobodyWantsIt()
 {
     PdfRenderQueue *queue = open(u"twenty.pdf"_s);
     QVERIFY(queue);
-    queue->setSuspended(true);
+    PdfRenderQueueProbe(queue).setSuspended(true);
     QObject first;
     QObject second;
     queue->request(a4Page(5), &first);
     queue->request(a4Page(5), &second);
     queue->request(a4Page(7), &first);
-    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{5, 7}));
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{5, 7}));
 
     queue->release(a4Page(5), &first);
-    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{5, 7})); // still wanted
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{5, 7})); // still wanted
     queue->release(a4Page(5), &second);
-    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{7}));
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{7}));
     queue->release(a4Page(5), &second); // releasing twice is harmless
     queue->release(a4Page(9), &first); // so is releasing what was never asked for
 
     QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
-    queue->setSuspended(false);
+    PdfRenderQueueProbe(queue).setSuspended(false);
     QTRY_COMPARE(rendered.size(), 1);
     QCOMPARE(rendered.first().at(0).value<PdfRenderRequest>(), a4Page(7));
-    QCOMPARE(queue->rendersStarted(), 1);
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 1);
     QVERIFY(queue->cachedBitmap(a4Page(5)).isNull());
 }
 
@@ -162,20 +163,20 @@ void TestPdfRenderQueue::stoppedOutOfReachAndResumed()
 {
     PdfRenderQueue *queue = open(u"twenty.pdf"_s);
     QVERIFY(queue);
-    queue->setSuspended(true);
+    PdfRenderQueueProbe(queue).setSuspended(true);
     queue->setFocusPage(1);
     QObject view;
     queue->request(a4Page(2), &view);
     queue->request(a4Page(9), &view); // further than the reach from page 1: waits
-    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{2}));
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{2}));
 
     queue->setFocusPage(20); // both out of reach
-    QCOMPARE(pageNumbers(queue->queuedRenders()), QList<int>());
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), QList<int>());
     queue->setFocusPage(8); // the reader comes back
-    QCOMPARE(pageNumbers(queue->queuedRenders()), (QList<int>{9, 2}));
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{9, 2}));
 
     QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
-    queue->setSuspended(false);
+    PdfRenderQueueProbe(queue).setSuspended(false);
     QTRY_COMPARE(rendered.size(), 2);
 }
 
@@ -192,14 +193,14 @@ void TestPdfRenderQueue::neighboursRenderedAhead()
     // frame later, and its page must not wait behind the neighbours.
     const auto cached = [queue](int page) { return !queue->cachedBitmap(a4Page(page)).isNull(); };
     QTRY_VERIFY(cached(8) && cached(9) && cached(10) && cached(11) && cached(12) && cached(13));
-    QCOMPARE(queue->rendersStarted(), 6);
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 6);
     QVERIFY(!cached(7) && !cached(14));
 
     // Turning a page renders what the new position has near it and was not rendered yet: the
     // next one ahead.
     queue->setFocusPage(11);
     QTRY_VERIFY(cached(14));
-    QCOMPARE(queue->rendersStarted(), 7);
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 7);
 }
 
 void TestPdfRenderQueue::pageInViewRenderedAheadUntilItsViewAsks()
@@ -214,22 +215,22 @@ void TestPdfRenderQueue::pageInViewRenderedAheadUntilItsViewAsks()
         queue->requestPageSize(page);
     QTRY_VERIFY(queue->pageSize(13) && queue->pageSize(14) && queue->pageSize(15)
                 && queue->pageSize(16) && queue->pageSize(17) && queue->pageSize(18));
-    queue->setSuspended(true);
+    PdfRenderQueueProbe(queue).setSuspended(true);
     // A jump to page 15: its view is not made yet, its bitmap goes first all the same.
     queue->setFocusPage(15);
-    QVERIFY(!queue->queuedRenders().isEmpty());
-    QCOMPARE(queue->queuedRenders().first(), drawn(15, {200, 283}));
+    QVERIFY(!PdfRenderQueueProbe(queue).queuedRenders().isEmpty());
+    QCOMPARE(PdfRenderQueueProbe(queue).queuedRenders().first(), drawn(15, {200, 283}));
 
     // Its view asks for the same bitmap: one piece of work.
     QObject view;
     queue->request(drawn(15, {200, 283}), &view);
-    QCOMPARE(pageNumbers(queue->queuedRenders()).count(15), 1);
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()).count(15), 1);
     // It asks for another size instead: the one rendered ahead for it goes.
     queue->release(drawn(15, {200, 283}), &view);
     queue->request(drawn(15, {150, 212}), &view);
-    QCOMPARE(pageNumbers(queue->queuedRenders()).count(15), 1);
-    QVERIFY(queue->queuedRenders().contains(drawn(15, {150, 212})));
-    queue->setSuspended(false);
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()).count(15), 1);
+    QVERIFY(PdfRenderQueueProbe(queue).queuedRenders().contains(drawn(15, {150, 212})));
+    PdfRenderQueueProbe(queue).setSuspended(false);
 }
 
 // The frame that shows the page in view's new bitmap does not share the cores with pages rendered
@@ -238,7 +239,7 @@ void TestPdfRenderQueue::renderingAheadWaitsForThePageInViewToBeDrawn()
 {
     PdfRenderQueue *queue = open(u"twenty.pdf"_s);
     QVERIFY(queue);
-    queue->setAheadHoldMs(60000); // longer than the test: only the drawing ends this wait
+    PdfRenderQueueProbe(queue).setAheadHoldMs(60000); // longer than the test: only the drawing ends this wait
     queue->setFocusPage(10);
     // The sizes around page 10 first: a page whose size is read before page 10's would otherwise
     // be rendered ahead while page 10 still waits for its own.
@@ -246,21 +247,21 @@ void TestPdfRenderQueue::renderingAheadWaitsForThePageInViewToBeDrawn()
         queue->requestPageSize(page);
     QTRY_VERIFY(queue->pageSize(8) && queue->pageSize(9) && queue->pageSize(10)
                 && queue->pageSize(11) && queue->pageSize(12) && queue->pageSize(13));
-    QCOMPARE(queue->rendersStarted(), 0);
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 0);
     QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
     QObject view;
     // Held until the view has asked: page 10 must not be rendered ahead and done before that.
-    queue->setSuspended(true);
+    PdfRenderQueueProbe(queue).setSuspended(true);
     queue->request(*queue->makeRequest(10, kA4, kA4.height() / kA4.width(), true), &view);
-    queue->setSuspended(false);
+    PdfRenderQueueProbe(queue).setSuspended(false);
     QTRY_COMPARE(rendered.size(), 1);
-    QCOMPARE(queue->rendersStarted(), 1);
-    QVERIFY(!QTest::qWaitFor([queue] { return queue->rendersStarted() > 1; }, 200));
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 1);
+    QVERIFY(!QTest::qWaitFor([queue] { return PdfRenderQueueProbe(queue).rendersStarted() > 1; }, 200));
     queue->bitmapDrawn(a4Page(10));
-    QTRY_VERIFY(queue->rendersStarted() > 1);
+    QTRY_VERIFY(PdfRenderQueueProbe(queue).rendersStarted() > 1);
 
     // Not drawn at all (its view hidden): the pages ahead start when the wait runs out.
-    queue->setAheadHoldMs(PdfRenderQueue::kAheadHoldMs);
+    PdfRenderQueueProbe(queue).setAheadHoldMs(PdfRenderQueue::kAheadHoldMs);
     queue->setFocusPage(16);
     QObject other;
     queue->request(*queue->makeRequest(16, kA4, kA4.height() / kA4.width(), true), &other);
@@ -274,16 +275,16 @@ void TestPdfRenderQueue::pageTreeWaitsForTheFirstPageDrawn()
     // asked for a moment later, does not share the cores with it.
     PdfRenderQueue *queue = open(u"twenty.pdf"_s);
     QVERIFY(queue);
-    queue->setAheadHoldMs(60000);
+    PdfRenderQueueProbe(queue).setAheadHoldMs(60000);
     queue->setFocusPage(1);
-    QVERIFY(!QTest::qWaitFor([queue] { return queue->pageTreesRead() > 0; }, 200));
+    QVERIFY(!QTest::qWaitFor([queue] { return PdfRenderQueueProbe(queue).pageTreesRead() > 0; }, 200));
     QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
     QObject view;
     queue->request(*queue->makeRequest(1, kA4, kA4.height() / kA4.width(), true), &view);
     QTRY_COMPARE(rendered.size(), 1);
     queue->bitmapDrawn(a4Page(1));
     // Drawn: read once the pages ahead are done.
-    QTRY_VERIFY(queue->pageTreesRead() > 0);
+    QTRY_VERIFY(PdfRenderQueueProbe(queue).pageTreesRead() > 0);
 }
 
 void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()
@@ -303,28 +304,28 @@ void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()
 
     // Another page's view at another size leaves them be; the page in view's sets them anew.
     queue->makeDrawnRequest(12, kA4, QSizeF(100, 141), true, 1, kShown);
-    QCOMPARE(queue->queuedRenders(), QList<PdfRenderRequest>());
-    queue->setSuspended(true);
+    QCOMPARE(PdfRenderQueueProbe(queue).queuedRenders(), QList<PdfRenderRequest>());
+    PdfRenderQueueProbe(queue).setSuspended(true);
     queue->makeDrawnRequest(10, kA4, QSizeF(200, 283), true, 1, kShown);
-    QCOMPARE(queue->queuedRenders(),
+    QCOMPARE(PdfRenderQueueProbe(queue).queuedRenders(),
              (QList<PdfRenderRequest>{drawn(10, {200, 283}), drawn(11, {200, 283}), drawn(9, {200, 283}),
                                       drawn(12, {200, 283}), drawn(8, {200, 283}),
                                       drawn(13, {200, 283})}));
-    queue->setSuspended(false);
+    PdfRenderQueueProbe(queue).setSuspended(false);
 }
 
 void TestPdfRenderQueue::pageInViewRendersAlone()
 {
     PdfRenderQueue *queue = open(u"twenty.pdf"_s);
     QVERIFY(queue);
-    queue->setSuspended(true);
+    PdfRenderQueueProbe(queue).setSuspended(true);
     queue->setFocusPage(1);
     // A neighbour's view asks first, for a small bitmap; the page in view for a large one.
     QObject view;
     queue->request({2, QSize(100, 141), true}, &view);
     queue->request({1, QSize(2480, 3508), true}, &view);
     QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
-    queue->setSuspended(false);
+    PdfRenderQueueProbe(queue).setSuspended(false);
     QTRY_COMPARE(rendered.size(), 2);
     // The neighbour started only once the page in view was done (beside it, it would have been
     // done long before).
@@ -356,7 +357,7 @@ void TestPdfRenderQueue::provisionalSizeWaitsForTheRealOne()
     });
     QTRY_COMPARE(rendered.size(), 1);
     QCOMPARE(rendered.first().at(0).value<PdfRenderRequest>(), a4Page(3));
-    QCOMPARE(queue->rendersStarted(), 1);
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 1);
 
     // A view that keeps the size it asked for is served once the page's size is known.
     const auto fixed = queue->makeRequest(5, provisionalSize, 1, true);
@@ -364,7 +365,7 @@ void TestPdfRenderQueue::provisionalSizeWaitsForTheRealOne()
     queue->request(*fixed, &fixedView);
     QTRY_COMPARE(rendered.size(), 2);
     QCOMPARE(rendered.last().at(0).value<PdfRenderRequest>(), *fixed);
-    QCOMPARE(queue->rendersStarted(), 2);
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 2);
 }
 
 void TestPdfRenderQueue::failedPageIsNotRetried()
@@ -379,9 +380,9 @@ void TestPdfRenderQueue::failedPageIsNotRetried()
     QVERIFY(rendered.first().at(1).value<QImage>().isNull());
     QVERIFY(queue->hasFailed(broken));
 
-    queue->setSuspended(true);
+    PdfRenderQueueProbe(queue).setSuspended(true);
     queue->request(broken, &view);
-    QVERIFY(queue->queuedRenders().isEmpty());
+    QVERIFY(PdfRenderQueueProbe(queue).queuedRenders().isEmpty());
 }
 
 void TestPdfRenderQueue::closingWithWorkInHand()

@@ -24,6 +24,8 @@ private Q_SLOTS:
     void renderOrder();
     void outOfReach_data();
     void outOfReach();
+    void prefetchWindow_data();
+    void prefetchWindow();
 };
 
 void TestPdfRenderRequest::bitmapSize_data()
@@ -150,6 +152,39 @@ void TestPdfRenderRequest::outOfReach()
     QFETCH(bool, outOfReach);
 
     QCOMPARE(PdfRenderOrder::isOutOfReach(page, focus), outOfReach);
+}
+
+void TestPdfRenderRequest::prefetchWindow_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("pageCount");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+
+    QTest::newRow("mid-book: two behind, three ahead") << 10 << 100 << 8 << 13;
+    QTest::newRow("first page") << 1 << 100 << 1 << 4;
+    QTest::newRow("last page") << 100 << 100 << 98 << 100;
+    QTest::newRow("one-page book") << 1 << 1 << 1 << 1;
+    QTest::newRow("no page in view yet") << 0 << 100 << 1 << 0;
+    QTest::newRow("at the end of a huge book")
+            << std::numeric_limits<int>::max() << std::numeric_limits<int>::max()
+            << std::numeric_limits<int>::max() - 2 << std::numeric_limits<int>::max();
+}
+
+// The pages rendered ahead, and the test that a page read or drawn belongs to them, are one window.
+void TestPdfRenderRequest::prefetchWindow()
+{
+    QFETCH(int, focus);
+    QFETCH(int, pageCount);
+    QFETCH(int, first);
+    QFETCH(int, last);
+
+    QCOMPARE(PdfRenderOrder::prefetchWindow(focus, pageCount), std::make_pair(first, last));
+    for (qint64 page : {qint64(first) - 1, qint64(first), qint64(last), qint64(last) + 1}) {
+        if (page < 1 || page > pageCount)
+            continue;
+        QCOMPARE(PdfRenderOrder::isInPrefetchWindow(int(page), focus), page >= first && page <= last);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestPdfRenderRequest)

@@ -6,6 +6,7 @@
 #include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_texture.h"
 #include "tst_pdf_fixtures.h"
+#include "pdf_render_queue_probe.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -120,10 +121,10 @@ void TestPdfTexture::secondTextureServedFromCache()
 {
     const auto first = texture(1, kA4, 842.0 / 595);
     QTRY_VERIFY(first->isReady());
-    const int renders = queue()->rendersStarted();
+    const int renders = PdfRenderQueueProbe(queue()).rendersStarted();
     const auto second = texture(1, kA4, 842.0 / 595);
     QVERIFY(second->isReady()); // at once, no placeholder
-    QCOMPARE(queue()->rendersStarted(), renders);
+    QCOMPARE(PdfRenderQueueProbe(queue()).rendersStarted(), renders);
 }
 
 void TestPdfTexture::nothingToRender_data()
@@ -151,29 +152,29 @@ void TestPdfTexture::nothingToRender()
     QFETCH(QSizeF, pageSize);
     QFETCH(qreal, ratio);
 
-    queue()->setSuspended(true);
+    PdfRenderQueueProbe(queue()).setSuspended(true);
     const auto item = texture(page, pageSize, ratio);
-    QVERIFY(queue()->queuedRenders().isEmpty());
+    QVERIFY(PdfRenderQueueProbe(queue()).queuedRenders().isEmpty());
     QVERIFY(!item->isReady());
 
     // The same item with a renderable size asks for its bitmap.
     item->setPageNumber(1);
     item->setPageSize(kA4);
     item->setPixelRatio(1);
-    QCOMPARE(queue()->queuedRenders().size(), 1);
+    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders().size(), 1);
 }
 
 void TestPdfTexture::goneTextureCancelsItsRequest()
 {
-    queue()->setSuspended(true);
+    PdfRenderQueueProbe(queue()).setSuspended(true);
     auto first = texture(2, kA4, 1);
     auto second = texture(2, kA4, 1);
-    QCOMPARE(queue()->queuedRenders().size(), 1); // one bitmap, asked for twice
+    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders().size(), 1); // one bitmap, asked for twice
     first.reset();
-    QCOMPARE(queue()->queuedRenders().size(), 1); // the other still wants it
+    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders().size(), 1); // the other still wants it
     second.reset();
-    QVERIFY(queue()->queuedRenders().isEmpty());
-    queue()->setSuspended(false);
+    QVERIFY(PdfRenderQueueProbe(queue()).queuedRenders().isEmpty());
+    PdfRenderQueueProbe(queue()).setSuspended(false);
 }
 
 void TestPdfTexture::newInputsShowThePlaceholderUntilRendered()
@@ -182,14 +183,14 @@ void TestPdfTexture::newInputsShowThePlaceholderUntilRendered()
     QTRY_VERIFY(item->isReady());
     QSignalSpy readyChanged(item.get(), &PdfTexture::readyChanged);
 
-    queue()->setSuspended(true);
+    PdfRenderQueueProbe(queue()).setSuspended(true);
     item->setPageNumber(2);
     QVERIFY(!item->isReady());
     // The request for page 1 was answered; only page 2's is waiting.
-    QCOMPARE(queue()->queuedRenders(), (QList<PdfRenderRequest>{{2, QSize(595, 842), true}}));
+    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders(), (QList<PdfRenderRequest>{{2, QSize(595, 842), true}}));
     item->setPageSize(QSizeF(842, 595)); // the real size arrives: the old request goes
-    QCOMPARE(queue()->queuedRenders(), (QList<PdfRenderRequest>{{2, QSize(842, 595), true}}));
-    queue()->setSuspended(false);
+    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders(), (QList<PdfRenderRequest>{{2, QSize(842, 595), true}}));
+    PdfRenderQueueProbe(queue()).setSuspended(false);
     QTRY_VERIFY(item->isReady());
     QCOMPARE(readyChanged.size(), 2);
 }

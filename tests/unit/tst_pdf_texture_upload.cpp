@@ -9,6 +9,7 @@
 #include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_texture.h"
 #include "tst_pdf_fixtures.h"
+#include "pdf_render_queue_probe.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -171,19 +172,19 @@ void TestPdfTextureUpload::shownBitmapStandsInWhileAnotherSizeRenders()
     QCOMPARE(shown.window.grabWindow().pixel(mark), qRgb(0, 0, 0));
 
     // Zoomed: a bitmap of page size x pixel ratio. Until it comes the page stays drawn.
-    shown.loader.renderQueue()->setSuspended(true);
+    PdfRenderQueueProbe(shown.loader.renderQueue()).setSuspended(true);
     shown.page->setDrawnAtItemSize(false);
     QVERIFY(!shown.page->isReady());
     QCOMPARE(shown.window.grabWindow().pixel(mark), qRgb(0, 0, 0));
-    shown.loader.renderQueue()->setSuspended(false);
+    PdfRenderQueueProbe(shown.loader.renderQueue()).setSuspended(false);
     QTRY_VERIFY(shown.page->isReady());
     QCOMPARE(shown.rendered->last().at(1).value<QImage>().size(), QSize(595, 842));
 
     // Another page is not stood in for: the placeholder until it comes.
-    shown.loader.renderQueue()->setSuspended(true);
+    PdfRenderQueueProbe(shown.loader.renderQueue()).setSuspended(true);
     shown.page->setPageNumber(2);
     QCOMPARE(shown.window.grabWindow().pixel(mark), PdfTexture::kPlaceholderColor);
-    shown.loader.renderQueue()->setSuspended(false);
+    PdfRenderQueueProbe(shown.loader.renderQueue()).setSuspended(false);
 }
 
 // A zoomed page laid out anew takes its page size and then its pixel ratio, one after the other:
@@ -196,14 +197,14 @@ void TestPdfTextureUpload::newLayoutAsksForOneBitmap()
     shown.page->setDrawnAtItemSize(false);
     QTRY_VERIFY(shown.page->isReady());
     PdfRenderQueue *queue = shown.loader.renderQueue();
-    queue->setSuspended(true);
+    PdfRenderQueueProbe(queue).setSuspended(true);
     const QSizeF landscape(842, 595);
     shown.page->setPageSize(landscape);
-    QVERIFY(queue->queuedRenders().isEmpty());
+    QVERIFY(PdfRenderQueueProbe(queue).queuedRenders().isEmpty());
     shown.page->setPixelRatio(0.5);
-    QTRY_COMPARE(queue->queuedRenders().size(), 1);
-    QCOMPARE(queue->queuedRenders().first().pixelSize, pdfBitmapSize(landscape, 0.5));
-    queue->setSuspended(false);
+    QTRY_COMPARE(PdfRenderQueueProbe(queue).queuedRenders().size(), 1);
+    QCOMPARE(PdfRenderQueueProbe(queue).queuedRenders().first().pixelSize, pdfBitmapSize(landscape, 0.5));
+    PdfRenderQueueProbe(queue).setSuspended(false);
     QTRY_VERIFY(shown.page->isReady());
 }
 

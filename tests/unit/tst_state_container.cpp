@@ -33,7 +33,7 @@ std::vector<std::string> g_events;
 
 struct Tracked
 {
-    explicit Tracked(std::string name) : name(std::move(name)) { g_events.push_back("create " + this->name); }
+    explicit Tracked(std::string trackedName) : name(std::move(trackedName)) { g_events.push_back("create " + name); }
     ~Tracked() { g_events.push_back("destroy " + name); }
     std::string name;
 };

@@ -13,7 +13,7 @@ PdfPageView::PdfPageView(QObject *parent)
                      Q_EMIT documentChanged();
                      refresh();
                  }),
-      m_pageSize(PdfRenderQueue::kDefaultPageSize)
+      m_pageSize(PdfPageSizes::kDefaultPageSize)
 {
 }
 
@@ -45,7 +45,7 @@ void PdfPageView::refresh()
                                         &PdfPageView::onPageSizeLoaded);
     }
     if (!queue) {
-        show(PdfRenderQueue::kDefaultPageSize, false);
+        show(PdfPageSizes::kDefaultPageSize, false);
         return;
     }
     if (const auto size = queue->pageSize(m_pageNumber)) {

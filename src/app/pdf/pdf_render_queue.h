@@ -2,6 +2,11 @@
 #pragma once
 
 #include "pdf/pdf_render_request.h"
+#include "pdf/render/pdf_page_sizes.h"
+#include "pdf/render/pdf_prefetch_plan.h"
+#include "pdf/render/pdf_render_dispatcher.h"
+#include "pdf/render/pdf_render_scheduler.h"
+#include "pdf/render/pdf_render_worker.h"
 #include "sorin_app_export.h"
 
 #include <QHash>
@@ -23,20 +28,19 @@ class PdfRasteriser;
 /// The render queue of one open document: opens it, reads page sizes and renders page bitmaps on
 /// the rasteriser's threads, each thread with its own copy of the document.
 ///
-/// Lives on the GUI thread and never calls the rendering library there; results come back as
-/// signals. Work is served nearest the page in view first (`setFocusPage`), identical bitmap
-/// requests are merged, work nobody wants any more is cancelled, work for pages out of reach waits,
-/// every other page waits while the page in view renders, and the neighbours of the page in view
-/// are rendered ahead when no view's work waits. Per-page state is kept only for the pages asked
-/// for: nothing is sized by the document's page count.
+/// The GUI-thread front of the rendering: it owns the signals, the requesters of each bitmap and
+/// the parts below, all on the GUI thread except the pool of copies, which the render threads
+/// share (PdfDocumentPool, with its own lock). It never calls the rendering library: it hands one
+/// piece of work at a time to a render thread (PdfRenderWorker) and takes the result back as a
+/// queued call. Work is served nearest the page in view first (PdfRenderScheduler), identical
+/// bitmap requests are merged, work nobody wants any more is cancelled, work for pages out of
+/// reach waits, every other page waits while the page in view renders, and the neighbours of the
+/// page in view are rendered ahead when no view's work waits (PdfPrefetchPlan).
 class SORIN_APP_EXPORT PdfRenderQueue : public QObject
 {
     Q_OBJECT
 public:
     enum class State { Opening, Open, Failed };
-
-    /// The size a page is given before anything is known about the document (A4 in points).
-    static constexpr QSizeF kDefaultPageSize{595, 842};
 
     /// Starts opening `path` on the rasteriser's threads, with `focusPage` as the page in view
     /// (see setFocusPage): its size is read with the opening.
@@ -54,13 +58,12 @@ public:
     QString errorString() const { return m_errorString; }
 
     /// The size of a page in points, once it has been read.
-    std::optional<QSizeF> pageSize(int pageNumber) const;
+    std::optional<QSizeF> pageSize(int pageNumber) const { return m_sizes.size(pageNumber); }
     /// Whether the page's size could not be read (the page cannot be loaded or has no usable
     /// size); it is not asked for again.
-    bool isPageSizeUnavailable(int pageNumber) const { return m_unavailableSizes.contains(pageNumber); }
-    /// The size to lay a page out at: its own once read, else the last size read in this
-    /// document, else kDefaultPageSize.
-    QSizeF provisionalPageSize(int pageNumber) const;
+    bool isPageSizeUnavailable(int pageNumber) const { return m_sizes.isUnavailable(pageNumber); }
+    /// The size to lay a page out at (PdfPageSizes::provisional).
+    QSizeF provisionalPageSize(int pageNumber) const { return m_sizes.provisional(pageNumber); }
     /// Reads the page's size unless it is known, unavailable, already asked for or not a page of
     /// the open document; `pageSizeLoaded` follows.
     void requestPageSize(int pageNumber);
@@ -94,24 +97,11 @@ public:
     void release(const PdfRenderRequest &request, const QObject *requester);
 
     /// The page in view (1-based; 0 for none yet), which orders and limits the work.
-    int focusPage() const { return m_focusPage; }
+    int focusPage() const { return m_scheduler.focusPage(); }
     void setFocusPage(int pageNumber);
-
-    /// Holds all work that has not started (the document still opens). Lets a caller line up
-    /// several requests and look at their order before any runs.
-    void setSuspended(bool suspended);
-    /// The bitmap requests waiting to start, in the order they will start (those waiting for
-    /// their page's size included).
-    QList<PdfRenderRequest> queuedRenders() const;
-    /// How many renders have started since the document was opened (aborted ones included).
-    int rendersStarted() const;
-    /// How many copies of the document have read their whole page tree ahead of a far jump.
-    int pageTreesRead() const;
 
     /// The longest that other pages wait for the page in view's new bitmap to be drawn.
     static constexpr int kAheadHoldMs = 100;
-    /// Another longest wait (a test watching the wait sets a long one).
-    void setAheadHoldMs(int ms) { m_aheadHoldMs = ms; }
     /// A view drew the bitmap of `request` (its texture was made for a frame). When that is the
     /// page in view's new bitmap, the other pages' renders resume.
     void bitmapDrawn(const PdfRenderRequest &request);
@@ -125,36 +115,31 @@ Q_SIGNALS:
     void pageRendered(const sorin::PdfRenderRequest &request, const QImage &image);
 
 private:
-    struct Shared;
-    struct Profile
-    {
-        bool known = false;
-        bool followsPageShape = false; ///< ratio = page height / page width, as the strips do
-        qreal pixelRatio = 1;
-        /// The view's page is drawn at `drawnSize` for its `pageSize` (makeDrawnRequest).
-        bool followsDrawnSize = false;
-        QSizeF pageSize;
-        QSizeF drawnSize;
-        qreal density = 1;
-        bool antialias = true;
-        QImage::Format format = QImage::Format_Invalid;
-        friend bool operator==(const Profile &, const Profile &) = default;
-    };
+    /// The tests' and benchmarks' view into the queue (tests/fixtures/pdf_render_queue_probe.h):
+    /// holding the work, the order it waits in, and what the render threads have done.
+    friend class PdfRenderQueueProbe;
 
-    static void drain(const std::shared_ptr<Shared> &shared);
-    /// The document opened with `pageCount` pages; `size` is page `sizedPage`'s (the page in view
-    /// when the opening began), read with the opening.
-    void onOpened(int pageCount, int sizedPage, std::optional<QSizeF> size);
-    void onOpenFailed(const QString &message);
-    void onPageSize(int pageNumber, std::optional<QSizeF> size);
-    void recordPageSize(int pageNumber, std::optional<QSizeF> size);
-    void onRendered(const PdfRenderRequest &request, const QImage &image);
+    void pump();
+    void dispatch(const PdfRenderScheduler::Work &work);
+    void readPageTrees();
+    void onOpened(const PdfRenderWorker::Opened &opened);
+    void onPageSize(const PdfRenderScheduler::Work &work, const PdfRenderWorker::PageSize &read);
+    void onPageSizeRead(int pageNumber, std::optional<QSizeF> size);
+    void onRenderDone(const PdfRenderScheduler::Work &work, const PdfRenderWorker::Rendered &done);
+    void onWorkLost(const PdfRenderScheduler::Work &work, int usableCopies);
+    /// The bitmap of `request` (null: it could not be rendered) goes to its requesters.
+    void deliver(const PdfRenderRequest &request, const QImage &image);
+    /// No copy of the document can be opened any more (a copy was dropped after a failure and the
+    /// file has changed or gone since): all work that waits ends as failed.
+    void failWaitingWork();
     std::optional<PdfRenderRequest> finishRequest(int pageNumber, QSize pixels,
-                                                  const Profile &profile);
+                                                  const PdfPrefetchPlan::Profile &profile);
     void submit(const PdfRenderRequest &request);
+    bool isPrefetchOnly(const PdfRenderRequest &request) const;
     void updateKind(const PdfRenderRequest &request);
     void cancel(const PdfRenderRequest &request);
-    void pump();
+    /// Stops the running render of `ticket` (0: none) part-way.
+    void stop(quint64 ticket);
     void updatePrefetch();
     /// The page in view's new bitmap goes to its view: other pages wait until the view draws it
     /// (bitmapDrawn), the page in view changes, or kAheadHoldMs pass, so that the frame showing
@@ -167,27 +152,22 @@ private:
     const quint64 m_documentId;
     const QString m_path;
     QPointer<PdfRasteriser> m_rasteriser;
-    std::shared_ptr<Shared> m_shared;
+    PdfRenderDispatcher m_dispatcher;
+    bool m_closed = false;
 
     State m_state = State::Opening;
     int m_pageCount = 0;
     QString m_errorString;
-    int m_focusPage = 0;
-    bool m_suspended = false;
 
-    QHash<int, QSizeF> m_sizes;
-    QSet<int> m_unavailableSizes;
-    QSet<int> m_pendingSizes;
-    std::optional<QSizeF> m_lastSize;
+    PdfRenderScheduler m_scheduler;
+    PdfPageSizes m_sizes;
+    PdfPrefetchPlan m_prefetch;
+    /// The cookies of the renders running on the render threads, by their scheduler's ticket.
+    QHash<quint64, std::shared_ptr<PdfRenderCookie>> m_cookies;
 
     QHash<PdfRenderRequest, QSet<const QObject *>> m_wanted;
     QSet<PdfRenderRequest> m_prefetched;
     QSet<PdfRenderRequest> m_failed;
-    /// Requests made for pages laid out at a provisional size (theirs not read yet).
-    QSet<PdfRenderRequest> m_provisional;
-    /// Of those, the ones asked for, waiting for the page's size before they are rendered.
-    QSet<PdfRenderRequest> m_held;
-    Profile m_profile;
     std::optional<PdfRenderRequest> m_awaitingDraw; ///< see holdAheadUntilDrawn
     QTimer m_aheadHold;
     int m_aheadHoldMs = kAheadHoldMs;

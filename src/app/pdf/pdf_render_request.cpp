@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sorin {
 
@@ -61,6 +62,20 @@ qint64 rank(int page, int focusPage)
 {
     const qint64 distance = std::abs(qint64(page) - focusPage);
     return distance * 2 + (page < focusPage ? 1 : 0);
+}
+
+std::pair<int, int> prefetchWindow(int focusPage, int pageCount)
+{
+    if (focusPage <= 0)
+        return {1, 0};
+    return {int(std::max<qint64>(1, qint64(focusPage) - kPrefetchBehind)),
+            int(std::min<qint64>(pageCount, qint64(focusPage) + kPrefetchAhead))};
+}
+
+bool isInPrefetchWindow(int page, int focusPage)
+{
+    const auto [first, last] = prefetchWindow(focusPage, std::numeric_limits<int>::max());
+    return page >= first && page <= last;
 }
 
 bool isOutOfReach(int page, int focusPage)

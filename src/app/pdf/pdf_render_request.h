@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QSizeF>
 
+#include <utility>
+
 namespace sorin {
 
 /// One bitmap of one page: what a view asks the render queue for, and the key of the page cache.
@@ -57,6 +59,11 @@ namespace PdfRenderOrder {
 inline constexpr int kPrefetchAhead = 3;
 /// Pages before the one in view rendered ahead, for turning back (a spread steps back by two).
 inline constexpr int kPrefetchBehind = 2;
+/// The pages rendered ahead around `focusPage` in a document of `pageCount` pages: first and last,
+/// kPrefetchBehind before it to kPrefetchAhead after it, within the document (first > last: none).
+SORIN_APP_EXPORT std::pair<int, int> prefetchWindow(int focusPage, int pageCount);
+/// Whether `page` is rendered ahead while the reader is at `focusPage`.
+SORIN_APP_EXPORT bool isInPrefetchWindow(int page, int focusPage);
 /// Work for pages further than this from the page in view is stopped until the reader comes back:
 /// they have scrolled out of reach of any view and of the prefetch window.
 inline constexpr int kKeepDistance = 6;

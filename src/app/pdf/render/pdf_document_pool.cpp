@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "pdf/render/pdf_document_pool.h"
+
+#include <algorithm>
+
+namespace sorin {
+
+int PdfDocumentPool::pageCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pageCount;
+}
+
+void PdfDocumentPool::setPageCount(int pageCount)
+{
+    std::lock_guard lock(m_mutex);
+    m_pageCount = pageCount;
+}
+
+PdfDocumentPool::Claim PdfDocumentPool::claim(Purpose purpose)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_closed)
+        return {};
+    const auto isFree = [](const Slot &slot) { return !slot.busy && !slot.unusable; };
+    // An open copy first: opening another costs a second reading of the file's structure.
+    auto found = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot &slot) {
+        return isFree(slot) && slot.document
+                && (purpose == Purpose::AnyWork || slot.wantsPageTree);
+    });
+    if (found == m_slots.end() && purpose == Purpose::AnyWork)
+        found = std::find_if(m_slots.begin(), m_slots.end(), isFree);
+    if (found == m_slots.end())
+        return {};
+    found->busy = true;
+    Claim claimed;
+    claimed.slot = int(found - m_slots.begin());
+    claimed.document = std::move(found->document);
+    claimed.sawCancel = found->sawCancel;
+    return claimed;
+}
+
+void PdfDocumentPool::giveBack(Claim claim)
+{
+    std::unique_ptr<PdfEngineDocument> closing;
+    {
+        std::lock_guard lock(m_mutex);
+        Slot &slot = m_slots[size_t(claim.slot)];
+        slot.busy = false;
+        slot.sawCancel = claim.sawCancel;
+        slot.wantsPageTree = claim.document && claim.document->needsPageTree();
+        if (m_closed)
+            closing = std::move(claim.document);
+        else
+            slot.document = std::move(claim.document);
+    }
+    // `closing` drops the copy here, outside the lock.
+}
+
+int PdfDocumentPool::dropForGood(Claim claim)
+{
+    claim.document.reset(); // outside the lock
+    std::lock_guard lock(m_mutex);
+    Slot &slot = m_slots[size_t(claim.slot)];
+    slot.busy = false;
+    slot.unusable = true;
+    return int(std::count_if(m_slots.cbegin(), m_slots.cend(), [](const Slot &s) { return !s.unusable; }));
+}
+
+int PdfDocumentPool::usableCopies() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(std::count_if(m_slots.cbegin(), m_slots.cend(), [](const Slot &s) { return !s.unusable; }));
+}
+
+int PdfDocumentPool::copiesWantingPageTree() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(std::count_if(m_slots.cbegin(), m_slots.cend(), [](const Slot &s) {
+        return !s.busy && !s.unusable && s.document && s.wantsPageTree;
+    }));
+}
+
+void PdfDocumentPool::close()
+{
+    std::vector<std::unique_ptr<PdfEngineDocument>> idle;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            if (!m_slots[i].busy)
+                idle.push_back(std::move(m_slots[i].document));
+        }
+    }
+    // `idle` drops the copies here, outside the lock.
+}
+
+} // namespace sorin

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "pdf/render/pdf_render_worker.h"
+
+#include "pdf/pdf_bitmap_memory.h"
+#include "platform/timing_trace.h"
+
+#include <algorithm>
+
+namespace sorin {
+
+PdfRenderWorker::Opened PdfRenderWorker::open(int focusPage)
+{
+    PdfDocumentPool::Claim claim = m_pool->claim(PdfDocumentPool::Purpose::AnyWork);
+    if (!claim)
+        return {false, QString(), 0, 0, std::nullopt};
+    Opened opened;
+    claim.document = PdfEngineDocument::open(m_pool->path(), &opened.error);
+    if (claim.document) {
+        opened.ok = true;
+        opened.pageCount = claim.document->pageCount();
+        opened.sizedPage = std::clamp(focusPage, 1, std::max(1, opened.pageCount));
+        if (opened.pageCount > 0)
+            opened.size = claim.document->pageSize(opened.sizedPage - 1);
+        m_pool->setPageCount(opened.pageCount);
+    }
+    m_pool->giveBack(std::move(claim));
+    return opened;
+}
+
+PdfDocumentPool::Claim PdfRenderWorker::claimOpen(int *usable)
+{
+    PdfDocumentPool::Claim claim = m_pool->claim(PdfDocumentPool::Purpose::AnyWork);
+    if (!claim) {
+        *usable = m_pool->usableCopies();
+        return claim;
+    }
+    if (!claim.document) {
+        claim.document = PdfEngineDocument::open(m_pool->path(), nullptr);
+        claim.sawCancel = false;
+        if (!claim.document || claim.document->pageCount() != m_pool->pageCount()) {
+            // The file changed since the first copy was opened: this copy is not used.
+            *usable = m_pool->dropForGood(std::move(claim));
+            return {};
+        }
+    }
+    return claim;
+}
+
+PdfRenderWorker::PageSize PdfRenderWorker::pageSize(int pageNumber)
+{
+    PageSize read;
+    PdfDocumentPool::Claim claim = claimOpen(&read.usableCopies);
+    if (!claim) {
+        read.lost = true;
+        return read;
+    }
+    read.size = claim.document->pageSize(pageNumber - 1);
+    m_pool->giveBack(std::move(claim));
+    return read;
+}
+
+PdfRenderWorker::Rendered PdfRenderWorker::render(const PdfRenderRequest &request,
+                                                   PdfRenderCookie *cookie)
+{
+    Rendered rendered;
+    PdfDocumentPool::Claim claim = claimOpen(&rendered.usableCopies);
+    if (!claim) {
+        rendered.lost = true;
+        return rendered;
+    }
+    ++m_pool->rendersStarted;
+    traceTiming("render start", request.pageNumber, request.pixelSize);
+    rendered.image = PdfBitmapMemory::converted(
+            claim.document->render(request.pageNumber - 1, request.pixelSize, request.antialias,
+                                   cookie),
+            request.format);
+    traceTiming("render end", request.pageNumber, request.pixelSize);
+    // A render that ran out of memory may have failed only because other work held most of the
+    // rendering library's shared limit at that moment, and one on a copy that saw a render stopped
+    // part-way may have failed on what that left behind. Neither failure need last, and either may
+    // have left the copy's state incomplete: the copy is dropped, to be opened afresh.
+    rendered.aborted = cookie->isAborted();
+    rendered.mayNotLast = rendered.image.isNull() && !rendered.aborted
+            && (claim.document->ranOutOfMemory() || claim.sawCancel);
+    claim.sawCancel = claim.sawCancel || rendered.aborted;
+    if (rendered.mayNotLast) {
+        claim.document.reset();
+        claim.sawCancel = false;
+    }
+    m_pool->giveBack(std::move(claim));
+    return rendered;
+}
+
+void PdfRenderWorker::readPageTree()
+{
+    PdfDocumentPool::Claim claim = m_pool->claim(PdfDocumentPool::Purpose::PageTree);
+    if (!claim)
+        return;
+    claim.document->readPageTree();
+    ++m_pool->pageTreesRead;
+    m_pool->giveBack(std::move(claim));
+}
+
+} // namespace sorin
