@@ -55,6 +55,8 @@ private Q_SLOTS:
     void render_data();
     void render();
     void antialiasing();
+    void partOfThePage_data();
+    void partOfThePage();
     void cancelledRender();
     void cancelStopsADecoderThatNeverLooksAtTheCookie();
     void cancelDuringRepairLeavesTheDocumentWhole_data();
@@ -190,6 +192,41 @@ void TestPdfEngine::render()
     // The background is filled white, opaque, also where the page draws nothing.
     QCOMPARE(image.pixel(pixelSize.width() - 2, pixelSize.height() - 2), kWhite);
     QCOMPARE(image.pixel(int(pdftest::kMark.right() * sx) + 3, markCentre.y()), kWhite);
+}
+
+void TestPdfEngine::partOfThePage_data()
+{
+    QTest::addColumn<QRect>("region");
+    QTest::newRow("around the mark") << QRect(100, 150, 300, 260);
+    QTest::newRow("the top-left corner") << QRect(0, 0, 64, 48);
+    QTest::newRow("the bottom-right corner") << QRect(1090, 1584, 100, 100);
+}
+
+// A part of the page is the same part of the whole page's bitmap, as a bitmap of its own size.
+void TestPdfEngine::partOfThePage()
+{
+    QFETCH(QRect, region);
+    const auto book = PdfEngineDocument::open(file(u"book.pdf"_s), nullptr);
+    QVERIFY(book);
+    const QSize whole(1190, 1684); // page 1, A4, at twice the reader's ratio
+    const QImage full = book->render(0, whole, true);
+    QString error;
+    const QImage part = book->render(0, whole, true, nullptr, &error, region);
+    QVERIFY2(!part.isNull(), qPrintable(error));
+    QCOMPARE(part.size(), region.size());
+    const QImage expected = full.copy(region).convertToFormat(part.format());
+    int worst = 0;
+    for (int y = 0; y < part.height(); ++y) {
+        for (int x = 0; x < part.width(); ++x) {
+            const QRgb a = part.pixel(x, y), b = expected.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    QVERIFY2(worst <= 8, qPrintable(u"a pixel differs by %1"_s.arg(worst)));
+
+    // A part outside the page renders nothing.
+    QVERIFY(book->render(0, whole, true, nullptr, &error, QRect(1100, 0, 200, 10)).isNull());
 }
 
 void TestPdfEngine::antialiasing()

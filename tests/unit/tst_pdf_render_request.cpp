@@ -26,6 +26,8 @@ private Q_SLOTS:
     void outOfReach();
     void prefetchWindow_data();
     void prefetchWindow();
+    void zoomDetail_data();
+    void zoomDetail();
 };
 
 void TestPdfRenderRequest::bitmapSize_data()
@@ -185,6 +187,63 @@ void TestPdfRenderRequest::prefetchWindow()
             continue;
         QCOMPARE(PdfRenderOrder::isInPrefetchWindow(int(page), focus), page >= first && page <= last);
     }
+}
+
+void TestPdfRenderRequest::zoomDetail_data()
+{
+    QTest::addColumn<QSizeF>("item");
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QPointF>("translation");
+    QTest::addColumn<qreal>("density");
+    QTest::addColumn<QSize>("pixelSize"); // empty: no sharp part
+    QTest::addColumn<QRect>("region");
+    QTest::addColumn<QRectF>("itemRect");
+
+    const QSizeF page(400, 500);
+    QTest::newRow("not zoomed") << page << 1.0 << QPointF() << 1.0 << QSize() << QRect() << QRectF();
+    QTest::newRow("a zoom too small to show")
+            << page << 1.04 << QPointF() << 1.0 << QSize() << QRect() << QRectF();
+    // 2x about the middle: the middle quarter of the page is in view, at twice its size.
+    QTest::newRow("2x about the middle") << page << 2.0 << QPointF(-200, -250) << 1.0
+                                         << QSize(800, 1000) << QRect(200, 250, 400, 500)
+                                         << QRectF(100, 125, 200, 250);
+    // 4x at the top-left corner, on a screen of density 2: the view's 400 x 500 logical pixels
+    // are 800 x 1000 device pixels of a 3200 x 4000 page.
+    QTest::newRow("4x at the corner, density 2") << page << 4.0 << QPointF(0, 0) << 2.0
+                                                 << QSize(3200, 4000) << QRect(0, 0, 800, 1000)
+                                                 << QRectF(0, 0, 100, 125);
+    // A transform that uncovers the item shows only what lies on the page.
+    QTest::newRow("moved past the edge") << page << 2.0 << QPointF(100, 0) << 1.0
+                                         << QSize(800, 1000) << QRect(0, 0, 300, 500)
+                                         << QRectF(0, 0, 150, 250);
+    QTest::newRow("nothing of the page in view")
+            << page << 2.0 << QPointF(500, 0) << 1.0 << QSize() << QRect() << QRectF();
+    // A page larger than any bitmap: the part in view is capped around the view's middle.
+    QTest::newRow("view wider than a bitmap") << QSizeF(3000, 1000) << 4.0 << QPointF(-6000, 0)
+                                              << 3.0 << QSize(36000, 12000)
+                                              << QRect(18000 + (9000 - 8192) / 2, 0, 8192, 3000)
+                                              << QRectF(18404 / 12.0, 0, 8192 / 12.0, 250);
+    QTest::newRow("NaN scale") << page << qQNaN() << QPointF() << 1.0 << QSize() << QRect() << QRectF();
+    QTest::newRow("empty item") << QSizeF(0, 500) << 2.0 << QPointF() << 1.0 << QSize() << QRect() << QRectF();
+}
+
+void TestPdfRenderRequest::zoomDetail()
+{
+    QFETCH(QSizeF, item);
+    QFETCH(qreal, scale);
+    QFETCH(QPointF, translation);
+    QFETCH(qreal, density);
+    QFETCH(QSize, pixelSize);
+    QFETCH(QRect, region);
+    QFETCH(QRectF, itemRect);
+
+    const std::optional<PdfZoomDetail> detail = pdfZoomDetail(item, scale, translation, density);
+    QCOMPARE(detail.has_value(), !pixelSize.isEmpty());
+    if (!detail)
+        return;
+    QCOMPARE(detail->pixelSize, pixelSize);
+    QCOMPARE(detail->region, region);
+    QCOMPARE(detail->itemRect, itemRect);
 }
 
 QTEST_APPLESS_MAIN(TestPdfRenderRequest)

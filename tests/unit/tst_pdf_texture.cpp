@@ -40,6 +40,7 @@ private Q_SLOTS:
     void goneTextureCancelsItsRequest();
     void newInputsShowThePlaceholderUntilRendered();
     void documentGoesAway();
+    void settledZoomRendersThePartInView();
 
 private:
     std::unique_ptr<PdfTexture> texture(int pageNumber, QSizeF pageSize, qreal ratio) const;
@@ -202,6 +203,38 @@ void TestPdfTexture::documentGoesAway()
     m_loader.reset();
     QCOMPARE(item->document(), nullptr);
     QVERIFY(!item->isReady());
+}
+
+// Once a zoom has settled, the part of the page in view is rendered at zoom x drawn size, and
+// only that part; a new zoom drops it at once, and none is asked for at 1x.
+void TestPdfTexture::settledZoomRendersThePartInView()
+{
+    const auto item = texture(1, kA4, 842.0 / 595);
+    item->setSize(QSizeF(400, 500));
+    QTRY_VERIFY(item->isReady());
+    QSignalSpy rendered(queue(), &PdfRenderQueue::pageRendered);
+
+    QMatrix4x4 zoom; // 2x about the item's middle
+    zoom.translate(-200, -250);
+    zoom.scale(2);
+    item->setZoom(zoom);
+    QVERIFY(!item->detailRequest());
+    QTRY_VERIFY(item->detailShown());
+    const PdfRenderRequest detail = *item->detailRequest();
+    QCOMPARE(detail.pageNumber, 1);
+    QCOMPARE(detail.pixelSize, QSize(800, 1000));
+    QCOMPARE(detail.region, QRect(200, 250, 400, 500));
+    const auto delivered = std::find_if(rendered.cbegin(), rendered.cend(), [&](const QList<QVariant> &args) {
+        return args.at(0).value<PdfRenderRequest>() == detail;
+    });
+    QVERIFY(delivered != rendered.cend());
+    QCOMPARE(delivered->at(1).value<QImage>().size(), QSize(400, 500));
+
+    item->setZoom(QMatrix4x4());
+    QVERIFY(!item->detailShown());
+    QTest::qWait(2 * PdfTexture::kDetailSettleMs);
+    QVERIFY(!item->detailRequest());
+    QVERIFY(!item->detailShown());
 }
 
 QTEST_MAIN(TestPdfTexture)

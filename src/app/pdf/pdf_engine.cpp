@@ -353,17 +353,17 @@ void PdfEngineDocument::readPageTree()
 }
 
 QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
-                                 PdfRenderCookie *cookie, QString *errorString)
+                                 PdfRenderCookie *cookie, QString *errorString, QRect region)
 {
     const size_t refusedBefore = MuPdfContext::allocationsRefused();
     bool outOfMemory = false;
-    QImage image = draw(pageIndex, pixelSize, antialias, cookie, errorString, &outOfMemory);
+    QImage image = draw(pageIndex, pixelSize, region, antialias, cookie, errorString, &outOfMemory);
     m_outOfMemory = image.isNull() && !(cookie && cookie->isAborted())
             && (outOfMemory || MuPdfContext::allocationsRefused() != refusedBefore);
     return image;
 }
 
-QImage PdfEngineDocument::draw(int pageIndex, QSize pixelSize, bool antialias,
+QImage PdfEngineDocument::draw(int pageIndex, QSize pixelSize, QRect region, bool antialias,
                                PdfRenderCookie *cookie, QString *errorString, bool *outOfMemory)
 {
     if (pageIndex < 0 || pageIndex >= m_pageCount) {
@@ -374,6 +374,12 @@ QImage PdfEngineDocument::draw(int pageIndex, QSize pixelSize, bool antialias,
         setError(errorString, u"Empty bitmap size"_s);
         return {};
     }
+    const bool part = !region.isNull();
+    if (part && (region.isEmpty() || !QRect(QPoint(), pixelSize).contains(region))) {
+        setError(errorString, u"The part asked for lies outside the page"_s);
+        return {};
+    }
+    const QSize bitmapSize = part ? region.size() : pixelSize;
 
     fz_context *ctx = m_handles->ctx;
     fz_cookie *fzCookie = cookie ? &cookie->d->cookie : nullptr;
@@ -388,14 +394,20 @@ QImage PdfEngineDocument::draw(int pageIndex, QSize pixelSize, bool antialias,
         return {};
     }
 
-    const QImage scan =
-            drawScannedPage(ctx, page.get(), ctm, pixelSize, cookie, fzCookie, outOfMemory);
-    if (*outOfMemory) {
-        setError(errorString, u"Out of memory for the page's picture"_s);
-        return {};
+    // A part of the page is drawn by the general path, the page moved so that the part's corner
+    // lies at the bitmap's origin.
+    if (part) {
+        ctm = fz_concat(ctm, fz_translate(float(-region.x()), float(-region.y())));
+    } else {
+        const QImage scan =
+                drawScannedPage(ctx, page.get(), ctm, pixelSize, cookie, fzCookie, outOfMemory);
+        if (*outOfMemory) {
+            setError(errorString, u"Out of memory for the page's picture"_s);
+            return {};
+        }
+        if (!scan.isNull())
+            return scan;
     }
-    if (!scan.isNull())
-        return scan;
 
     MuPdfPictureCheck::lookAtPagePictures(ctx, page.get(), message);
     if (message[0]) {
@@ -404,11 +416,11 @@ QImage PdfEngineDocument::draw(int pageIndex, QSize pixelSize, bool antialias,
         return {};
     }
 
-    QImage image = allocateBitmap(pixelSize);
+    QImage image = allocateBitmap(bitmapSize);
     if (image.isNull()) {
         *outOfMemory = true;
-        setError(errorString, u"Out of memory for a %1 x %2 bitmap"_s.arg(pixelSize.width())
-                                      .arg(pixelSize.height()));
+        setError(errorString, u"Out of memory for a %1 x %2 bitmap"_s.arg(bitmapSize.width())
+                                      .arg(bitmapSize.height()));
         return {};
     }
     const bool done = runPage(ctx, page.get(), ctm, image, antialias, cookie, fzCookie, message);

@@ -4,6 +4,7 @@
 #include "sorin_app_export.h"
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -59,10 +60,11 @@ public:
     std::optional<QSizeF> pageSize(int pageIndex, QString *errorString = nullptr);
 
     /// Renders the page at `pageIndex` stretched to exactly `pixelSize`, on opaque white, with or
-    /// without antialiasing. Gives a null image when the page cannot be rendered, the bitmap cannot
-    /// be allocated, or `cookie` was aborted; `errorString` says which.
+    /// without antialiasing; with a `region`, only that part of the `pixelSize` bitmap, as a
+    /// bitmap of the region's size. Gives a null image when the page cannot be rendered, the bitmap
+    /// cannot be allocated, or `cookie` was aborted; `errorString` says which.
     QImage render(int pageIndex, QSize pixelSize, bool antialias, PdfRenderCookie *cookie = nullptr,
-                  QString *errorString = nullptr);
+                  QString *errorString = nullptr, QRect region = QRect());
 
     /// Whether the last render() or pageSize() failed for want of memory: the rendering library's
     /// shared limit was reached (perhaps by another thread's work), the system refused memory, or
@@ -84,7 +86,7 @@ public:
 private:
     struct Handles;
     explicit PdfEngineDocument(Handles *handles, int pageCount);
-    QImage draw(int pageIndex, QSize pixelSize, bool antialias, PdfRenderCookie *cookie,
+    QImage draw(int pageIndex, QSize pixelSize, QRect region, bool antialias, PdfRenderCookie *cookie,
                 QString *errorString, bool *outOfMemory);
 
     Handles *m_handles;

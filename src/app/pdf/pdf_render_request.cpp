@@ -56,6 +56,40 @@ QSize pdfDrawnBitmapSize(QSizeF drawnSize, qreal density)
                          1.0);
 }
 
+std::optional<PdfZoomDetail> pdfZoomDetail(QSizeF itemSize, qreal scale, QPointF translation,
+                                           qreal density)
+{
+    const qreal w = itemSize.width();
+    const qreal h = itemSize.height();
+    if (!(scale >= kPdfMinDetailZoom) || !std::isfinite(scale) || !(w > 0) || !(h > 0)
+        || !std::isfinite(w) || !std::isfinite(h) || !(density > 0) || !std::isfinite(density))
+        return std::nullopt;
+    // The item's rect as the viewport shows it, back in the item's unzoomed coordinates.
+    const QRectF visible = QRectF(-translation.x() / scale, -translation.y() / scale, w / scale, h / scale)
+                                   .intersected(QRectF(0, 0, w, h));
+    if (visible.isEmpty())
+        return std::nullopt;
+    const QSize whole(int(std::round(w * scale * density)), int(std::round(h * scale * density)));
+    if (whole.isEmpty())
+        return std::nullopt;
+    const qreal kx = whole.width() / w;
+    const qreal ky = whole.height() / h;
+    QRect region(QPoint(int(std::floor(visible.left() * kx)), int(std::floor(visible.top() * ky))),
+                 QPoint(int(std::ceil(visible.right() * kx)) - 1, int(std::ceil(visible.bottom() * ky)) - 1));
+    region &= QRect(QPoint(), whole);
+    if (region.width() > kPdfMaxBitmapSide || region.height() > kPdfMaxBitmapSide) {
+        const QPoint middle = region.center();
+        QRect capped(0, 0, std::min(region.width(), kPdfMaxBitmapSide),
+                     std::min(region.height(), kPdfMaxBitmapSide));
+        capped.moveCenter(middle);
+        region &= capped;
+    }
+    if (region.isEmpty())
+        return std::nullopt;
+    return PdfZoomDetail{whole, region,
+                         QRectF(region.x() / kx, region.y() / ky, region.width() / kx, region.height() / ky)};
+}
+
 namespace PdfRenderOrder {
 
 qint64 rank(int page, int focusPage)

@@ -6,8 +6,13 @@
 #include <QHashFunctions>
 #include <QImage>
 #include <QMetaType>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QSizeF>
+
+#include <optional>
 
 #include <utility>
 
@@ -23,6 +28,10 @@ struct PdfRenderRequest
     /// view's scene graph draws without converting); Format_Invalid: as the engine renders it
     /// (greyscale for greyscale scans, else RGBA).
     QImage::Format format = QImage::Format_Invalid;
+    /// The part of the page rendered, in pixels of the whole `pixelSize` bitmap; the bitmap is
+    /// this part alone. Null: the whole page. A zoomed page's part in view is rendered so, sharp
+    /// at the zoomed size without a bitmap of the whole enlarged page.
+    QRect region;
 
     friend bool operator==(const PdfRenderRequest &, const PdfRenderRequest &) = default;
 };
@@ -30,7 +39,9 @@ struct PdfRenderRequest
 inline size_t qHash(const PdfRenderRequest &request, size_t seed = 0)
 {
     return qHashMulti(seed, request.pageNumber, request.pixelSize.width(),
-                      request.pixelSize.height(), request.antialias, int(request.format));
+                      request.pixelSize.height(), request.antialias, int(request.format),
+                      request.region.x(), request.region.y(), request.region.width(),
+                      request.region.height());
 }
 
 /// Largest bitmap side in pixels: what every GPU the reader runs on takes as one texture.
@@ -51,6 +62,26 @@ SORIN_APP_EXPORT QSize pdfBitmapSize(QSizeF pageSize, qreal pixelRatio);
 /// nearest whole pixel, so that the scene graph copies the bitmap onto the screen instead of
 /// scaling it on every frame. Capped, and empty for unusable sizes, as pdfBitmapSize.
 SORIN_APP_EXPORT QSize pdfDrawnBitmapSize(QSizeF drawnSize, qreal density);
+
+/// What a zoomed page shows of itself, sharp: the part of it in view rendered at the zoomed size.
+struct PdfZoomDetail
+{
+    QSize pixelSize; ///< the whole page at the zoomed size, in device pixels
+    QRect region;    ///< the part in view, in those pixels: the bitmap that is rendered
+    QRectF itemRect; ///< where that part lies on the page item, unzoomed
+};
+
+/// A zoom below this is drawn from the unzoomed bitmap, scaled: the difference would not show.
+inline constexpr qreal kPdfMinDetailZoom = 1.05;
+
+/// The sharp part of a page item of `itemSize` logical pixels, zoomed by `scale` and moved by
+/// `translation` (the strip's zoom transform, applied in the item's own coordinates, which its
+/// viewport clips to the item's rect), in a window of `density` device pixels per logical pixel:
+/// the part in view at item size x scale x density. Nothing when the page is not zoomed (below
+/// kPdfMinDetailZoom), the sizes are unusable or nothing of the page is in view. The part is at
+/// most kPdfMaxBitmapSide on a side, around the middle of the view if the view is larger.
+SORIN_APP_EXPORT std::optional<PdfZoomDetail> pdfZoomDetail(QSizeF itemSize, qreal scale,
+                                                            QPointF translation, qreal density);
 
 /// The order in which the render queue serves pages around the page in view.
 namespace PdfRenderOrder {

@@ -19,6 +19,10 @@ PdfTexture::PdfTexture(QQuickItem *parent)
                      refresh();
                  })
 {
+    m_detailSettle = new QTimer(this);
+    m_detailSettle->setSingleShot(true);
+    m_detailSettle->setInterval(kDetailSettleMs);
+    connect(m_detailSettle, &QTimer::timeout, this, &PdfTexture::refreshDetail);
     setFlag(ItemHasContents);
     setAntialiasing(true);
     connect(this, &QQuickItem::antialiasingChanged, this, &PdfTexture::refresh);
@@ -27,6 +31,72 @@ PdfTexture::PdfTexture(QQuickItem *parent)
 PdfTexture::~PdfTexture()
 {
     releaseRequest();
+    dropDetail();
+}
+
+void PdfTexture::setZoom(const QMatrix4x4 &zoom)
+{
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    Q_EMIT zoomChanged();
+    dropDetail();
+    m_detailSettle->start();
+}
+
+void PdfTexture::dropDetail()
+{
+    if (m_detailPending && m_queue && m_detailRequest)
+        m_queue->release(*m_detailRequest, this);
+    m_detailPending = false;
+    m_detailRequest.reset();
+    showDetail(QImage(), QRectF());
+}
+
+void PdfTexture::showDetail(const QImage &image, QRectF itemRect)
+{
+    const bool wasShown = detailShown();
+    if (image.isNull() && m_detailImage.isNull())
+        return;
+    m_detailImage = image;
+    m_detailRect = itemRect;
+    m_detailDirty = true;
+    update();
+    if (detailShown() != wasShown)
+        Q_EMIT detailShownChanged();
+}
+
+void PdfTexture::refreshDetail()
+{
+    // The sharp part goes over the page's own bitmap: none while that is not there.
+    if (!m_queue || !m_request || !m_ready) {
+        dropDetail();
+        return;
+    }
+    QQuickWindow *shownIn = window();
+    const qreal density = shownIn ? shownIn->effectiveDevicePixelRatio() : 1;
+    // The zoom scales all axes alike (see TransformController): its first entry is the scale.
+    const std::optional<PdfZoomDetail> detail =
+            pdfZoomDetail(size(), m_zoom(0, 0), QPointF(m_zoom(0, 3), m_zoom(1, 3)), density);
+    std::optional<PdfRenderRequest> request;
+    if (detail) {
+        request = *m_request;
+        request->pixelSize = detail->pixelSize;
+        request->region = detail->region;
+    }
+    if (request == m_detailRequest)
+        return;
+    dropDetail();
+    if (!request)
+        return;
+    m_detailRequest = request;
+    const QImage cached = m_queue->cachedBitmap(*request);
+    if (!cached.isNull()) {
+        showDetail(cached, detail->itemRect);
+    } else if (!m_queue->hasFailed(*request)) {
+        m_queue->request(*request, this);
+        m_detailPending = true;
+    }
 }
 
 void PdfTexture::setDocument(PdfDocumentLoader *document)
@@ -154,6 +224,9 @@ void PdfTexture::refresh()
         return;
 
     releaseRequest();
+    // The page's bitmap changes (another size, page or document): its sharp part follows anew.
+    dropDetail();
+    m_detailSettle->start();
     // The bitmap shown stands in while another of the same page renders (the page zoomed, the
     // window resized), rather than the placeholder.
     const bool mayStandIn = queue == m_queue && request && request->pageNumber == m_imagePage;
@@ -183,6 +256,14 @@ void PdfTexture::refresh()
 
 void PdfTexture::onPageRendered(const PdfRenderRequest &request, const QImage &image)
 {
+    if (m_detailPending && request == m_detailRequest) {
+        m_detailPending = false;
+        const QRectF itemRect = QTransform::fromScale(width() / request.pixelSize.width(),
+                                                      height() / request.pixelSize.height())
+                                        .mapRect(QRectF(request.region));
+        showDetail(image, image.isNull() ? QRectF() : itemRect);
+        return;
+    }
     if (!m_requestPending || request != m_request)
         return;
     m_requestPending = false;
@@ -212,6 +293,8 @@ void PdfTexture::show(const QImage &image, bool ready)
     m_imagePage = m_image.isNull() || !m_request ? 0 : m_request->pageNumber;
     if (m_ready != wasReady)
         Q_EMIT readyChanged();
+    if (m_ready && !wasReady && !m_detailSettle->isActive())
+        refreshDetail();
 }
 
 QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
@@ -225,7 +308,7 @@ QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             placeholder->setColor(QColor::fromRgba(kPlaceholderColor));
         }
         placeholder->setRect(rect);
-        return placeholder;
+        return withDetail(placeholder);
     }
 
     auto *node = dynamic_cast<QSGImageNode *>(oldNode);
@@ -244,6 +327,7 @@ QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         // A new bitmap gets a new node, which owns its texture; the old node takes the old
         // texture with it.
         delete oldNode;
+        m_detailDirty = true; // the old node took the sharp part with it
         node = window()->createImageNode();
         node->setOwnsTexture(true);
         node->setTexture(window()->createTextureFromImage(m_image, QQuickWindow::TextureIsOpaque));
@@ -269,7 +353,37 @@ QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             drawn.setSize(QSizeF(m_image.size()) / density);
     }
     node->setRect(drawn);
-    return node;
+    return withDetail(node);
+}
+
+QSGNode *PdfTexture::withDetail(QSGNode *base)
+{
+    auto *detail = static_cast<QSGImageNode *>(base->firstChild());
+    if (detail && (m_detailDirty || m_detailImage.isNull())) {
+        base->removeChildNode(detail);
+        delete detail;
+        detail = nullptr;
+    }
+    if (m_detailImage.isNull())
+        return base;
+    if (!detail) {
+        detail = window()->createImageNode();
+        detail->setOwnsTexture(true);
+        detail->setTexture(window()->createTextureFromImage(m_detailImage, QQuickWindow::TextureIsOpaque));
+        detail->setFiltering(QSGTexture::Linear);
+        base->appendChildNode(detail);
+        m_detailDirty = false;
+        if (m_queue && m_detailRequest) {
+            QMetaObject::invokeMethod(
+                    m_queue, [queue = m_queue, request = *m_detailRequest] {
+                        if (queue)
+                            queue->bitmapDrawn(request);
+                    },
+                    Qt::QueuedConnection);
+        }
+    }
+    detail->setRect(m_detailRect);
+    return base;
 }
 
 } // namespace sorin

@@ -6,6 +6,8 @@
 #include "sorin_app_export.h"
 
 #include <QImage>
+#include <QMatrix4x4>
+#include <QTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -45,9 +47,19 @@ class SORIN_APP_EXPORT PdfTexture : public QQuickItem
     Q_PROPERTY(bool drawnAtItemSize READ drawnAtItemSize WRITE setDrawnAtItemSize NOTIFY drawnAtItemSizeChanged FINAL)
     /// Whether the bitmap for the current inputs is shown (false while the placeholder is).
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged FINAL)
+    /// The zoom the item is drawn through (diag(s, s, s, 1) translated in the plane, in the
+    /// item's own coordinates). Once it has stayed the same for kDetailSettleMs, the part of the
+    /// page in view is rendered at the zoomed size and drawn over the scaled bitmap; any change
+    /// drops that part, and the scaled bitmap shows alone until the zoom settles again.
+    Q_PROPERTY(QMatrix4x4 zoom READ zoom WRITE setZoom NOTIFY zoomChanged FINAL)
+    /// Whether the sharp part of the zoomed page is shown.
+    Q_PROPERTY(bool detailShown READ detailShown NOTIFY detailShownChanged FINAL)
 public:
     /// The placeholder's colour, opaque light grey.
     static constexpr QRgb kPlaceholderColor = 0xFFDCDCDC;
+    /// How long a zoom stays unchanged before its sharp part is asked for: a pinch or a wheel
+    /// zoom under way changes it more often than this.
+    static constexpr int kDetailSettleMs = 100;
 
     explicit PdfTexture(QQuickItem *parent = nullptr);
     ~PdfTexture() override;
@@ -63,6 +75,11 @@ public:
     bool drawnAtItemSize() const { return m_drawnAtItemSize; }
     void setDrawnAtItemSize(bool drawnAtItemSize);
     bool isReady() const { return m_ready; }
+    QMatrix4x4 zoom() const { return m_zoom; }
+    void setZoom(const QMatrix4x4 &zoom);
+    bool detailShown() const { return !m_detailImage.isNull(); }
+    /// The sharp part asked for now, if any.
+    std::optional<PdfRenderRequest> detailRequest() const { return m_detailRequest; }
 
     /// The pixel format a page bitmap is asked in for a window drawn by `api`: RGB32 for Qt
     /// Quick's software renderer, which otherwise converts every new bitmap on the GUI thread;
@@ -77,6 +94,8 @@ Q_SIGNALS:
     void pixelRatioChanged();
     void drawnAtItemSizeChanged();
     void readyChanged();
+    void zoomChanged();
+    void detailShownChanged();
 
 protected:
     void componentComplete() override;
@@ -90,6 +109,12 @@ private:
     void refresh();
     void onPageRendered(const PdfRenderRequest &request, const QImage &image);
     void releaseRequest();
+    /// Asks for the sharp part of the zoomed page in view (or drops it when there is none).
+    void refreshDetail();
+    void dropDetail();
+    void showDetail(const QImage &image, QRectF itemRect);
+    /// `base` with the sharp part drawn over it as its child, or without it.
+    QSGNode *withDetail(QSGNode *base);
     /// Shows `image` (null: the placeholder) as the bitmap of the current inputs (`ready`), or as
     /// a stand-in until that bitmap comes.
     void show(const QImage &image, bool ready);
@@ -110,6 +135,14 @@ private:
     bool m_textureDirty = false;
     /// The new bitmap of a page outside the window waits for the frame after this one.
     bool m_uploadDeferred = false;
+
+    QMatrix4x4 m_zoom;
+    QTimer *m_detailSettle;
+    std::optional<PdfRenderRequest> m_detailRequest;
+    bool m_detailPending = false;
+    QImage m_detailImage;
+    QRectF m_detailRect; ///< where m_detailImage lies on the item, unzoomed
+    bool m_detailDirty = false;
 };
 
 } // namespace sorin

@@ -72,7 +72,7 @@ PdfRenderWorker::Rendered PdfRenderWorker::render(const PdfRenderRequest &reques
     traceTiming("render start", request.pageNumber, request.pixelSize);
     rendered.image = PdfBitmapMemory::converted(
             claim.document->render(request.pageNumber - 1, request.pixelSize, request.antialias,
-                                   cookie),
+                                   cookie, nullptr, request.region),
             request.format);
     traceTiming("render end", request.pageNumber, request.pixelSize);
     // A render that ran out of memory may have failed only because other work held most of the

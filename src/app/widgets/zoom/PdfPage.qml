@@ -29,6 +29,8 @@ Item {
         pixelRatio: page.pixelRatio
         // Unzoomed, the bitmap is the page's drawn size in device pixels, copied to the screen.
         drawnAtItemSize: page.transformController.isIdentity
+        // Settled, a zoom gets the part of the page in view rendered sharp at its size.
+        zoom: page.transformController.matrix
         transform: Matrix4x4 { matrix: page.transformController.matrix }
     }
 
