@@ -415,6 +415,7 @@ private Q_SLOTS:
     void doubleClickZoomsAboutThePointer();
     void heldKeyStopsWithTheKey_data();
     void heldKeyStopsWithTheKey();
+    void zoomedTextIsSharp();
 
 private:
     QString startProgram(const QString &variable, const QStringList &arguments,
@@ -815,6 +816,70 @@ void TestEndToEnd::heldKeyStopsWithTheKey()
                                              .arg(placeholder * 100, 0, 'f', 1)));
     QTest::qWait(1000);
     QVERIFY2(shot() == settled, "the pages went on turning after the key was let go");
+}
+
+/// The edge energy of `image` in `rect`: the mean squared step between neighbouring pixels' grey
+/// levels. A blurred edge spreads the same step over several pixels, so its energy is lower.
+static double edgeEnergy(const QImage &image, const QRect &rect)
+{
+    const QRect r = rect & image.rect();
+    double sum = 0;
+    qint64 n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x < r.right(); ++x) {
+            const int step = qGray(image.pixel(x + 1, y)) - qGray(image.pixel(x, y));
+            sum += double(step) * step;
+            ++n;
+        }
+    }
+    return n ? sum / n : 0;
+}
+
+// Small print zoomed to 4x with the wheel is drawn as sharp as the rendering library draws the
+// page at that scale: its edges are as steep as in `mutool draw`'s bitmap, not a 1x bitmap's blur.
+void TestEndToEnd::zoomedTextIsSharp()
+{
+    const QString book = m_dir.filePath(u"small print.pdf"_s);
+    {
+        QPdfWriter writer(book);
+        writer.setResolution(72);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setPageSize(QPageSize(kPage, QPageSize::Point, QString(), QPageSize::ExactMatch));
+        QPainter painter(&writer);
+        QFont font(u"DejaVu Serif"_s);
+        font.setPointSizeF(5);
+        painter.setFont(font);
+        for (int line = 0; line < 90; ++line)
+            painter.drawText(QPointF(10, 10 + line * 5.5),
+                             u"The quick brown fox jumps over the lazy dog 0123456789 again and again"_s);
+        QVERIFY(painter.end());
+    }
+    bool ok = false;
+    const QString reference = m_dir.filePath(u"reference.png"_s);
+    e2e::runTool(u"mutool"_s, {u"draw"_s, u"-q"_s, u"-r"_s, u"288"_s, u"-o"_s, reference, book, u"1"_s}, &ok);
+    QVERIFY2(ok, "mutool draw failed (scripts/install-deps installs mupdf-tools)");
+    const QImage sharp(reference);
+    QCOMPARE(sharp.size(), QSize(1600, 2000));
+
+    const Screen screen(1);
+    const QString started = startProgram(u"SORIN_READER"_s, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    m_dialog->answer(book);
+    QVERIFY(m_program->key(u"Return"_s));
+    QRect box(0, 0, screen.px(kPage.width()), screen.px(kPage.height()));
+    box.moveCenter(screen.body().center());
+    SHOWS(edgeEnergy(shot, box) > 0 ? QString() : u"the page is not drawn"_s);
+    // Wheel notches towards the user's screen zoom in about the pointer, up to 4x.
+    for (int notch = 0; notch < 10; ++notch)
+        QVERIFY(m_program->click(box.center().x(), box.center().y(), 4));
+    const QRect inner = box.adjusted(8, 8, -8, -8);
+    const double wanted = edgeEnergy(sharp, QRect(QPoint(), inner.size()).translated(600, 750));
+    SHOWS([&] {
+        const double seen = edgeEnergy(shot, inner);
+        return seen >= 0.6 * wanted ? QString()
+                                     : u"the zoomed text's edge energy is %1, the library's at 4x %2"_s
+                                               .arg(seen, 0, 'f', 0).arg(wanted, 0, 'f', 0);
+    }());
 }
 
 QTEST_MAIN(TestEndToEnd)
