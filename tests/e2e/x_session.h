@@ -59,17 +59,27 @@ public:
     bool type(const QString &text);
     bool key(const QString &keyName);
 
+    /// Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW), again
+    /// every few seconds until it does, and waits for the program to end; an empty answer means it ended with
+    /// status 0, anything else says what went wrong.
+    QString close();
+
     /// Output of the program so far (standard error and output), for failure messages.
     QString output();
 
 private:
     bool xdotool(const QStringList &arguments);
+    bool sendCloseRequest();
 
     QProcess m_process;
     QString m_window;
     QImage m_lastShot;
     QByteArray m_output;
 };
+
+/// The newest visible window that `xdotool search` finds with `arguments` (e.g. {"--classname",
+/// "zenity"}) within `timeoutMs`; empty when none appeared.
+QString waitForWindow(const QStringList &arguments, int timeoutMs);
 
 /// Runs a helper tool to its end and returns its standard output; `ok` tells whether it exited 0.
 QByteArray runTool(const QString &program, const QStringList &arguments, bool *ok,
