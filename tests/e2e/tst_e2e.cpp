@@ -416,6 +416,7 @@ private Q_SLOTS:
     void heldKeyStopsWithTheKey_data();
     void heldKeyStopsWithTheKey();
     void zoomedTextIsSharp();
+    void installedPackageReadsABook();
 
 private:
     QString startProgram(const QString &variable, const QStringList &arguments,
@@ -880,6 +881,54 @@ void TestEndToEnd::zoomedTextIsSharp()
                                      : u"the zoomed text's edge energy is %1, the library's at 4x %2"_s
                                                .arg(seen, 0, 'f', 0).arg(wanted, 0, 'f', 0);
     }());
+}
+
+// The program as the Debian package installs it, in a Debian root of its own (made by
+// scripts/check-package --install, named by SORIN_INSTALLED_ROOT) that holds nothing but the
+// package and what it depends on: it starts from the search path as the menu starts it, shows the
+// home screen, opens a book through the real dialog program there, draws page 1, and quits with
+// status 0 when its window is closed. It shares this X display through the display's socket.
+void TestEndToEnd::installedPackageReadsABook()
+{
+    const QString root = qEnvironmentVariable("SORIN_INSTALLED_ROOT");
+    if (root.isEmpty())
+        QSKIP("needs a root with the package installed: run scripts/check-package --install");
+    const QString book = u"/tmp/colour squares.pdf"_s;
+    QVERIFY(writeBook(root + book));
+    // The display's cookie, where the program in the root can read it.
+    const QString cookie = u"/tmp/sorin-e2e.Xauthority"_s;
+    const QString hostCookie = qEnvironmentVariable("XAUTHORITY");
+    QFile::remove(root + cookie);
+    QVERIFY(hostCookie.isEmpty() || QFile::copy(hostCookie, root + cookie));
+
+    const Screen screen(1);
+    const QString started = m_program->start(u"chroot"_s, {
+            root, u"/usr/bin/env"_s, u"-i"_s, u"DISPLAY="_s + qEnvironmentVariable("DISPLAY"),
+            u"XAUTHORITY="_s + cookie, u"HOME=/root"_s, u"LANG=C.UTF-8"_s,
+            u"PATH=/usr/local/bin:/usr/bin:/bin"_s, u"sorin-reader"_s},
+            QProcessEnvironment::systemEnvironment());
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    SHOWS(screen.home(shot));
+
+    // The button runs the dialog program of the root (zenity): the path typed into its file
+    // chooser, and Return.
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    const QString dialog = e2e::waitForWindow({u"--classname"_s, u"zenity"_s}, kTimeoutMs);
+    QVERIFY2(!dialog.isEmpty(), qPrintable(u"no file dialog appeared\n"_s + m_program->output()));
+    QVERIFY(QTest::qWaitFor([&] {
+        bool focused = false;
+        e2e::runTool(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, dialog}, &focused, 5000);
+        return focused;
+    }, kTimeoutMs));
+    bool typed = false;
+    e2e::runTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"50"_s, book}, &typed);
+    QVERIFY(typed);
+    e2e::runTool(u"xdotool"_s, {u"key"_s, u"Return"_s}, &typed);
+    QVERIFY(typed);
+    SHOWS(screen.singlePage(shot, 1));
+
+    const QString closed = m_program->close();
+    QVERIFY2(closed.isEmpty(), qPrintable(closed));
 }
 
 QTEST_MAIN(TestEndToEnd)

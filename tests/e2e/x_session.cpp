@@ -6,6 +6,11 @@
 #include <QPoint>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace e2e {
@@ -18,6 +23,10 @@ constexpr int kDragSteps = 20;
 constexpr auto kDragStepPause = "0.03";
 /// The pause before the button is released, so that the pointer's velocity has fallen to zero.
 constexpr auto kDragHold = "0.4";
+/// How many close requests a window gets at most, and how long the program has to end after
+/// each one before the next (a program that quits at once ends well within it).
+constexpr int kCloseAttempts = 10;
+constexpr int kCloseAnswerMs = 2000;
 
 const QString kAnswerFile = u"answer"_s;
 const QString kRunsFile = u"runs"_s;
@@ -34,6 +43,20 @@ QByteArray runTool(const QString &program, const QStringList &arguments, bool *o
     if (ok)
         *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return process.readAllStandardOutput();
+}
+
+QString waitForWindow(const QStringList &arguments, int timeoutMs)
+{
+    QString window;
+    const bool found = QTest::qWaitFor([&] {
+        bool ok = false;
+        const QByteArray ids = runTool(u"xdotool"_s, QStringList{u"search"_s, u"--onlyvisible"_s} + arguments, &ok);
+        const QList<QByteArray> windows = ids.trimmed().split('\n');
+        if (ok && !windows.last().isEmpty())
+            window = QString::fromLatin1(windows.last());
+        return !window.isEmpty();
+    }, timeoutMs);
+    return found ? window : QString();
 }
 
 FakeDialogProgram::FakeDialogProgram()
@@ -184,6 +207,56 @@ bool XProgram::resize(QSize size)
 {
     return xdotool({u"windowsize"_s, u"--sync"_s, m_window, QString::number(size.width()),
                     QString::number(size.height())});
+}
+
+QString XProgram::close()
+{
+    // Without a window manager, a request sent just after a book has opened is now and then never
+    // seen by the program (Qt's log of the X events it reads shows no client message for it),
+    // while a later one closes the window. So the request is sent again, as a user presses close
+    // again.
+    for (int attempt = 0; attempt < kCloseAttempts; ++attempt) {
+        if (!sendCloseRequest())
+            return u"the close request could not be sent to the X display"_s;
+        if (m_process.waitForFinished(kCloseAnswerMs))
+            break;
+    }
+    // waitForFinished() answers false for a program that has already ended.
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(kWindowTimeoutMs))
+        return u"the program did not end after its window was closed: %1"_s.arg(output());
+    if (m_process.exitStatus() != QProcess::NormalExit)
+        return u"the program crashed as its window closed: %1"_s.arg(output());
+    if (m_process.exitCode() != 0)
+        return u"the program ended with status %1: %2"_s.arg(m_process.exitCode()).arg(output());
+    return {};
+}
+
+bool XProgram::sendCloseRequest()
+{
+    // xdotool only destroys windows; a window manager asks the program through a client message.
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    };
+    bool sent = false;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = m_window.toUInt();
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&event));
+        sent = xcb_flush(connection) > 0;
+    }
+    xcb_disconnect(connection);
+    return sent;
 }
 
 QString XProgram::output()

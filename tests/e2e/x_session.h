@@ -65,17 +65,27 @@ public:
     /// Makes the window `size` device pixels, and waits for it to take that size.
     bool resize(QSize size);
 
+    /// Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW), again
+    /// every few seconds until it does, and waits for the program to end; an empty answer means it ended with
+    /// status 0, anything else says what went wrong.
+    QString close();
+
     /// Output of the program so far (standard error and output), for failure messages.
     QString output();
 
 private:
     bool xdotool(const QStringList &arguments);
+    bool sendCloseRequest();
 
     QProcess m_process;
     QString m_window;
     QImage m_lastShot;
     QByteArray m_output;
 };
+
+/// The newest visible window that `xdotool search` finds with `arguments` (e.g. {"--classname",
+/// "zenity"}) within `timeoutMs`; empty when none appeared.
+QString waitForWindow(const QStringList &arguments, int timeoutMs);
 
 /// Runs a helper tool to its end and returns its standard output; `ok` tells whether it exited 0.
 QByteArray runTool(const QString &program, const QStringList &arguments, bool *ok,
