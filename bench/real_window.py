@@ -82,10 +82,23 @@ class Input:
             self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
         self.x11.XFlush(self.dpy)
 
-    def click(self, x, y):
+    def click(self, x, y, button=1):
+        """A click of `button` at (x, y); buttons 4 and 5 are a wheel notch away from and towards
+        the user."""
         self.xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
-        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
-        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, button, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, button, 0, 0)
+        self.x11.XFlush(self.dpy)
+
+    def double_click(self, x, y):
+        self.click(x, y)
+        time.sleep(0.08)
+        self.click(x, y)
+
+    def hold(self, name, down):
+        """Presses (`down`) or lets go of a key; held, the X server repeats it as for a user."""
+        code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(name.encode()))
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1 if down else 0, 0)
         self.x11.XFlush(self.dpy)
 
     def type(self, text):
@@ -273,6 +286,9 @@ def qpdfview_settings(env):
 # reader shows one page at a time, fitted into the window, so that a turn is a turn everywhere.
 READERS = {
     'sorin': {'next': 'Next', 'last': 'End'},
+    # Sorin's spread layout, in the host that runs the macOS layout here (drawn by OpenGL, in
+    # software where there is no GPU): two pages a turn.
+    'sorin-spread': {'next': 'Next', 'last': 'End'},
     # Another build of Sorin (--baseline), measured the same way in the same run.
     'baseline': {'next': 'Next', 'last': 'End'},
     # mupdf opens at 72 dpi; 64 dpi fits the scanned book's 1104 pt page into the 1000 px screen.
@@ -281,7 +297,7 @@ READERS = {
     'evince': {'argv': ['evince'], 'next': 'Next', 'last': 'Control_L+End', 'settings': evince_settings},
     'qpdfview': {'argv': ['qpdfview'], 'next': 'Next', 'last': 'End', 'settings': qpdfview_settings},
 }
-SORINS = ('sorin', 'baseline')
+SORINS = ('sorin', 'baseline', 'sorin-spread')
 
 
 def cpu_after(session, seconds):
@@ -317,7 +333,9 @@ def run_reader(args, name):
                 rules = [r for r in (os.environ.get('QT_LOGGING_RULES'),) if r]
                 env['QT_LOGGING_RULES'] = ';'.join(['sorin.timing.debug=true'] + rules)
                 s.trace = open(os.path.join(args.shots, f'{name}-trace.log'), 'a')
-            home = s.start([args.sorin if name == 'sorin' else args.baseline], env, stderr=s.trace)
+            argv = {'sorin': [args.sorin], 'baseline': [args.baseline],
+                    'sorin-spread': [args.spread_host, '--running-platform', 'macos']}[name]
+            home = s.start(argv, env, stderr=s.trace)
             out['start_home_ms'] = home.drawn_ms
             out['mem_home'] = memory_mb(s.app.pid)
             s.shot(home.final, 'home')
@@ -389,9 +407,48 @@ def run_reader(args, name):
             out['goto_page_ms'] = goto.drawn_ms
             out['goto_between'] = goto.between
             s.shot(goto.final, 'goto')
+            hands(s, args, out)
     finally:
         s.close()
     return out
+
+
+def hands(s, args, out):
+    """Zoom and a held key, in Sorin's own gestures. Each zoom phase runs from its last input to
+    the last change on screen, which is the part of the page in view drawn sharp; memory is read
+    at 1x before and at 4x after."""
+    # A dialog left open (a book shorter than the page the go-to-page phase asks for) is closed.
+    for _ in range(2):
+        s.input.key('Escape')
+        time.sleep(0.2)
+    # Over a page: the middle of the window, or in the spread the middle of the right-hand page
+    # (the window's middle is the gap between the pages, where the wheel turns them).
+    x = args.width // 2 + (args.width // 5 if s.name == 'sorin-spread' else 0)
+    y = args.height // 2
+    pid = s.app.pid
+    out['mem_zoom1'] = memory_mb(pid)
+    # The wheel towards 4x: a notch scales by e^(50/200), so the sixth reaches 4x; it is timed.
+    for _ in range(5):
+        s.input.click(x, y, 4)
+        time.sleep(0.03)
+    zoom = s.event(lambda: s.input.click(x, y, 4), what='wheel zoom')
+    out['zoom4_sharp_ms'] = zoom.drawn_ms
+    out['mem_zoom4'] = memory_mb(pid)
+    s.shot(zoom.final, 'zoom4')
+    # A double-click zooms out from any zoom, and in again to 2x about the pointer.
+    s.event(lambda: s.input.double_click(x, y), what='zoom out')
+    if s.name != 'sorin-spread':
+        dbl = s.event(lambda: s.input.double_click(x, y), what='double-click')
+        out['dblclick_sharp_ms'] = dbl.drawn_ms
+        s.shot(dbl.final, 'dblclick')
+        s.event(lambda: s.input.double_click(x, y), what='zoom out')
+    # Page Down held for 3 s: from the key let go to the last change on screen.
+    s.input.hold('Next', True)
+    time.sleep(3)
+    held = s.event(lambda: s.input.hold('Next', False), what='key let go')
+    out['held_release_ms'] = held.drawn_ms
+    out['held_release_changes'] = len(held.frames) - 1
+    s.shot(held.final, 'held')
 
 
 def same_place(a, b, screen):
@@ -432,6 +489,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument('--sorin', required=True)
     p.add_argument('--baseline', help='another build of Sorin, measured as the reader "baseline"')
+    p.add_argument('--spread-host', help="the host of Sorin's macOS layout, for the reader sorin-spread")
     p.add_argument('--one-page', help='a one-page PDF: each peer is also timed from start to it drawn')
     p.add_argument('--book', required=True)
     p.add_argument('--dialog-dir', required=True)

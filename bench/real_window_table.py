@@ -12,7 +12,7 @@ for line in open(sys.argv[1]):
         d = json.loads(line)
         if not d.get('missing'):
             rows.setdefault(d['reader'], []).append(d)
-readers = [r for r in ('sorin', 'baseline', 'mupdf', 'evince', 'qpdfview') if r in rows]
+readers = [r for r in ('sorin', 'baseline', 'sorin-spread', 'mupdf', 'evince', 'qpdfview') if r in rows]
 
 
 def med(reader, f):
@@ -43,6 +43,12 @@ lines = [
      lambda d: sum(1 for v in d['turn5_ms'] if v is None) if 'turn5_ms' in d else None),
     ('End key -> last page drawn, ms', lambda d: d['last_page_ms']),
     ('go to page 500 (dialog, Return) -> drawn, ms', lambda d: d.get('goto_page_ms')),
+    ('wheel zoom to 4x -> sharp, ms', lambda d: d.get('zoom4_sharp_ms')),
+    ('double-click -> 2x sharp, ms', lambda d: d.get('dblclick_sharp_ms')),
+    ('peak memory at 1x before zooming, MB', lambda d: d['mem_zoom1'][0] if 'mem_zoom1' in d else None),
+    ('peak memory at 4x, MB', lambda d: d['mem_zoom4'][0] if 'mem_zoom4' in d else None),
+    ('key held 3 s, let go -> last change, ms', lambda d: d.get('held_release_ms')),
+    ('key held 3 s: screen changes after letting go', lambda d: d.get('held_release_changes')),
     ('CPU per turn after the draw, ms', lambda d: statistics.median(d['turn_cpu_ms'])),
     ('CPU over 10 s at rest, ms', lambda d: d['cpu_rest_10s_ms']),
     ('peak memory at home, MB', lambda d: d['mem_home'][0] if 'mem_home' in d else None),

@@ -44,6 +44,8 @@ class TestL10n : public QObject
 private Q_SLOTS:
     void textOfEveryKey_data();
     void textOfEveryKey();
+    void fileDialogProblemsInEveryLanguage_data();
+    void fileDialogProblemsInEveryLanguage();
     void isSupported_data();
     void isSupported();
     void lookupOfUnsupportedLocaleFails_data();
@@ -112,6 +114,43 @@ void TestL10n::textOfEveryKey()
         L10n l10n({locale});
         QCOMPARE(l10n.property(key.toUtf8().constData()).toString(), expected);
     }
+}
+
+void TestL10n::fileDialogProblemsInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("stopped"); // the text of the dialog program stopped unexpectedly
+    QTest::newRow("en") << u"en"_s << u"The file dialog stopped unexpectedly."_s;
+    QTest::newRow("ja") << u"ja"_s << u"ファイルダイアログが予期せず終了しました。"_s;
+    QTest::newRow("th") << u"th"_s << u"หน้าต่างเลือกไฟล์หยุดทำงานโดยไม่คาดคิด"_s;
+}
+
+// The program's own messages about the file dialog are in the interface's language, each its own
+// text, with the dialog program's exit status and words kept as they are.
+void TestL10n::fileDialogProblemsInEveryLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, stopped);
+    const auto strings = lookupAppLocalizations(locale);
+    const auto english = lookupAppLocalizations(u"en"_s);
+    QCOMPARE(strings->fileDialogProblem(FileDialogProblem::Stopped, 0, {}), stopped);
+    QSet<QString> texts;
+    for (const FileDialogProblem problem :
+         {FileDialogProblem::Unavailable, FileDialogProblem::NoProgram, FileDialogProblem::NotStarted,
+          FileDialogProblem::Failed, FileDialogProblem::Stopped, FileDialogProblem::NoFile,
+          FileDialogProblem::SeveralFiles}) {
+        const QString text = strings->fileDialogProblem(problem, 0, {});
+        QVERIFY(!text.isEmpty());
+        texts.insert(text);
+        if (locale != u"en")
+            QVERIFY(text != english->fileDialogProblem(problem, 0, {}));
+    }
+    QCOMPARE(texts.size(), 7);
+    const QString failed = strings->fileDialogProblem(FileDialogProblem::Failed, 5, u"cannot open display"_s);
+    QVERIFY(failed.contains(u"5"_s) && failed.contains(u"cannot open display"_s));
+    QVERIFY(strings->fileDialogProblem(FileDialogProblem::NotStarted, 0, u"No such file"_s).contains(u"No such file"_s));
+    QCOMPARE(strings->fileDialogProblem(FileDialogProblem::None, 0, u"the platform's words"_s),
+             u"the platform's words"_s);
 }
 
 void TestL10n::isSupported_data()

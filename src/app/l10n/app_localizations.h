@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "l10n/file_dialog_problem.h"
 #include "sorin_app_export.h"
 
 #include <QString>
@@ -46,6 +47,10 @@ public:
     virtual QString invalidPageNumber() const = 0;
     virtual QString errorOpeningPdf() const = 0;
     virtual QString tapToChoosePdf() const = 0;
+
+    /// The program's own message for a failed file dialog; `status` and `detail` as the problem
+    /// says (an exit status, the dialog program's or the system's words).
+    virtual QString fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const = 0;
 };
 
 /// Raised by lookupAppLocalizations for a locale whose language has no strings.

@@ -55,4 +55,28 @@ QString AppLocalizationsEn::tapToChoosePdf() const
     return u"Tap anywhere to choose your pdf file."_s;
 }
 
+QString AppLocalizationsEn::fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const
+{
+    switch (problem) {
+    case FileDialogProblem::None:
+        break;
+    case FileDialogProblem::Unavailable:
+        return u"No file dialog is available on this platform."_s;
+    case FileDialogProblem::NoProgram:
+        return u"No file dialog program was found. Install zenity, kdialog or qarma."_s;
+    case FileDialogProblem::NotStarted:
+        return u"The file dialog could not be started: %1"_s.arg(detail);
+    case FileDialogProblem::Failed:
+        return detail.isEmpty() ? u"The file dialog failed (exit status %1)."_s.arg(status)
+                                : u"The file dialog failed (exit status %1): %2"_s.arg(status).arg(detail);
+    case FileDialogProblem::Stopped:
+        return u"The file dialog stopped unexpectedly."_s;
+    case FileDialogProblem::NoFile:
+        return u"The file dialog returned no file."_s;
+    case FileDialogProblem::SeveralFiles:
+        return u"The file dialog returned more than one file."_s;
+    }
+    return detail;
+}
+
 } // namespace sorin

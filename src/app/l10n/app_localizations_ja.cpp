@@ -55,4 +55,28 @@ QString AppLocalizationsJa::tapToChoosePdf() const
     return u"タップして、PDFを選択してください。"_s;
 }
 
+QString AppLocalizationsJa::fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const
+{
+    switch (problem) {
+    case FileDialogProblem::None:
+        break;
+    case FileDialogProblem::Unavailable:
+        return u"この環境ではファイルダイアログを使えません。"_s;
+    case FileDialogProblem::NoProgram:
+        return u"ファイルダイアログのプログラムが見つかりません。zenity、kdialog、qarma のいずれかをインストールしてください。"_s;
+    case FileDialogProblem::NotStarted:
+        return u"ファイルダイアログを起動できませんでした：%1"_s.arg(detail);
+    case FileDialogProblem::Failed:
+        return detail.isEmpty() ? u"ファイルダイアログが失敗しました（終了コード %1）。"_s.arg(status)
+                                : u"ファイルダイアログが失敗しました（終了コード %1）：%2"_s.arg(status).arg(detail);
+    case FileDialogProblem::Stopped:
+        return u"ファイルダイアログが予期せず終了しました。"_s;
+    case FileDialogProblem::NoFile:
+        return u"ファイルダイアログからファイルが返されませんでした。"_s;
+    case FileDialogProblem::SeveralFiles:
+        return u"ファイルダイアログから複数のファイルが返されました。"_s;
+    }
+    return detail;
+}
+
 } // namespace sorin

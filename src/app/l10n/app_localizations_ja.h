@@ -20,6 +20,7 @@ public:
     QString invalidPageNumber() const override;
     QString errorOpeningPdf() const override;
     QString tapToChoosePdf() const override;
+    QString fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const override;
 };
 
 } // namespace sorin

@@ -55,4 +55,28 @@ QString AppLocalizationsTh::tapToChoosePdf() const
     return u"แตะเพื่อเลือกไฟล์ PDF"_s;
 }
 
+QString AppLocalizationsTh::fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const
+{
+    switch (problem) {
+    case FileDialogProblem::None:
+        break;
+    case FileDialogProblem::Unavailable:
+        return u"แพลตฟอร์มนี้ไม่มีหน้าต่างเลือกไฟล์"_s;
+    case FileDialogProblem::NoProgram:
+        return u"ไม่พบโปรแกรมหน้าต่างเลือกไฟล์ กรุณาติดตั้ง zenity, kdialog หรือ qarma"_s;
+    case FileDialogProblem::NotStarted:
+        return u"ไม่สามารถเปิดหน้าต่างเลือกไฟล์ได้: %1"_s.arg(detail);
+    case FileDialogProblem::Failed:
+        return detail.isEmpty() ? u"หน้าต่างเลือกไฟล์ทำงานล้มเหลว (รหัสสถานะ %1)"_s.arg(status)
+                                : u"หน้าต่างเลือกไฟล์ทำงานล้มเหลว (รหัสสถานะ %1): %2"_s.arg(status).arg(detail);
+    case FileDialogProblem::Stopped:
+        return u"หน้าต่างเลือกไฟล์หยุดทำงานโดยไม่คาดคิด"_s;
+    case FileDialogProblem::NoFile:
+        return u"หน้าต่างเลือกไฟล์ไม่ได้ส่งชื่อไฟล์กลับมา"_s;
+    case FileDialogProblem::SeveralFiles:
+        return u"หน้าต่างเลือกไฟล์ส่งไฟล์กลับมามากกว่าหนึ่งไฟล์"_s;
+    }
+    return detail;
+}
+
 } // namespace sorin

@@ -68,8 +68,9 @@ void PdfTexture::showDetail(const QImage &image, QRectF itemRect)
 
 void PdfTexture::refreshDetail()
 {
-    // The sharp part goes over the page's own bitmap: none while that is not there.
-    if (!m_queue || !m_request || !m_ready) {
+    // The sharp part goes over the page's own bitmap, and renders beside it when that is still
+    // on its way (the page zoomed asks for its bitmap at another size).
+    if (!m_queue || !m_request) {
         dropDetail();
         return;
     }
@@ -293,8 +294,6 @@ void PdfTexture::show(const QImage &image, bool ready)
     m_imagePage = m_image.isNull() || !m_request ? 0 : m_request->pageNumber;
     if (m_ready != wasReady)
         Q_EMIT readyChanged();
-    if (m_ready && !wasReady && !m_detailSettle->isActive())
-        refreshDetail();
 }
 
 QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)

@@ -67,9 +67,9 @@ FilePick DialogProgramFileDialog::interpret(int exitCode, const QByteArray &outp
     if (exitCode != 0) {
         pick.status = FilePick::Error;
         const QString reason = firstLine(errors, kMaxReasonChars);
-        pick.message = reason.isEmpty()
-                ? u"The file dialog failed (exit status %1)."_s.arg(exitCode)
-                : u"The file dialog failed (exit status %1): %2"_s.arg(exitCode).arg(reason);
+        pick.problem = FileDialogProblem::Failed;
+        pick.exitStatus = exitCode;
+        pick.message = reason;
         return pick;
     }
     // The path ends with one newline; anything else in it, spaces included, belongs to the path.
@@ -77,12 +77,12 @@ FilePick DialogProgramFileDialog::interpret(int exitCode, const QByteArray &outp
         text.chop(1);
     if (text.isEmpty()) {
         pick.status = FilePick::Error;
-        pick.message = u"The file dialog returned no file."_s;
+        pick.problem = FileDialogProblem::NoFile;
         return pick;
     }
     if (text.contains(u'\n')) {
         pick.status = FilePick::Error;
-        pick.message = u"The file dialog returned more than one file."_s;
+        pick.problem = FileDialogProblem::SeveralFiles;
         return pick;
     }
     pick.status = FilePick::Picked;
@@ -102,7 +102,7 @@ void DialogProgramFileDialog::pickPdf(QObject *context, Done done)
     if (executable.isEmpty()) {
         FilePick pick;
         pick.status = FilePick::Error;
-        pick.message = u"No file dialog program was found. Install zenity, kdialog or qarma."_s;
+        pick.problem = FileDialogProblem::NoProgram;
         done(pick);
         return;
     }
@@ -136,7 +136,7 @@ void DialogProgramFileDialog::pickPdf(QObject *context, Done done)
                 if (status == QProcess::CrashExit || output->size() > kMaxStreamBytes) {
                     FilePick pick;
                     pick.status = FilePick::Error;
-                    pick.message = u"The file dialog stopped unexpectedly."_s;
+                    pick.problem = FileDialogProblem::Stopped;
                     finish(pick);
                     return;
                 }
@@ -148,7 +148,8 @@ void DialogProgramFileDialog::pickPdf(QObject *context, Done done)
             return; // crashes and the rest end in finished()
         FilePick pick;
         pick.status = FilePick::Error;
-        pick.message = u"The file dialog could not be started: %1"_s.arg(process->errorString());
+        pick.problem = FileDialogProblem::NotStarted;
+        pick.message = process->errorString();
         finish(pick);
     });
     process->start();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "l10n/file_dialog_problem.h"
 #include "sorin_app_export.h"
 
 #include <QObject>
@@ -22,7 +23,12 @@ struct FilePick
     Status status = Cancelled;
     QString path;
     QString name;
+    /// The platform's own text of a PlatformError, or the detail of `problem`.
     QString message;
+    /// For an Error: what went wrong, told in the interface's language (with `exitStatus` and
+    /// `message` where the problem has them); None leaves `message` as the whole text.
+    FileDialogProblem problem = FileDialogProblem::None;
+    int exitStatus = 0;
 };
 
 /// The platform's file-open dialog, restricted to PDF files, choosing one file.

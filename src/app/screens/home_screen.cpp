@@ -2,6 +2,8 @@
 #include "screens/home_screen.h"
 
 #include "l10n/app_localizations.h"
+#include "l10n/app_localizations_en.h"
+#include "l10n/l10n.h"
 #include "platform/permission_service.h"
 #include "platform/platform_services.h"
 #include "platform/timing_trace.h"
@@ -99,7 +101,7 @@ void MyHomePageState::openDialog(RunningPlatform::Kind platform)
 {
     PlatformServices *s = services();
     if (!s || !s->fileDialog()) {
-        logException(u"No file dialog is available on this platform."_s);
+        logException(strings().fileDialogProblem(FileDialogProblem::Unavailable, 0, {}));
         return;
     }
     s->fileDialog()->pickPdf(this, [this, platform](const FilePick &pick) { handlePick(pick, platform); });
@@ -119,9 +121,18 @@ void MyHomePageState::handlePick(const FilePick &pick, RunningPlatform::Kind pla
         logException(CommonTexts::unsupportedOperationPrefix.toString() + pick.message);
         return;
     case FilePick::Error:
-        logException(pick.message);
+        logException(strings().fileDialogProblem(pick.problem, pick.exitStatus, pick.message));
         return;
     }
+}
+
+const AppLocalizations &MyHomePageState::strings() const
+{
+    QQmlEngine *engine = qmlEngine(this);
+    if (engine)
+        return L10n::of(engine)->strings();
+    static const AppLocalizationsEn english;
+    return english;
 }
 
 void MyHomePageState::logException(const QString &text)

@@ -10,6 +10,8 @@
 
 namespace sorin {
 
+class AppLocalizations;
+
 class PlatformServices;
 
 /// The home screen's state: its layout numbers and the file choice (`pickFiles`). The screen is one
@@ -71,6 +73,8 @@ private:
     void openDialog(RunningPlatform::Kind platform);
     void handlePick(const FilePick &pick, RunningPlatform::Kind platform);
     void logException(const QString &text);
+    /// The strings of the interface's language (English outside a QML engine).
+    const AppLocalizations &strings() const;
 
     qreal m_width = 0;
     qreal m_height = 0;
