@@ -29,7 +29,7 @@ Page {
         Accessible.name: L10n.tapToChoosePdf
         background: Rectangle {
             radius: 0
-            color: button.down ? Theme.elevatedButtonPressed : Theme.elevatedButtonBackground
+            color: Theme.elevatedButton.backgroundFor(button.down)
         }
         onClicked: homeState.pickFiles()
 

@@ -64,7 +64,7 @@ Item {
                 objectName: "fill"
                 anchors.fill: parent
                 radius: height / 2
-                color: button.down ? Theme.elevatedButtonPressed : Theme.elevatedButtonBackground
+                color: Theme.elevatedButton.backgroundFor(button.down)
                 border.width: button.visualFocus ? 2 : 0
                 border.color: Theme.elevatedButtonForeground
             }
