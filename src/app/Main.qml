@@ -56,7 +56,7 @@ ApplicationWindow {
         id: launcher
         touchScreen: touchReader
         spreadScreen: spreadReader
-        prepareSpread: PlatformServices.isMacOS
+        prepareSpread: PlatformServices.spreadLayout
         onShowScreen: screen => navigator.push(screen).openFailed.connect(root.showOpenFailure)
         onOpenFailed: root.showOpenFailure()
     }

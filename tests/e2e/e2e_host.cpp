@@ -11,6 +11,7 @@
 #include "platform/debug_log.h"
 #include "platform/dialog_program_file_dialog.h"
 #include "platform/platform_services.h"
+#include "platform/process_setup.h"
 #include "platform/standard_services.h"
 #include "platform/system_appearance.h"
 
@@ -23,9 +24,6 @@ using namespace Qt::StringLiterals;
 using namespace sorin;
 
 namespace {
-/// The same frame as sorin-reader's at start, so that both layouts are measured in one window size.
-constexpr QSize kDefaultWindowSize{1280, 860};
-
 RunningPlatform::Kind platformNamed(const QString &name)
 {
     if (name == u"macos")
@@ -38,10 +36,11 @@ RunningPlatform::Kind platformNamed(const QString &name)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QML_DISABLE_DISK_CACHE", "1");
-    qputenv("QT_DISABLE_SHADER_DISK_CACHE", "1");
+    // Set up as sorin-reader is: the same renderer, frame timing and session bus.
+    ProcessSetup::beforeApplication();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(true);
+    ProcessSetup::afterApplication();
     QCommandLineParser parser;
     parser.addOption({u"running-platform"_s, u"The platform the interface behaves as."_s,
                       u"name"_s, u"linux"_s});
@@ -60,7 +59,7 @@ int main(int argc, char *argv[])
     QQuickWindow *window = appMain(engine);
     if (!window)
         return EXIT_FAILURE;
-    window->resize(kDefaultWindowSize);
+    window->resize(ProcessSetup::kWindowSize);
     window->show();
     // Take the keyboard as a newly started program does, also where no window manager hands it on.
     window->requestActivate();

@@ -6,6 +6,7 @@
 #include "platform/appearance.h"
 #include "platform/platform_services.h"
 #include "providers/pdf_state_provider.h"
+#include "themes/theme.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -156,6 +157,24 @@ private Q_SLOTS:
         m_engine.reset();
         m_window = nullptr;
         m_bar = nullptr;
+    }
+
+    // The elevated button draws its background by the theme's rule: the pressed colour while it
+    // is held down, the normal one again once let go.
+    void pressedButtonColour()
+    {
+        QQuickItem *button = item("lastPageButton");
+        QVERIFY(button);
+        auto *fill = button->findChild<QQuickItem *>(u"fill"_s);
+        QVERIFY(fill);
+        const ElevatedButtonStyle style = Theme::of(m_engine.get())->elevatedButton();
+        QVERIFY(style.pressedBackground != style.background);
+        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QCOMPARE(fill->property("color").value<QColor>(), style.backgroundFor(false));
+        QTest::mousePress(m_window, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(fill->property("color").value<QColor>(), style.backgroundFor(true));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(fill->property("color").value<QColor>(), style.backgroundFor(false));
     }
 
     void sideButtons_data()

@@ -64,7 +64,7 @@ private Q_SLOTS:
         model.setCount(1000);
         model.setUnit(100);
         model.setViewWidth(200);
-        model.setBuffer(100);
+        model.setBufferItems(1);
         model.update();
         QCOMPARE(model.range(), (ItemRange{0, 2}));
 
@@ -99,6 +99,7 @@ private Q_SLOTS:
         model.setView(window.contentItem());
         model.setUnit(100);
         model.setViewWidth(200);
+        model.setBufferItems(0);
         model.setCount(10);
         QVERIFY(model.range().isEmpty());
         window.grabWindow(); // a frame, with no queued event handled before it

@@ -231,10 +231,20 @@ private Q_SLOTS:
         state->setCurrentPage(6);
         QVERIFY(changed.wait());
         QCOMPARE(mirror->record(), state->record());
+
+        // Three publications in one turn: one refresh, with the last record.
+        changed.clear();
+        state->setTotalPage(10);
+        state->setCurrentPage(3);
+        state->setScaledPageWidth(530.0);
+        QVERIFY(changed.wait());
+        QCoreApplication::processEvents();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(mirror->record(), state->record());
     }
 
-    // Counts binding re-evaluations in QML: one binding per field of the state face, one on its
-    // revision, and one on the mirror.
+    // Counts binding re-evaluations in QML: one binding per field of the state face and one on its
+    // revision. QML sees the reader state through this face alone.
     void qmlBindingsWatchWhatTheyRead()
     {
         QQmlEngine engine;
@@ -247,14 +257,9 @@ private Q_SLOTS:
                 property int pageRuns: 0
                 property int widthRuns: 0
                 property int wholeRuns: 0
-                property int mirrorRuns: 0
                 property real width: { widthRuns++; return PdfStateProvider.scaledPageWidth }
                 property var page: { pageRuns++; return PdfStateProvider.currentPage }
                 property var whole: { wholeRuns++; return PdfStateProvider.revision }
-                property string indicator: {
-                    mirrorRuns++
-                    return PdfProvider.currentPage + " / " + PdfProvider.totalPages
-                }
                 function closeReader() {
                     PdfStateProvider.setCurrentPage(1)
                     PdfStateProvider.setTotalPage(1)
@@ -265,7 +270,6 @@ private Q_SLOTS:
         QVERIFY2(root, qPrintable(component.errorString()));
         auto runs = [&](const char *name) { return root->property(name).toInt(); };
         QCOMPARE(runs("pageRuns"), 1);
-        QCOMPARE(runs("mirrorRuns"), 1);
 
         PdfStateProvider *state = PdfStateProvider::of(&engine);
         state->setTotalPage(10);
@@ -276,13 +280,10 @@ private Q_SLOTS:
         QCOMPARE(runs("widthRuns"), 2);
         QCOMPARE(runs("wholeRuns"), 4);
         QCOMPARE(root->property("page").toLongLong(), 3);
-        QTRY_COMPARE(root->property("indicator").toString(), u"3 / 10"_s);
-        QCOMPARE(runs("mirrorRuns"), 2); // three publications in one turn: one refresh
 
         QMetaObject::invokeMethod(root.get(), "closeReader");
         QCOMPARE(runs("pageRuns"), 3);
         QCOMPARE(runs("widthRuns"), 2);
-        QTRY_COMPARE(root->property("indicator").toString(), u"1 / 1"_s);
         QCOMPARE(state->scaledPageWidth(), 530.0);
     }
 };

@@ -29,7 +29,8 @@ class SORIN_APP_EXPORT PlatformServices : public QObject
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(sorin::RunningPlatform::Kind runningPlatform READ runningPlatform CONSTANT FINAL)
-    Q_PROPERTY(bool isMacOS READ isMacOS CONSTANT FINAL)
+    /// Whether the reader shows the spread layout here (RunningPlatform::usesSpreadLayout).
+    Q_PROPERTY(bool spreadLayout READ spreadLayout CONSTANT FINAL)
     Q_PROPERTY(bool isDark READ isDark NOTIFY isDarkChanged FINAL)
 public:
     /// The services of `engine`, created with the real implementations on first use.
@@ -44,7 +45,7 @@ public:
     explicit PlatformServices(QObject *parent);
 
     RunningPlatform::Kind runningPlatform() const { return m_platform; }
-    bool isMacOS() const { return m_platform == RunningPlatform::MacOS; }
+    bool spreadLayout() const { return RunningPlatform::usesSpreadLayout(m_platform); }
     bool isDark() const;
     /// The device's preferred locales, most preferred first, as the platform reports them now
     /// (QLocale::system().uiLanguages()), or those set by setPreferredLocales.

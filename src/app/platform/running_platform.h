@@ -21,6 +21,8 @@ public:
     /// The platform this binary was built for.
     static Kind current();
     static bool isDesktop(Kind kind) { return kind == Linux || kind == MacOS || kind == Windows; }
+    /// Whether the reader shows two facing pages (the spread layout) on `kind`: on macOS only.
+    static bool usesSpreadLayout(Kind kind) { return kind == MacOS; }
 };
 
 } // namespace sorin

@@ -22,13 +22,6 @@ PdfProvider *PdfProvider::of(QQmlEngine *engine)
     return new PdfProvider(scope->container().get(pdfProvider), scope);
 }
 
-PdfProvider *PdfProvider::create(QQmlEngine *engine, QJSEngine *)
-{
-    PdfProvider *face = of(engine);
-    QJSEngine::setObjectOwnership(face, QJSEngine::CppOwnership);
-    return face;
-}
-
 PdfProvider::PdfProvider(PdfMirror &mirror, QObject *parent)
     : QObject(parent), m_mirror(mirror), m_subscription(mirror.listen([this](const PdfStateRef &) {
           Q_EMIT recordChanged();

@@ -5,10 +5,8 @@
 #include "sorin_app_export.h"
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
-class QJSEngine;
 
 namespace sorin {
 
@@ -18,13 +16,14 @@ namespace sorin {
 using PdfMirror = DerivedValue<PdfState>;
 SORIN_APP_EXPORT extern const Provider<PdfMirror> pdfProvider;
 
-/// QML face of pdfProvider for one engine. All fields share one notify signal, emitted after each
-/// refresh, so a binding on any of them is re-evaluated after every publication of the record.
+/// The C++ face of pdfProvider for one engine: the reader state for the code that rebuilds once per
+/// change, not once per field. All fields share one notify signal, emitted after each refresh, on
+/// the event-loop turn after a publication: a jump publishes the page count and the current page
+/// one after the other, and the navigation bar rebuilds its texts once for both. QML does not see
+/// it; QML reads the reader state through PdfStateProvider alone.
 class SORIN_APP_EXPORT PdfProvider : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(qint64 currentPage READ currentPage NOTIFY recordChanged FINAL)
     Q_PROPERTY(qint64 totalPages READ totalPages NOTIFY recordChanged FINAL)
     Q_PROPERTY(bool isZooming READ isZooming NOTIFY recordChanged FINAL)
@@ -33,7 +32,6 @@ class SORIN_APP_EXPORT PdfProvider : public QObject
 public:
     /// The face of `engine`, created on first use as a child of the engine's ProviderScope.
     static PdfProvider *of(QQmlEngine *engine);
-    static PdfProvider *create(QQmlEngine *engine, QJSEngine *);
 
     PdfProvider(PdfMirror &mirror, QObject *parent);
 

@@ -14,10 +14,16 @@ class QJSEngine;
 
 namespace sorin {
 
-/// QML face of pdfStateProvider for one engine. Each field has its own notify signal, emitted
-/// synchronously within a publication only when that field's value changed (by plain ==), so a
-/// binding on one field watches that field; `revision` changes with every publication, so a binding
-/// that reads it watches the whole record. The actions forward to the PdfNotifier.
+/// QML face of pdfStateProvider for one engine, and the one way QML sees the reader state. Each
+/// field has its own notify signal, emitted synchronously within a publication only when that
+/// field's value changed (by plain ==), so a binding on one field watches that field; `revision`
+/// changes with every publication, so a binding that reads it watches the whole record. The actions
+/// forward to the PdfNotifier.
+///
+/// Synchronous, because what binds to it lays out the frame being made: the strip's page in view,
+/// its measured page width and padding, and whether it scrolls while zoomed take the new values
+/// before the next frame is drawn, so that no frame shows them out of step with each other. (The
+/// C++ code that rebuilds once per change reads PdfProvider, which tells it a turn later.)
 class SORIN_APP_EXPORT PdfStateProvider : public QObject
 {
     Q_OBJECT

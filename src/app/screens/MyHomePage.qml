@@ -36,7 +36,7 @@ Page {
         Accessible.name: L10n.tapToChoosePdf
         background: Rectangle {
             radius: 0
-            color: button.down ? Theme.elevatedButtonPressed : Theme.elevatedButtonBackground
+            color: Theme.elevatedButton.backgroundFor(button.down)
             FocusRing {
                 objectName: "focusRing"
                 anchors.fill: parent

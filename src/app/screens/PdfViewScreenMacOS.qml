@@ -6,6 +6,6 @@ import Sorin
 // mouse wheel turns the spread while the pointer is outside the pages. The spread strip is chosen
 // by the platform, so elsewhere this screen shows the single-page strip with the same wheel paging.
 ReaderScreen {
-    spread: PlatformServices.isMacOS
+    spread: PlatformServices.spreadLayout
     wheelPaging: true
 }

@@ -113,7 +113,7 @@ void MyHomePageState::handlePick(const FilePick &pick, RunningPlatform::Kind pla
     case FilePick::Picked:
         traceTiming("file picked");
         if (!pick.path.isEmpty())
-            Q_EMIT openReader(pick.path, pick.name, platform == RunningPlatform::MacOS);
+            Q_EMIT openReader(pick.path, pick.name, RunningPlatform::usesSpreadLayout(platform));
         return;
     case FilePick::Cancelled:
         return;

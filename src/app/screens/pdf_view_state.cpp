@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "screens/pdf_view_state.h"
 
-#include "providers/pdf_provider.h"
 #include "providers/pdf_state_provider.h"
 #include "widgets/dialogs/open_dialogs.h"
 #include "widgets/navigation/navigation_rules.h"
@@ -48,7 +47,7 @@ void PdfViewState::lastPage()
     if (!engine)
         return;
     // Read once: the page count as the reader state holds it now.
-    const qint64 total = PdfProvider::of(engine)->totalPages();
+    const qint64 total = PdfStateProvider::of(engine)->totalPages();
     m_scroll->jumpTo(lastPageOffset(m_itemExtent, total));
 }
 

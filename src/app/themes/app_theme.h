@@ -5,7 +5,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QObject>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -66,15 +68,22 @@ struct ColorScheme
 };
 
 /// The elevated button's colours. Its background depends only on whether it is pressed: a disabled,
-/// hovered or focused button looks like a normal one.
+/// hovered or focused button looks like a normal one. QML reads it as `Theme.elevatedButton` and
+/// draws every elevated button's background by `backgroundFor`.
 struct ElevatedButtonStyle
 {
+    Q_GADGET
+    QML_VALUE_TYPE(elevatedButtonStyle)
+public:
     QColor background;
     QColor pressedBackground;
     QColor foreground;
     QColor shadow;
 
-    QColor backgroundFor(bool pressed) const { return pressed ? pressedBackground : background; }
+    Q_INVOKABLE QColor backgroundFor(bool pressed) const
+    {
+        return pressed ? pressedBackground : background;
+    }
 
     bool operator==(const ElevatedButtonStyle &) const = default;
 };

@@ -67,8 +67,9 @@ class SORIN_APP_EXPORT Theme : public QObject
     /// The Material elevation of the reader screens' top and bottom bars (see barElevationFor).
     Q_PROPERTY(int barElevation READ barElevation CONSTANT FINAL)
 
-    /// Elevated button: the background is elevatedButtonPressed while pressed and
-    /// elevatedButtonBackground in every other state, disabled included.
+    /// Elevated button: the background is elevatedButton.backgroundFor(pressed), the pressed
+    /// colour while pressed and the normal one in every other state, disabled included.
+    Q_PROPERTY(sorin::ElevatedButtonStyle elevatedButton READ elevatedButton NOTIFY themeChanged FINAL)
     Q_PROPERTY(QColor elevatedButtonBackground READ elevatedButtonBackground NOTIFY themeChanged FINAL)
     Q_PROPERTY(QColor elevatedButtonPressed READ elevatedButtonPressed NOTIFY themeChanged FINAL)
     Q_PROPERTY(QColor elevatedButtonForeground READ elevatedButtonForeground NOTIFY themeChanged FINAL)
@@ -146,6 +147,7 @@ public:
     QColor appBarTitleColor() const { return colorOf(m_current.appBarTitle); }
     QColor cardColor() const { return m_current.cardColor; }
 
+    ElevatedButtonStyle elevatedButton() const { return m_current.elevatedButton; }
     QColor elevatedButtonBackground() const { return m_current.elevatedButton.background; }
     QColor elevatedButtonPressed() const { return m_current.elevatedButton.pressedBackground; }
     QColor elevatedButtonForeground() const { return m_current.elevatedButton.foreground; }

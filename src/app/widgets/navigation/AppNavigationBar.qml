@@ -67,7 +67,7 @@ Item {
                 objectName: "fill"
                 anchors.fill: parent
                 radius: height / 2
-                color: button.down ? Theme.elevatedButtonPressed : Theme.elevatedButtonBackground
+                color: Theme.elevatedButton.backgroundFor(button.down)
             }
             // Around the label and icon, not the whole width a button may stretch to (the
             // page indicator takes the middle of the bar).

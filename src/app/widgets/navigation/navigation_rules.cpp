@@ -2,6 +2,7 @@
 #include "widgets/navigation/navigation_rules.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/strip/snap_controller.h"
 
 #include <algorithm>
 
@@ -55,7 +56,7 @@ std::optional<qint64> parsePageNumber(const QString &text, qint64 total)
 
 double pageJumpOffset(double unit, qint64 n)
 {
-    return unit * double(n - 1);
+    return snapTarget(n - 1, unit);
 }
 
 double lastPageOffset(double unit, qint64 total)

@@ -50,8 +50,7 @@ Item {
         if (list.moving)
             return
         animation.stop()
-        // Qt 6.4's qmllint knows no 64-bit integer (qint64 properties): run-time types are right.
-        showOffset(Math.max(0, snapping.lastReportedIndex) * root.unit) // qmllint disable type
+        showOffset(snapping.reportedItemOffset())
     }
 
     Connections {
@@ -84,8 +83,6 @@ Item {
         unit: root.unit
         viewWidth: list.width
         offset: root.offset
-        // Pages two items either side of the view are made (and rendered) ahead.
-        buffer: root.unit * 2
     }
 
     Flickable {

@@ -86,9 +86,9 @@ void PageRange::setOffset(double offset)
 {
     setInput(m_offset, offset);
 }
-void PageRange::setBuffer(double buffer)
+void PageRange::setBufferItems(int items)
 {
-    setInput(m_buffer, buffer);
+    setInput(m_bufferItems, items);
 }
 
 void PageRange::scheduleUpdate()
@@ -109,7 +109,7 @@ void PageRange::scheduleUpdate()
 void PageRange::update()
 {
     m_updatePending = false;
-    const ItemRange next = itemsNearView(m_offset, m_unit, m_viewWidth, m_buffer, m_count);
+    const ItemRange next = itemsNearView(m_offset, m_unit, m_viewWidth, m_unit * m_bufferItems, m_count);
     if (next == m_range)
         return;
     if (m_range.isEmpty() || next.isEmpty() || next.last < m_range.first

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "pdf/pdf_render_request.h"
 #include "sorin_app_export.h"
 
 #include <QAbstractListModel>
@@ -14,6 +15,15 @@ namespace sorin {
 /// The most list items a strip makes at once, whatever the sizes: a page a few pixels wide must
 /// not make thousands of items.
 inline constexpr qint64 kMaxStripItems = 24;
+
+/// Items made either side of the view, so that a page scrolled into view is drawn already.
+inline constexpr int kStripBufferItems = 2;
+// Every page the strip makes asks the render queue for its bitmap, and the queue stops work further
+// than kKeepDistance from the page in view: the page in view is one of at most two in view (a
+// spread), so the pages made beyond them must lie within that distance, or they would be made and
+// never drawn.
+static_assert(1 + kStripBufferItems <= PdfRenderOrder::kKeepDistance,
+              "the strip makes pages the render queue does not render");
 
 /// The items of a list that lie in view or within `buffer` pixels of it: item i spans the offsets
 /// i x unit to (i + 1) x unit, the view `offset` to `offset + viewWidth`. Empty (first > last) when
@@ -39,7 +49,8 @@ class SORIN_APP_EXPORT PageRange : public QAbstractListModel
     Q_PROPERTY(double unit READ unit WRITE setUnit NOTIFY inputsChanged FINAL)
     Q_PROPERTY(double viewWidth READ viewWidth WRITE setViewWidth NOTIFY inputsChanged FINAL)
     Q_PROPERTY(double offset READ offset WRITE setOffset NOTIFY inputsChanged FINAL)
-    Q_PROPERTY(double buffer READ buffer WRITE setBuffer NOTIFY inputsChanged FINAL)
+    /// Items made either side of the view (kStripBufferItems unless set).
+    Q_PROPERTY(int bufferItems READ bufferItems WRITE setBufferItems NOTIFY inputsChanged FINAL)
     /// The item the rows' items are made in. In a window, rows that follow a change of the inputs
     /// are made by the polish before the next frame at the latest, so that a frame never shows the
     /// list without the items its inputs call for (a book's first frame shows its first page).
@@ -58,8 +69,8 @@ public:
     void setViewWidth(double width);
     double offset() const { return m_offset; }
     void setOffset(double offset);
-    double buffer() const { return m_buffer; }
-    void setBuffer(double buffer);
+    int bufferItems() const { return m_bufferItems; }
+    void setBufferItems(int items);
     QQuickItem *view() const;
     void setView(QQuickItem *view);
 
@@ -91,7 +102,7 @@ private:
     double m_unit = 0;
     double m_viewWidth = 0;
     double m_offset = 0;
-    double m_buffer = 0;
+    int m_bufferItems = kStripBufferItems;
     ItemRange m_range;
     bool m_updatePending = false;
     /// An empty item in the view whose polish brings the rows up to date.

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
 #include <optional>
 
 class QTimer;
@@ -25,7 +26,8 @@ SORIN_APP_EXPORT std::optional<qint64> snapIndex(double offset, double unit, qin
 /// `index` clamped to 0 .. count - 1; none when the list has no items.
 SORIN_APP_EXPORT std::optional<qint64> clampItemIndex(qint64 index, qint64 count);
 
-/// The offset of item `index`'s snap position.
+/// The offset of item `index`'s snap position: index x unit. Every place that turns an item's index
+/// into a scroll offset (a snap, a jump to a page, the focused item kept in view) goes through it.
 SORIN_APP_EXPORT double snapTarget(qint64 index, double unit);
 
 /// Whether a list at `offset` is far enough from `target` to animate there.
@@ -77,6 +79,9 @@ public:
     Q_INVOKABLE void frameDrawn();
     /// The list's width: as wide as its `count` items of `unit` width, at most `available`. (All
     /// inputs are arguments, so that a QML binding follows each of them.)
+    /// The offset of the item last reported in focus (the first item before any): where a new
+    /// unit or a new book keeps the list.
+    Q_INVOKABLE double reportedItemOffset() const { return snapTarget(std::max<qint64>(0, lastReportedIndex()), m_unit); }
     Q_INVOKABLE static double extentWithin(qint64 count, double unit, double available);
     /// The largest offset of a list `viewWidth` wide: its items (count x unit) less the view.
     Q_INVOKABLE static double maxOffset(qint64 count, double unit, double viewWidth);

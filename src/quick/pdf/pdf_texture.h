@@ -33,7 +33,6 @@ class PdfRenderQueue;
 class SORIN_APP_EXPORT PdfTexture : public QQuickItem
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(sorin::PdfDocumentLoader *document READ document WRITE setDocument NOTIFY documentChanged FINAL)
     /// 1-based.
     Q_PROPERTY(int pageNumber READ pageNumber WRITE setPageNumber NOTIFY pageNumberChanged FINAL)

@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -20,7 +19,6 @@ class PdfRenderQueue;
 class SORIN_APP_EXPORT PdfDocumentLoader : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     /// The file to open. Setting another path closes the open document and opens the new one.
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged FINAL)

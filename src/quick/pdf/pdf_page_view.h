@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
-#include <QtQml/qqmlregistration.h>
 
 namespace sorin {
 
@@ -19,7 +18,6 @@ class PdfRenderQueue;
 class SORIN_APP_EXPORT PdfPageView : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(sorin::PdfDocumentLoader *document READ document WRITE setDocument NOTIFY documentChanged FINAL)
     /// 1-based.
     Q_PROPERTY(int pageNumber READ pageNumber WRITE setPageNumber NOTIFY pageNumberChanged FINAL)

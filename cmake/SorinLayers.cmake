@@ -1,0 +1,31 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# The program's layers, bottom to top: the engine (src/engine), rendering (src/rendering), the
+# Qt Quick items (src/quick) and the QML module with the screens and widgets (src/app). Each layer
+# is a static library that links only the layers below it, and each has its own include root with
+# the same folder names ("pdf/pdf_engine.h"): a file that includes a header of a layer above its
+# own does not find it, and fails to build. The layers below the QML module go whole into the App
+# library (libsorin-app.so), which the host program and the tests link, so that there is one copy
+# of each in the process.
+
+# Makes `target` a layer: compiled into the App library (its export marks and symbol visibility),
+# with MuPDF's headers barred (mupdf_fence.h), and `root` as its include root.
+function(sorin_add_layer target root)
+    add_library(${target} STATIC)
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_compile_definitions(${target} PRIVATE SorinApp_EXPORTS)
+    # sorin_app_export.h, made with the App library (src/app/CMakeLists.txt), marks what it exports.
+    target_include_directories(${target} PUBLIC ${root} ${PROJECT_BINARY_DIR}/src)
+    sorin_fence_mupdf(${target})
+endfunction()
+
+# MuPDF's headers lie on the compiler's default search path on Linux, so leaving its include path
+# off a target does not keep them out: this forced header makes them fail to compile there.
+function(sorin_fence_mupdf target)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE
+            "SHELL:-include ${PROJECT_SOURCE_DIR}/src/engine/pdf/mupdf_fence.h")
+    endif()
+endfunction()

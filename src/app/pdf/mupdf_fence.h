@@ -1,6 +1,0 @@
-// SPDX-License-Identifier: AGPL-3.0-or-later
-// Read first by every file of the App library except those that talk to MuPDF (see
-// pdf/sources.cmake). A MuPDF header included by any other file fails on its first use of
-// fz_context: "attempt to use poisoned". MuPDF stays behind PdfEngineDocument.
-#pragma once
-#pragma GCC poison fz_context
