@@ -7,7 +7,7 @@
 // Run under an X server (the CTest entries start one with xvfb-run). The programs come from
 // SORIN_READER (the real host) and SORIN_E2E_HOST (the host with a chosen running platform).
 
-#include "../unit/tst_pdf_fixtures.h"
+#include "tst_pdf_fixtures.h"
 #include "pdf/pdf_texture.h"
 #include "themes/app_theme.h"
 #include "themes/light.h"

@@ -2,7 +2,7 @@
 // A page drawn in a real window: the light grey placeholder until the bitmap is there (and for good
 // when it cannot be), then the rendered page scaled to the item, its mark where the page has it.
 
-#include "../unit/tst_pdf_fixtures.h"
+#include "tst_pdf_fixtures.h"
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
