@@ -102,7 +102,9 @@ void dialogOutput(const uint8_t *data, size_t size)
     }
     case FilePick::Error:
     case FilePick::PlatformError:
-        FUZZ_CHECK(!pick.message.isEmpty());
+        // The failure says what it is: a problem the interface words in its language, or the
+        // platform's own text.
+        FUZZ_CHECK(pick.problem != FileDialogProblem::None || !pick.message.isEmpty());
         FUZZ_CHECK(pick.path.isEmpty());
         // One short line, whatever the program wrote on its error output.
         FUZZ_CHECK(!pick.message.contains(u'\n'));
