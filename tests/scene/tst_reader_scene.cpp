@@ -396,6 +396,50 @@ private Q_SLOTS:
         QCOMPARE(reader.find(u"homePage"_s)->opacity(), 1.0);
     }
 
+    // From its first frame the reader shows the book as it is: the indicator counts the book's
+    // pages and page 1 sits where it stays, in the first book of a run as in a later one. Each
+    // frame is taken as it is synchronised to be drawn.
+    void firstFramesShowTheBookAsItIs_data()
+    {
+        QTest::addColumn<RunningPlatform::Kind>("platform");
+        QTest::newRow("one page") << RunningPlatform::Android;
+        QTest::newRow("spread") << RunningPlatform::MacOS;
+    }
+    void firstFramesShowTheBookAsItIs()
+    {
+        QFETCH(RunningPlatform::Kind, platform);
+        Reader reader(platform, QSize(1440, 900), m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        struct Frame
+        {
+            QString indicator;
+            QRectF page;
+        };
+        QList<Frame> frames;
+        connect(reader.window, &QQuickWindow::beforeSynchronizing, this, [&] {
+            if (reader.readerScreen()) {
+                PdfTexture *page = reader.texture(1);
+                frames.append({reader.indicator(), page ? reader.sceneRect(page) : QRectF()});
+            }
+        }, Qt::DirectConnection);
+        for (int book = 1; book <= 2; ++book) {
+            frames.clear();
+            reader.open(8);
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_VERIFY(reader.pageShown(1));
+            QVERIFY(nextFrame(reader.window));
+            const Frame last = frames.constLast();
+            QVERIFY2(last.indicator.endsWith(u" / 8"_s), qPrintable(last.indicator));
+            for (const Frame &frame : std::as_const(frames)) {
+                QCOMPARE(frame.indicator, last.indicator);
+                QCOMPARE(frame.page, last.page);
+            }
+            reader.close();
+            QTRY_VERIFY(!reader.readerScreen());
+        }
+    }
+
     // With a long book open at page 1 and nothing changing, the window stops drawing frames, and
     // the pages at the book's far end are neither made nor rendered.
     void restsOnceTheFirstPageIsShown()

@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(snap->decideItemTap(-3), (SnapDecision{0, 0.0}));
     }
 
-    void scrollEndsWhileStartingAreIgnored()
+    void scrollEndsWhileStartingAreIgnoredButNotJumps()
     {
         SnapController snap;
         snap.setUnit(300);
@@ -144,6 +144,9 @@ private Q_SLOTS:
         snap.scrollEnded(800);
         QCOMPARE(reports.size() + animations.size(), 0);
         QCOMPARE(snap.lastReportedIndex(), -1);
+        // A jump the reader asks for meanwhile is its request: it is decided all the same.
+        QCOMPARE(snap.decideJump(2400), (SnapDecision{8, std::nullopt}));
+        QCOMPARE(snap.lastReportedIndex(), 8);
 
         // Without a frame the flag clears by itself.
         QTRY_VERIFY(!snap.starting());

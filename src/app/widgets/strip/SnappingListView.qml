@@ -37,7 +37,7 @@ Item {
     function jumpTo(target) {
         animation.stop()
         showOffset(target)
-        snapping.scrollEnded(offset)
+        snapping.jumped(offset)
     }
 
     onOffsetChanged: controller.setOffset(offset)

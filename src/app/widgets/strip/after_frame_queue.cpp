@@ -20,13 +20,16 @@ void AfterFrameQueue::attach(QQuickWindow *window)
     m_window = window;
     if (window) {
         // frameSwapped may come from the render thread: hop to the GUI thread.
-        connect(window, &QQuickWindow::frameSwapped, this, &AfterFrameQueue::run, Qt::QueuedConnection);
+        connect(window, &QQuickWindow::frameSwapped, this, &AfterFrameQueue::frameDrawn,
+                Qt::QueuedConnection);
     }
 }
 
 void AfterFrameQueue::schedule(std::function<void()> callback)
 {
     m_pending.push_back(std::move(callback));
+    if (!m_shown)
+        m_owner->polish();
     if (m_window && m_window->isExposed()) {
         m_window->update();
         return;
@@ -35,6 +38,29 @@ void AfterFrameQueue::schedule(std::function<void()> callback)
         m_runQueued = true;
         QTimer::singleShot(0, this, &AfterFrameQueue::run);
     }
+}
+
+void AfterFrameQueue::runOrSchedule(std::function<void()> callback)
+{
+    if (m_shown) {
+        schedule(std::move(callback));
+        return;
+    }
+    callback();
+    m_owner->polish();
+}
+
+void AfterFrameQueue::runBeforeFirstFrame()
+{
+    if (!m_shown)
+        run();
+}
+
+void AfterFrameQueue::frameDrawn()
+{
+    if (m_owner->window() && m_owner->isVisible())
+        m_shown = true;
+    run();
 }
 
 void AfterFrameQueue::run()

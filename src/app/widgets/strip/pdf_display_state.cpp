@@ -3,7 +3,9 @@
 
 #include "platform/debug_log.h"
 #include "platform/platform_services.h"
+#include "providers/pdf_provider.h"
 #include "providers/pdf_state.h"
+#include "providers/provider_scope.h"
 #include "providers/pdf_state_provider.h"
 #include "widgets/layout/page_fitting.h"
 #include "widgets/layout/spread_layout.h"
@@ -29,6 +31,19 @@ void PdfDisplayState::componentComplete()
         connect(s, &PdfStateProvider::scaledPageWidthChanged, this, &PdfDisplayState::itemExtentChanged);
         connect(s, &PdfStateProvider::currentPageChanged, this, &PdfDisplayState::focusedPageChanged);
     }
+}
+
+void PdfDisplayState::updatePolish()
+{
+    QQuickItem::updatePolish();
+    if (m_afterFrame->shown())
+        return;
+    m_afterFrame->runBeforeFirstFrame();
+    // What the strip published before its first frame (the page count, the first page's layout)
+    // reaches the watchers of pdfProvider (the navigation bar) in this frame, not in the next:
+    // the first frame of a book shows its page count.
+    if (QQmlEngine *engine = qmlEngine(this))
+        ProviderScope::containerOf(engine).get(pdfProvider).refresh();
 }
 
 PdfStateProvider *PdfDisplayState::state() const
@@ -147,7 +162,7 @@ void PdfDisplayState::publishAfterFrame(std::optional<Scheduled> &scheduled, dou
 void PdfDisplayState::pageCountKnown(qint64 pageCount)
 {
     if (PdfStateProvider *s = state())
-        m_afterFrame->schedule([s, pageCount] { s->setTotalPage(pageCount); });
+        m_afterFrame->runOrSchedule([s, pageCount] { s->setTotalPage(pageCount); });
 }
 
 void PdfDisplayState::doubleTapped(QPointF position)

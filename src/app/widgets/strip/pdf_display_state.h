@@ -76,7 +76,8 @@ public:
     void pageFitted(const PageLayout &layout, qint64 pageNumber, QQuickItem *page);
 
     /// The page count is known: `pageCount` pages (0 while the document is opening). It reaches
-    /// the reader state after the next frame.
+    /// the reader state after the next frame, or at once while no frame has shown the strip yet
+    /// (AfterFrameQueue::runOrSchedule).
     Q_INVOKABLE void pageCountKnown(qint64 pageCount);
     /// The second tap of a double tap came down at `position`, in the coordinates of this item's
     /// parent (the strip). The zoom keeps the point of the focused page under the tap in place.
@@ -93,6 +94,7 @@ Q_SIGNALS:
 private:
     PdfStateProvider *state() const;
     void componentComplete() override;
+    void updatePolish() override;
 
     bool m_spread = false;
     qreal m_windowWidth = 0;

@@ -82,6 +82,11 @@ SnapDecision SnapController::decideScrollEnd(double offset)
 {
     if (m_starting)
         return {};
+    return decideJump(offset);
+}
+
+SnapDecision SnapController::decideJump(double offset)
+{
     const std::optional<qint64> index = snapIndex(offset, m_unit, m_count);
     if (!index)
         return {};
@@ -111,6 +116,11 @@ void SnapController::emitDecision(const SnapDecision &decision)
 void SnapController::scrollEnded(double offset)
 {
     emitDecision(decideScrollEnd(offset));
+}
+
+void SnapController::jumped(double offset)
+{
+    emitDecision(decideJump(offset));
 }
 
 void SnapController::scrollBarPressed(bool pressed, double offset)

@@ -66,11 +66,19 @@ public:
 
     /// A scroll of the list itself ended at `offset`; updates the last reported index.
     SnapDecision decideScrollEnd(double offset);
+    /// A jump asked for by the reader (a page button, a key, the go-to-page dialog) showed
+    /// `offset`: decided as a scroll end, also while the list is starting. The starting flag
+    /// keeps the list's own first positioning from counting as a scroll; a jump asked for in
+    /// that moment (the page count reaches the reader before the strip's first frame) is the
+    /// reader's request, and is not lost.
+    SnapDecision decideJump(double offset);
     /// Item `index` was tapped: it is focused and animated to without the tolerance test.
     SnapDecision decideItemTap(qint64 index);
 
     /// decideScrollEnd(), followed by the signals it calls for.
     Q_INVOKABLE void scrollEnded(double offset);
+    /// decideJump(), followed by the signals it calls for.
+    Q_INVOKABLE void jumped(double offset);
     /// decideItemTap(), followed by the signals it calls for.
     Q_INVOKABLE void itemTapped(qint64 index);
     /// The list's scroll bar was pressed or let go at `offset`: let go, the scroll has ended there.
