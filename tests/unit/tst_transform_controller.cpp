@@ -3,8 +3,6 @@
 #include "providers/pdf_state_provider.h"
 #include "widgets/zoom/transform_controller.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -262,28 +260,6 @@ private Q_SLOTS:
         controller.reset();
         QVERIFY(controller.isIdentity());
         QCOMPARE(changed.size(), 4);
-    }
-
-    void qmlDoubleTapReachesTheEnginesState()
-    {
-        QQmlEngine engine;
-        engine.addImportPath(u"qrc:/qt/qml"_s);
-        QQmlComponent component(&engine);
-        component.setData(R"(
-            import QtQml
-            import Sorin
-            TransformController {
-                property bool zoomed: !isIdentity
-                property bool zooming: PdfStateProvider.isZooming
-                Component.onCompleted: doubleTap(100, 200)
-            }
-        )", QUrl::fromLocalFile(u"transform.qml"_s));
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
-        QVERIFY(root->property("zoomed").toBool());
-        QVERIFY(root->property("zooming").toBool());
-        QVERIFY(PdfStateProvider::of(&engine)->isZooming());
-        QCOMPARE(root->property("scale").toDouble(), 2.0);
     }
 };
 

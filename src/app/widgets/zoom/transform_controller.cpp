@@ -2,9 +2,7 @@
 #include "widgets/zoom/transform_controller.h"
 
 #include "providers/pdf_state.h"
-#include "providers/provider_scope.h"
 
-#include <QQmlEngine>
 
 #include <algorithm>
 #include <cmath>
@@ -190,12 +188,6 @@ void TransformController::pan(double dx, double dy, double viewportWidth, double
 void TransformController::reset()
 {
     setMatrix(QMatrix4x4());
-}
-
-void TransformController::doubleTap(double x, double y)
-{
-    QQmlEngine *engine = qmlEngine(this);
-    doubleTap(QPointF(x, y), engine ? &ProviderScope::containerOf(engine).get(pdfStateProvider) : nullptr);
 }
 
 void TransformController::doubleTap(std::optional<QPointF> position, PdfNotifier *notifier)

@@ -126,11 +126,9 @@ public:
     /// Moves the content by (dx, dy) viewport pixels (trackpad scrolling), within the boundary.
     Q_INVOKABLE void pan(double dx, double dy, double viewportWidth, double viewportHeight);
     Q_INVOKABLE void reset();
-    /// The strip's double tap at (x, y) in strip coordinates; publishes the zoom flag to the reader
-    /// state of this object's QML engine.
-    Q_INVOKABLE void doubleTap(double x, double y);
-
-    /// The double tap with the position recorded for it (if any); publishes to `notifier` if given.
+    /// The double tap with the position recorded for it (if any), in the coordinates of the page
+    /// the transform applies to (PdfDisplayState::doubleTapped maps the tap there); publishes the
+    /// zoom flag to `notifier` if given.
     void doubleTap(std::optional<QPointF> position, PdfNotifier *notifier);
 
 Q_SIGNALS:
