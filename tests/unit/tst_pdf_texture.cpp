@@ -5,11 +5,10 @@
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_texture.h"
-#include "tst_pdf_fixtures.h"
 #include "pdf_render_queue_probe.h"
+#include "texture_book.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
@@ -17,10 +16,11 @@
 
 using namespace Qt::StringLiterals;
 using namespace sorin;
+using namespace sorin::testing;
 
 namespace {
 
-constexpr QSizeF kA4(595, 842);
+constexpr QSizeF kA4 = kTextureA4;
 
 } // namespace
 
@@ -43,41 +43,30 @@ private Q_SLOTS:
     void settledZoomRendersThePartInView();
 
 private:
-    std::unique_ptr<PdfTexture> texture(int pageNumber, QSizeF pageSize, qreal ratio) const;
+    std::unique_ptr<PdfTexture> texture(int pageNumber, QSizeF pageSize, qreal ratio) const
+    {
+        return TextureBook::texture(m_loader.get(), pageNumber, pageSize, ratio);
+    }
     PdfRenderQueue *queue() const { return m_loader->renderQueue(); }
 
-    QTemporaryDir m_dir;
+    TextureBook m_book;
     std::unique_ptr<PdfDocumentLoader> m_loader;
 };
 
 void TestPdfTexture::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QVERIFY(pdftest::writeAll(m_dir.path()));
+    QVERIFY(m_book.write());
 }
 
 void TestPdfTexture::init()
 {
     m_loader = std::make_unique<PdfDocumentLoader>();
-    m_loader->setPath(m_dir.filePath(u"book.pdf"_s));
-    QTRY_COMPARE(m_loader->status(), PdfDocumentLoader::Ready);
+    QVERIFY(m_book.open(*m_loader));
 }
 
 void TestPdfTexture::cleanup()
 {
     m_loader.reset();
-}
-
-std::unique_ptr<PdfTexture> TestPdfTexture::texture(int pageNumber, QSizeF pageSize, qreal ratio) const
-{
-    // The document last: the texture asks for its bitmap once, with every input set, as it does
-    // when the page strip creates it (a bitmap for the inputs set so far could start rendering).
-    auto item = std::make_unique<PdfTexture>();
-    item->setPageNumber(pageNumber);
-    item->setPageSize(pageSize);
-    item->setPixelRatio(ratio);
-    item->setDocument(m_loader.get());
-    return item;
 }
 
 void TestPdfTexture::rendersTheBitmapSize_data()

@@ -6,22 +6,22 @@
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_texture.h"
-#include "tst_pdf_fixtures.h"
+#include "texture_book.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace sorin;
+using namespace sorin::testing;
 
 namespace {
 /// Every window of this test is on a screen of this device pixel ratio.
 constexpr qreal kDensity = 2;
-constexpr QSizeF kA4(595, 842);
+constexpr QSizeF kA4 = kTextureA4;
 constexpr qreal kA4Shape = 842.0 / 595;
 /// The pixel format the textures ask for under this test's scene graph (the software renderer).
 QImage::Format shownFormat()
@@ -43,25 +43,26 @@ private Q_SLOTS:
     void pagesAheadAtTheSameDensity();
 
 private:
-    std::unique_ptr<PdfTexture> texture(int pageNumber, QSizeF pageSize, qreal ratio) const;
+    std::unique_ptr<PdfTexture> texture(int pageNumber, QSizeF pageSize, qreal ratio) const
+    {
+        return TextureBook::texture(m_loader.get(), pageNumber, pageSize, ratio);
+    }
     PdfRenderQueue *queue() const { return m_loader->renderQueue(); }
 
-    QTemporaryDir m_dir;
+    TextureBook m_book;
     std::unique_ptr<PdfDocumentLoader> m_loader;
     std::unique_ptr<QQuickWindow> m_window;
 };
 
 void TestPdfTextureDensity::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QVERIFY(pdftest::writeAll(m_dir.path()));
+    QVERIFY(m_book.write());
 }
 
 void TestPdfTextureDensity::init()
 {
     m_loader = std::make_unique<PdfDocumentLoader>();
-    m_loader->setPath(m_dir.filePath(u"book.pdf"_s));
-    QTRY_COMPARE(m_loader->status(), PdfDocumentLoader::Ready);
+    QVERIFY(m_book.open(*m_loader));
     m_window = std::make_unique<QQuickWindow>();
     QCOMPARE(m_window->effectiveDevicePixelRatio(), kDensity);
 }
@@ -70,16 +71,6 @@ void TestPdfTextureDensity::cleanup()
 {
     m_window.reset();
     m_loader.reset();
-}
-
-std::unique_ptr<PdfTexture> TestPdfTextureDensity::texture(int pageNumber, QSizeF pageSize, qreal ratio) const
-{
-    auto item = std::make_unique<PdfTexture>();
-    item->setDocument(m_loader.get());
-    item->setPageNumber(pageNumber);
-    item->setPageSize(pageSize);
-    item->setPixelRatio(ratio);
-    return item;
 }
 
 void TestPdfTextureDensity::bitmapAtTheWindowsDevicePixels()

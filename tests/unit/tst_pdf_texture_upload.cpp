@@ -8,24 +8,24 @@
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_texture.h"
-#include "tst_pdf_fixtures.h"
 #include "pdf_render_queue_probe.h"
+#include "texture_book.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace sorin;
+using namespace sorin::testing;
 
 namespace {
 
-constexpr QSizeF kA4(595, 842);
+constexpr QSizeF kA4 = kTextureA4;
 
 /// A page texture that notes, for each scene graph sync it takes part in, whether it then showed
 /// a bitmap.
@@ -69,13 +69,12 @@ private:
         std::unique_ptr<PdfTexture> page;
     };
     bool show(Shown &shown) const;
-    QTemporaryDir m_dir;
+    TextureBook m_book;
 };
 
 void TestPdfTextureUpload::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QVERIFY(pdftest::writeAll(m_dir.path()));
+    QVERIFY(m_book.write());
 }
 
 void TestPdfTextureUpload::pageOutsideTheWindowTakesItsTextureOneFrameLater_data()
@@ -95,8 +94,7 @@ void TestPdfTextureUpload::pageOutsideTheWindowTakesItsTextureOneFrameLater()
     QFETCH(QList<bool>, firstSyncs);
 
     PdfDocumentLoader loader;
-    loader.setPath(m_dir.filePath(u"book.pdf"_s));
-    QTRY_COMPARE(loader.status(), PdfDocumentLoader::Ready);
+    QVERIFY(m_book.open(loader));
     QQuickWindow window;
     window.resize(400, 400);
     window.show();
@@ -129,8 +127,7 @@ void TestPdfTextureUpload::pageOutsideTheWindowTakesItsTextureOneFrameLater()
 
 bool TestPdfTextureUpload::show(Shown &shown) const
 {
-    shown.loader.setPath(m_dir.filePath(u"book.pdf"_s));
-    if (!QTest::qWaitFor([&] { return shown.loader.status() == PdfDocumentLoader::Ready; }))
+    if (!m_book.open(shown.loader))
         return false;
     shown.rendered = std::make_unique<QSignalSpy>(shown.loader.renderQueue(),
                                                   &PdfRenderQueue::pageRendered);
