@@ -40,7 +40,8 @@ public:
     PdfState(qint64 currentPage, qint64 totalPages, bool isZooming, double scaledPageWidth,
              double horizontalPadding);
 
-    /// A new record (always a new object, also without changes) with `changes` applied.
+    /// A new record (always a new object, also without changes) with `changes` applied: the
+    /// project's name for what Qt's value types call adjusted() or with...().
     PdfStateRef copyWith(const Changes &changes = {}) const;
 
     /// 1-based number of the page that has the focus in the page strip.
@@ -63,6 +64,8 @@ private:
 
 /// The one holder of the reader state. Every operation publishes a new record, except that an
 /// unchanged width or padding publishes nothing. Arguments are stored as given, unchecked.
+/// ("Notifier" is the project's word for a holder that tells its watchers of each new value; in
+/// Qt terms, an object with one changed signal for the whole record.)
 class SORIN_APP_EXPORT PdfNotifier : public StateNotifier<PdfState>
 {
 public:

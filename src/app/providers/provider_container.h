@@ -16,7 +16,8 @@ namespace sorin {
 class ProviderContainer;
 
 /// Describes how to create one application-wide object of type T. A provider is a constant with
-/// static storage; its address is its identity within a container.
+/// static storage; its address is its identity within a container. (The project's word; in Qt
+/// terms, the recipe of a per-engine singleton that the container makes on first use.)
 template<typename T>
 struct Provider
 {

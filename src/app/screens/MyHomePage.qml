@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Sorin
 
-// The home screen: one full-window button that opens the file dialog for PDF files.
+// The home screen: one full-window button that opens the file dialog for PDF files. (MyHomePage is
+// the project's name for it; in Qt terms it is the navigator's initial page.)
 Page {
     id: page
 

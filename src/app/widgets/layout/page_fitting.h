@@ -16,6 +16,7 @@ inline constexpr double kSpreadPageGap = 16.0;
 /// Fits `pageSize` into `boxSize`, keeping its aspect ratio; never enlarges. First to the box width
 /// if strictly wider, then to the box height if (still) strictly taller, each time from the page's
 /// own size, multiplying before dividing. A comparison with a NaN is false and skips its step.
+/// (The project's name; QSizeF::scaled(box, Qt::KeepAspectRatio) is near, but also enlarges.)
 SORIN_APP_EXPORT QSizeF getScaledDimension(QSizeF pageSize, QSizeF boxSize);
 
 /// The box pages are fitted into for a window of `windowWidth` x `windowHeight` whose strip (the
