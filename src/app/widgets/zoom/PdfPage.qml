@@ -27,8 +27,9 @@ Item {
         pageNumber: page.pageNumber
         pageSize: page.pageSize
         pixelRatio: page.pixelRatio
-        // Unzoomed, the bitmap is the page's drawn size in device pixels, copied to the screen.
-        drawnAtItemSize: page.transformController.isIdentity
+        // The bitmap is the page's drawn size in device pixels, copied to the screen unzoomed and
+        // scaled by a zoom; the zoom keeps it, so that zooming in renders no whole page anew.
+        drawnAtItemSize: true
         // Settled, a zoom gets the part of the page in view rendered sharp at its size.
         zoom: page.transformController.matrix
         transform: Matrix4x4 { matrix: page.transformController.matrix }
