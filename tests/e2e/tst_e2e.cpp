@@ -28,6 +28,7 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -256,6 +257,26 @@ const HostileFile kHostileFiles[] = {
         {"annotation of 3 million path segments", hostilepdf::pathBombAnnotationPdf},
         {"huge JPEG inline, in a pattern, a Type 3 glyph and an annotation", hostilepdf::hugeJpegFourWaysPdf},
 };
+
+/// How long the main (GUI) thread of process `pid` has run and has waited for a processor, in
+/// milliseconds: a late answer to a ping while the thread waited, rather than ran, was the
+/// machine's load, not the program's doing.
+std::pair<qint64, qint64> guiThreadSchedule(qint64 pid)
+{
+    QFile file(u"/proc/%1/task/%1/schedstat"_s.arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {-1, -1};
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return {fields.value(0).toLongLong() / 1'000'000, fields.value(1).toLongLong() / 1'000'000};
+}
+
+/// The machine's load average over the last minute.
+QString loadAverage()
+{
+    QFile file(u"/proc/loadavg"_s);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').value(0))
+                                          : u"?"_s;
+}
 
 /// The mean difference per colour channel between `rect` of `shot` and `reference` (of that size).
 double meanDifference(const QImage &shot, const QRect &rect, const QImage &reference)
@@ -1018,6 +1039,7 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
         firstAnswerMs = starting.longestMs();
     }
     e2e::WindowPing ping(m_program->windowId().toUInt());
+    const auto scheduleBefore = guiThreadSchedule(m_program->processId());
     m_dialog->answer(file);
     QVERIFY(m_program->key(u"Return"_s));
 
@@ -1054,6 +1076,8 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
         QTest::qWait(200);
     }
     ping.stopPinging();
+    const auto scheduleAfter = guiThreadSchedule(m_program->processId());
+    const QString load = loadAverage();
     const bool endedOnItsOwn = !m_program->isRunning() && !tree.killedAtCeiling();
 
     // The close request that took the window away is the last one sent before it went.
@@ -1074,8 +1098,9 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
 
     const QString figures =
             u"%1: file %2 bytes; mutool draw %3 in %4 ms; GUI thread answered %5 pings, the longest "
-            "after %6 ms (%7 over %8 ms; before the file, %14 ms at most); peak memory of %9 "
-            "processes %10 MB%11; %12; page: %13"_s
+            "after %6 ms (%7 over %8 ms; before the file, %14 ms at most; it ran %15 ms and waited "
+            "%16 ms for a processor; load %17); peak memory of %9 processes %10 MB%11; %12; "
+            "page: %13"_s
                     .arg(QString::fromLatin1(hostile.name))
                     .arg(bytes.size())
                     .arg(referenceDrawn ? u"drew it"_s : u"failed or ran out of time"_s)
@@ -1091,7 +1116,10 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
                          : exitMs >= 0 ? u"all gone %1 ms after the close request"_s.arg(exitMs)
                                        : u"still running %1 ms after the close request"_s.arg(kGoneWaitMs))
                     .arg(shown)
-                    .arg(firstAnswerMs);
+                    .arg(firstAnswerMs)
+                    .arg(scheduleAfter.first - scheduleBefore.first)
+                    .arg(scheduleAfter.second - scheduleBefore.second)
+                    .arg(load);
     qInfo().noquote() << figures;
 
     QStringList failures;
