@@ -13,6 +13,7 @@
 #include "themes/app_theme.h"
 #include "themes/light.h"
 #include "widgets/layout/page_fitting.h"
+#include "event_loop_watch.h"
 #include "process_tree_watch.h"
 #include "window_ping.h"
 #include "x_session.h"
@@ -257,18 +258,6 @@ const HostileFile kHostileFiles[] = {
         {"annotation of 3 million path segments", hostilepdf::pathBombAnnotationPdf},
         {"huge JPEG inline, in a pattern, a Type 3 glyph and an annotation", hostilepdf::hugeJpegFourWaysPdf},
 };
-
-/// How long the main (GUI) thread of process `pid` has run and has waited for a processor, in
-/// milliseconds: a late answer to a ping while the thread waited, rather than ran, was the
-/// machine's load, not the program's doing.
-std::pair<qint64, qint64> guiThreadSchedule(qint64 pid)
-{
-    QFile file(u"/proc/%1/task/%1/schedstat"_s.arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {-1, -1};
-    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-    return {fields.value(0).toLongLong() / 1'000'000, fields.value(1).toLongLong() / 1'000'000};
-}
 
 /// The machine's load average over the last minute.
 QString loadAverage()
@@ -996,11 +985,15 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive_data()
         QTest::newRow(kHostileFiles[i].name) << i;
 }
 
-// A hostile file opened in the real reader, watched from outside: the GUI thread answers a
-// window manager's pings in time all along (WindowPing), the reader and every process it starts
-// stay within their memory together (ProcessTreeWatch, /proc), the page ends up drawn as
-// `mutool draw` draws it or as the placeholder, and closing the window ends every one of those
-// processes within a second. The figures are printed for every row, failing or not.
+// A hostile file opened in the real reader, watched from outside: the GUI thread never stays
+// away from its event loop longer than the bound (EventLoopWatch, /proc, less its waits for a
+// processor), the reader and every process it starts stay within their memory together
+// (ProcessTreeWatch, /proc), the page ends up drawn as `mutool draw` draws it or as the
+// placeholder, and closing the window ends every one of those processes within a second. The
+// round trips of a window manager's pings (WindowPing) are printed beside them: they add the X
+// server's and the reader's event-reading thread's turns on the processor, which on a loaded
+// machine take longer than the bound by themselves. The figures are printed for every row,
+// failing or not.
 void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
 {
     QFETCH(int, index);
@@ -1039,7 +1032,7 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
         firstAnswerMs = starting.longestMs();
     }
     e2e::WindowPing ping(m_program->windowId().toUInt());
-    const auto scheduleBefore = guiThreadSchedule(m_program->processId());
+    e2e::EventLoopWatch eventLoop(m_program->processId());
     m_dialog->answer(file);
     QVERIFY(m_program->key(u"Return"_s));
 
@@ -1076,12 +1069,13 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
         QTest::qWait(200);
     }
     ping.stopPinging();
-    const auto scheduleAfter = guiThreadSchedule(m_program->processId());
+    eventLoop.stop();
     const QString load = loadAverage();
     const bool endedOnItsOwn = !m_program->isRunning() && !tree.killedAtCeiling();
 
     // The close request that took the window away is the last one sent before it went.
     qint64 closeRequested = -1;
+    int closeRequests = 0;
     for (int attempt = 0; attempt < kCloseAttempts && !tree.killedAtCeiling() && ping.goneAt() < 0
          && m_program->isRunning();
          ++attempt) {
@@ -1089,6 +1083,7 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
         if (!m_program->requestClose())
             break;
         closeRequested = sent;
+        ++closeRequests;
         (void)QTest::qWaitFor([&] { return ping.goneAt() >= 0 || !m_program->isRunning(); }, kCloseAnswerMs);
     }
     const qint64 goneAt = tree.waitUntilGone(kGoneWaitMs);
@@ -1097,10 +1092,10 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
     const qint64 exitMs = goneAt < 0 || closeRequested < 0 ? -1 : goneAt - closeRequested;
 
     const QString figures =
-            u"%1: file %2 bytes; mutool draw %3 in %4 ms; GUI thread answered %5 pings, the longest "
-            "after %6 ms (%7 over %8 ms; before the file, %14 ms at most; it ran %15 ms and waited "
-            "%16 ms for a processor; load %17); peak memory of %9 processes %10 MB%11; %12; "
-            "page: %13"_s
+            u"%1: file %2 bytes; mutool draw %3 in %4 ms; GUI thread away from its event loop %15 ms "
+            "at most (%16 ms with its waits for a processor); pings answered %5, the longest after "
+            "%6 ms (%7 over %8 ms; before the file, %14 ms at most; load %17); peak memory of %9 "
+            "processes %10 MB%11; %12; page: %13"_s
                     .arg(QString::fromLatin1(hostile.name))
                     .arg(bytes.size())
                     .arg(referenceDrawn ? u"drew it"_s : u"failed or ran out of time"_s)
@@ -1113,20 +1108,26 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
                     .arg(tree.peakBytes() >> 20)
                     .arg(tree.killedAtCeiling() ? u" (killed there)"_s : QString())
                     .arg(endedOnItsOwn ? u"the reader ended on its own"_s
-                         : exitMs >= 0 ? u"all gone %1 ms after the close request"_s.arg(exitMs)
-                                       : u"still running %1 ms after the close request"_s.arg(kGoneWaitMs))
+                         : exitMs >= 0
+                         ? u"all gone %1 ms after the close request (%2 sent)"_s.arg(exitMs).arg(closeRequests)
+                         : u"still running %1 ms after the last of %2 close requests, the window %3"_s
+                                   .arg(kGoneWaitMs)
+                                   .arg(closeRequests)
+                                   .arg(ping.goneAt() >= 0 ? u"gone"_s : u"still there"_s))
                     .arg(shown)
                     .arg(firstAnswerMs)
-                    .arg(scheduleAfter.first - scheduleBefore.first)
-                    .arg(scheduleAfter.second - scheduleBefore.second)
+                    .arg(eventLoop.longestAwayMs())
+                    .arg(eventLoop.longestAwayWholeMs())
                     .arg(load);
     qInfo().noquote() << figures;
 
     QStringList failures;
     if (ping.pings() == 0)
         failures << u"no ping was answered"_s;
-    if (ping.longestMs() > kLongestGuiStallMs)
-        failures << u"the GUI thread was away %1 ms"_s.arg(ping.longestMs());
+    if (eventLoop.samples() == 0)
+        failures << u"the GUI thread could not be watched"_s;
+    if (eventLoop.longestAwayMs() > kLongestGuiStallMs)
+        failures << u"the GUI thread was away from its event loop %1 ms"_s.arg(eventLoop.longestAwayMs());
     if (tree.peakBytes() > kMostTreeBytes || tree.killedAtCeiling())
         failures << u"%1 MB resident"_s.arg(tree.peakBytes() >> 20);
     if (endedOnItsOwn)
