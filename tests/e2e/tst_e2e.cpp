@@ -1107,7 +1107,8 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
                     .arg(tree.processesSeen())
                     .arg(tree.peakBytes() >> 20)
                     .arg(tree.killedAtCeiling() ? u" (killed there)"_s : QString())
-                    .arg(endedOnItsOwn ? u"the reader ended on its own"_s
+                    .arg(tree.killedAtCeiling() ? u"killed at the memory ceiling, never asked to close"_s
+                         : endedOnItsOwn ? u"the reader ended on its own"_s
                          : exitMs >= 0
                          ? u"all gone %1 ms after the close request (%2 sent)"_s.arg(exitMs).arg(closeRequests)
                          : u"still running %1 ms after the last of %2 close requests, the window %3"_s
@@ -1132,7 +1133,7 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
         failures << u"%1 MB resident"_s.arg(tree.peakBytes() >> 20);
     if (endedOnItsOwn)
         failures << u"the reader ended on its own"_s;
-    else if (exitMs < 0 || exitMs > kExitMs)
+    else if (!tree.killedAtCeiling() && (exitMs < 0 || exitMs > kExitMs))
         failures << u"slow to end"_s;
     if (!drawnAsReference && !placeholder)
         failures << u"the page is drawn wrong"_s;
