@@ -76,9 +76,9 @@ constexpr auto kReferenceAddressSpace = "4294967296";
 /// How long the reader is watched with a hostile page in view when the page is not drawn sooner,
 /// and how long after it is drawn.
 constexpr int kHostileWatchMs = 20000;
+constexpr int kAfterDrawnMs = 1000;
 /// Pings the reader answers before the file is opened, so that its start is behind it.
 constexpr int kSettledPings = 10;
-constexpr int kAfterDrawnMs = 1000;
 /// How long the program gets to take its window away after one close request before it gets
 /// another (one is now and then lost without a window manager: see XProgram::close), and how long
 /// its processes are waited for before they are killed.
