@@ -92,7 +92,6 @@ void dialogOutput(const uint8_t *data, size_t size)
     case FilePick::Picked: {
         FUZZ_CHECK(exitCode == 0);
         FUZZ_CHECK(!pick.path.isEmpty());
-        FUZZ_CHECK(!pick.path.contains(u'\n'));
         // The path is exactly the bytes printed, less one final newline, UTF-8 or not: nothing is
         // added, dropped or rewritten on the way to the open call.
         const QByteArray opened = FileNameBytes::encode(pick.path);

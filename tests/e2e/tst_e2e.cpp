@@ -7,11 +7,15 @@
 // Run under an X server (the CTest entries start one with xvfb-run). The programs come from
 // SORIN_READER (the real host) and SORIN_E2E_HOST (the host with a chosen running platform).
 
+#include "tst_hostile_pdfs.h"
 #include "tst_pdf_fixtures.h"
 #include "pdf/pdf_texture.h"
 #include "themes/app_theme.h"
 #include "themes/light.h"
 #include "widgets/layout/page_fitting.h"
+#include "event_loop_watch.h"
+#include "process_tree_watch.h"
+#include "window_ping.h"
 #include "x_session.h"
 
 #include <QColor>
@@ -25,6 +29,7 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +59,35 @@ constexpr int kOutlineTolerance = 12;
 constexpr int kPaperTolerance = 24;
 /// White text and icons, whose glyphs are antialiased into their background.
 constexpr int kTextTolerance = 40;
+
+// What the reader promises whatever file it is given: the GUI thread never kept from its events
+// longer than this, the program and every process it starts together never resident in more
+// memory than this, and all of them gone this soon after the window is closed.
+constexpr qint64 kLongestGuiStallMs = 100;
+constexpr qint64 kMostTreeBytes = qint64(600) << 20;
+constexpr qint64 kExitMs = 1000;
+/// A hostile file is small: its weight is in what it asks of the renderer.
+constexpr qsizetype kMostHostileFileBytes = 210 * 1024;
+/// Past this the tree is killed, so that a runaway reader cannot take the machine's memory.
+constexpr qint64 kTreeCeilingBytes = qint64(3) << 30;
+/// How long `mutool draw` may take over a reference bitmap, in how much address space.
+constexpr int kReferenceTimeoutMs = 60000;
+constexpr auto kReferenceAddressSpace = "4294967296";
+/// How long the reader is watched with a hostile page in view when the page is not drawn sooner,
+/// and how long after it is drawn.
+constexpr int kHostileWatchMs = 20000;
+constexpr int kAfterDrawnMs = 1000;
+/// Pings the reader answers before the file is opened, so that its start is behind it.
+constexpr int kSettledPings = 10;
+/// How long the program gets to take its window away after one close request before it gets
+/// another (one is now and then lost without a window manager: see XProgram::close), and how long
+/// its processes are waited for before they are killed.
+constexpr int kCloseAnswerMs = 3000;
+constexpr int kCloseAttempts = 3;
+constexpr int kGoneWaitMs = 10000;
+/// Mean difference per colour channel between the reader's page and `mutool draw`'s bitmap of it
+/// that still counts as the same drawing (edges are smoothed and scaled differently).
+constexpr double kReferenceTolerance = 12;
 
 /// The colour of the square on page `page` (1-based): twelve hues, none near the theme's colours,
 /// white or the placeholder grey.
@@ -203,6 +237,49 @@ QString mixedPageShown(const QImage &shot, const QRect &body, int page, bool who
         return u"page %1 at %2,%3 %4x%5 is not whole"_s.arg(page).arg(box.x()).arg(box.y())
                 .arg(box.width()).arg(box.height());
     return {};
+}
+
+/// A file of the hostile table: its row name and how it is made.
+struct HostileFile
+{
+    const char *name;
+    QByteArray (*make)();
+};
+
+/// An ordinary page first, which shows what the watch reads of a reader that does nothing wrong.
+const HostileFile kHostileFiles[] = {
+        {"ordinary page", [] { return pdftest::colouredBook({hostilepdf::kPage}); }},
+        {"JPEG 2000 claiming 50000x50000", hostilepdf::hugeJpeg2000Pdf},
+        {"tiling pattern of 0.001 pt steps", hostilepdf::tinyTilePatternPdf},
+        {"JBIG2 page claiming 1000000x17000", hostilepdf::hugeJbig2PagePdf},
+        {"3 GB of spaces inflated twice", hostilepdf::spaceBombPdf},
+        {"10 million nested q", hostilepdf::deepSavePdf},
+        {"3 million path segments", hostilepdf::pathBombPdf},
+        {"annotation of 3 million path segments", hostilepdf::pathBombAnnotationPdf},
+        {"huge JPEG inline, in a pattern, a Type 3 glyph and an annotation", hostilepdf::hugeJpegFourWaysPdf},
+};
+
+/// The machine's load average over the last minute.
+QString loadAverage()
+{
+    QFile file(u"/proc/loadavg"_s);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').value(0))
+                                          : u"?"_s;
+}
+
+/// The mean difference per colour channel between `rect` of `shot` and `reference` (of that size).
+double meanDifference(const QImage &shot, const QRect &rect, const QImage &reference)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < rect.height(); ++y) {
+        for (int x = 0; x < rect.width(); ++x) {
+            const QRgb a = shot.pixel(rect.x() + x, rect.y() + y);
+            const QRgb b = reference.pixel(x, y);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                    + std::abs(qBlue(a) - qBlue(b));
+        }
+    }
+    return double(sum) / (3.0 * rect.width() * rect.height());
 }
 
 /// What a screenshot of the window should show, in the window's device pixels.
@@ -416,6 +493,9 @@ private Q_SLOTS:
     void heldKeyStopsWithTheKey_data();
     void heldKeyStopsWithTheKey();
     void zoomedTextIsSharp();
+    void fileNameWithANewlineOpens();
+    void hostileFileLeavesTheReaderResponsive_data();
+    void hostileFileLeavesTheReaderResponsive();
     void installedPackageReadsABook();
 
 private:
@@ -881,6 +961,183 @@ void TestEndToEnd::zoomedTextIsSharp()
                                      : u"the zoomed text's edge energy is %1, the library's at 4x %2"_s
                                                .arg(seen, 0, 'f', 0).arg(wanted, 0, 'f', 0);
     }());
+}
+
+// A book whose file name holds a newline opens from the file dialog like any other: the dialog
+// prints its one path, newline and all, and a newline at the end.
+void TestEndToEnd::fileNameWithANewlineOpens()
+{
+    const QString book = m_dir.filePath(u"two\nlines.pdf"_s);
+    QVERIFY(writeBook(book));
+    const Screen screen(1);
+    const QString started = startProgram(u"SORIN_READER"_s, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    SHOWS(screen.home(shot));
+    m_dialog->answer(book);
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    SHOWS(screen.singlePage(shot, 1));
+}
+
+void TestEndToEnd::hostileFileLeavesTheReaderResponsive_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(kHostileFiles)); ++i)
+        QTest::newRow(kHostileFiles[i].name) << i;
+}
+
+// A hostile file opened in the real reader, watched from outside: the GUI thread never stays
+// away from its event loop longer than the bound (EventLoopWatch, /proc, less its waits for a
+// processor), the reader and every process it starts stay within their memory together
+// (ProcessTreeWatch, /proc), the page ends up drawn as `mutool draw` draws it or as the
+// placeholder, and closing the window ends every one of those processes within a second. The
+// round trips of a window manager's pings (WindowPing) are printed beside them: they add the X
+// server's and the reader's event-reading thread's turns on the processor, which on a loaded
+// machine take longer than the bound by themselves. The figures are printed for every row,
+// failing or not.
+void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
+{
+    QFETCH(int, index);
+    const HostileFile &hostile = kHostileFiles[index];
+    const QString file = m_dir.filePath(u"hostile-%1.pdf"_s.arg(index));
+    const QByteArray bytes = hostile.make();
+    QVERIFY2(bytes.size() <= kMostHostileFileBytes,
+             qPrintable(u"the file is %1 bytes"_s.arg(bytes.size())));
+    QVERIFY(pdftest::writeFile(file, bytes));
+
+    // The rendering library's own drawing at one pixel per point, when it manages one within a
+    // minute and 4 GB of address space: otherwise the reader can only show the placeholder.
+    const QString referencePath = m_dir.filePath(u"hostile-%1.png"_s.arg(index));
+    QFile::remove(referencePath);
+    bool referenceDrawn = false;
+    const qint64 referenceStart = e2e::monotonicMs();
+    e2e::runTool(u"prlimit"_s, {u"--as="_s + QString::fromLatin1(kReferenceAddressSpace), u"mutool"_s,
+                                u"draw"_s, u"-q"_s, u"-r"_s, u"72"_s, u"-o"_s, referencePath, file, u"1"_s},
+                 &referenceDrawn, kReferenceTimeoutMs);
+    const qint64 referenceMs = e2e::monotonicMs() - referenceStart;
+    const QImage reference = referenceDrawn ? QImage(referencePath).convertToFormat(QImage::Format_RGB32)
+                                            : QImage();
+
+    const Screen screen(1);
+    const QString started = startProgram(u"SORIN_READER"_s, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    e2e::ProcessTreeWatch tree(m_program->processId(), kTreeCeilingBytes);
+    // The reader's own start is not the file's doing: the watch begins once the reader answers
+    // pings one after another.
+    qint64 firstAnswerMs = -1;
+    {
+        e2e::WindowPing starting(m_program->windowId().toUInt());
+        QVERIFY2(QTest::qWaitFor([&] { return starting.pings() >= kSettledPings; }, kTimeoutMs),
+                 "the reader does not answer pings");
+        starting.stopPinging();
+        firstAnswerMs = starting.longestMs();
+    }
+    e2e::WindowPing ping(m_program->windowId().toUInt());
+    e2e::EventLoopWatch eventLoop(m_program->processId());
+    m_dialog->answer(file);
+    QVERIFY(m_program->key(u"Return"_s));
+
+    QRect page(QPoint(), QSize(screen.px(hostilepdf::kPage.width()), screen.px(hostilepdf::kPage.height())));
+    page.moveCenter(screen.body().center());
+    const QRect inner = page.adjusted(3, 3, -3, -3);
+    const QImage innerReference = reference.isNull() || reference.size() != page.size()
+            ? QImage()
+            : reference.copy(inner.translated(-page.topLeft()));
+    bool drawnAsReference = false;
+    bool placeholder = false;
+    QString shown = u"no screenshot"_s;
+    const qint64 watchEnd = e2e::monotonicMs() + kHostileWatchMs;
+    while (e2e::monotonicMs() < watchEnd && m_program->isRunning() && !tree.killedAtCeiling()) {
+        const QImage image = shot();
+        if (!image.isNull()) {
+            const double grey = share(image, inner, [](QRgb c) {
+                return near(c, sorin::PdfTexture::kPlaceholderColor, 2);
+            });
+            const double difference = innerReference.isNull() ? -1 : meanDifference(image, inner, innerReference);
+            placeholder = grey > 0.99;
+            drawnAsReference = difference >= 0 && difference <= kReferenceTolerance;
+            shown = placeholder ? u"the placeholder"_s
+                    : drawnAsReference
+                    ? u"as mutool draws it (mean difference %1)"_s.arg(difference, 0, 'f', 1)
+                    : u"neither the placeholder (%1% of it) nor mutool's drawing (%2)"_s
+                              .arg(grey * 100, 0, 'f', 1)
+                              .arg(difference < 0 ? u"none"_s : u"mean difference %1"_s.arg(difference, 0, 'f', 1));
+        }
+        if (drawnAsReference) {
+            QTest::qWait(kAfterDrawnMs);
+            break;
+        }
+        QTest::qWait(200);
+    }
+    ping.stopPinging();
+    eventLoop.stop();
+    const QString load = loadAverage();
+    const bool endedOnItsOwn = !m_program->isRunning() && !tree.killedAtCeiling();
+
+    // The close request that took the window away is the last one sent before it went.
+    qint64 closeRequested = -1;
+    int closeRequests = 0;
+    for (int attempt = 0; attempt < kCloseAttempts && !tree.killedAtCeiling() && ping.goneAt() < 0
+         && m_program->isRunning();
+         ++attempt) {
+        const qint64 sent = e2e::monotonicMs();
+        if (!m_program->requestClose())
+            break;
+        closeRequested = sent;
+        ++closeRequests;
+        (void)QTest::qWaitFor([&] { return ping.goneAt() >= 0 || !m_program->isRunning(); }, kCloseAnswerMs);
+    }
+    const qint64 goneAt = tree.waitUntilGone(kGoneWaitMs);
+    if (goneAt < 0)
+        tree.killAll();
+    const qint64 exitMs = goneAt < 0 || closeRequested < 0 ? -1 : goneAt - closeRequested;
+
+    const QString figures =
+            u"%1: file %2 bytes; mutool draw %3 in %4 ms; GUI thread away from its event loop %15 ms "
+            "at most (%16 ms with its waits for a processor); pings answered %5, the longest after "
+            "%6 ms (%7 over %8 ms; before the file, %14 ms at most; load %17); peak memory of %9 "
+            "processes %10 MB%11; %12; page: %13"_s
+                    .arg(QString::fromLatin1(hostile.name))
+                    .arg(bytes.size())
+                    .arg(referenceDrawn ? u"drew it"_s : u"failed or ran out of time"_s)
+                    .arg(referenceMs)
+                    .arg(ping.pings())
+                    .arg(ping.longestMs())
+                    .arg(ping.slowerThan(kLongestGuiStallMs))
+                    .arg(kLongestGuiStallMs)
+                    .arg(tree.processesSeen())
+                    .arg(tree.peakBytes() >> 20)
+                    .arg(tree.killedAtCeiling() ? u" (killed there)"_s : QString())
+                    .arg(tree.killedAtCeiling() ? u"killed at the memory ceiling, never asked to close"_s
+                         : endedOnItsOwn ? u"the reader ended on its own"_s
+                         : exitMs >= 0
+                         ? u"all gone %1 ms after the close request (%2 sent)"_s.arg(exitMs).arg(closeRequests)
+                         : u"still running %1 ms after the last of %2 close requests, the window %3"_s
+                                   .arg(kGoneWaitMs)
+                                   .arg(closeRequests)
+                                   .arg(ping.goneAt() >= 0 ? u"gone"_s : u"still there"_s))
+                    .arg(shown)
+                    .arg(firstAnswerMs)
+                    .arg(eventLoop.longestAwayMs())
+                    .arg(eventLoop.longestAwayWholeMs())
+                    .arg(load);
+    qInfo().noquote() << figures;
+
+    QStringList failures;
+    if (ping.pings() == 0)
+        failures << u"no ping was answered"_s;
+    if (eventLoop.samples() == 0)
+        failures << u"the GUI thread could not be watched"_s;
+    if (eventLoop.longestAwayMs() > kLongestGuiStallMs)
+        failures << u"the GUI thread was away from its event loop %1 ms"_s.arg(eventLoop.longestAwayMs());
+    if (tree.peakBytes() > kMostTreeBytes || tree.killedAtCeiling())
+        failures << u"%1 MB resident"_s.arg(tree.peakBytes() >> 20);
+    if (endedOnItsOwn)
+        failures << u"the reader ended on its own"_s;
+    else if (!tree.killedAtCeiling() && (exitMs < 0 || exitMs > kExitMs))
+        failures << u"slow to end"_s;
+    if (!drawnAsReference && !placeholder)
+        failures << u"the page is drawn wrong"_s;
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u", "_s) + u" -- "_s + figures));
 }
 
 // The program as the Debian package installs it, in a Debian root of its own (made by

@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +32,13 @@ constexpr int kCloseAnswerMs = 2000;
 const QString kAnswerFile = u"answer"_s;
 const QString kRunsFile = u"runs"_s;
 } // namespace
+
+qint64 monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+}
 
 QByteArray runTool(const QString &program, const QStringList &arguments, bool *ok, int timeoutMs)
 {
@@ -216,7 +224,7 @@ QString XProgram::close()
     // while a later one closes the window. So the request is sent again, as a user presses close
     // again.
     for (int attempt = 0; attempt < kCloseAttempts; ++attempt) {
-        if (!sendCloseRequest())
+        if (!requestClose())
             return u"the close request could not be sent to the X display"_s;
         if (m_process.waitForFinished(kCloseAnswerMs))
             break;
@@ -231,7 +239,7 @@ QString XProgram::close()
     return {};
 }
 
-bool XProgram::sendCloseRequest()
+bool XProgram::requestClose()
 {
     // xdotool only destroys windows; a window manager asks the program through a client message.
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);

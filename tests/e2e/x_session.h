@@ -69,13 +69,17 @@ public:
     /// every few seconds until it does, and waits for the program to end; an empty answer means it ended with
     /// status 0, anything else says what went wrong.
     QString close();
+    /// Sends the window one close request, as a window manager's close button does; false when it
+    /// could not be sent.
+    bool requestClose();
+    /// The process id of the program, or 0 when it is not running.
+    qint64 processId() const { return m_process.processId(); }
 
     /// Output of the program so far (standard error and output), for failure messages.
     QString output();
 
 private:
     bool xdotool(const QStringList &arguments);
-    bool sendCloseRequest();
 
     QProcess m_process;
     QString m_window;
@@ -86,6 +90,9 @@ private:
 /// The newest visible window that `xdotool search` finds with `arguments` (e.g. {"--classname",
 /// "zenity"}) within `timeoutMs`; empty when none appeared.
 QString waitForWindow(const QStringList &arguments, int timeoutMs);
+
+/// A monotonic clock in milliseconds, shared by the watchers of a program.
+qint64 monotonicMs();
 
 /// Runs a helper tool to its end and returns its standard output; `ok` tells whether it exited 0.
 QByteArray runTool(const QString &program, const QStringList &arguments, bool *ok,

@@ -130,8 +130,13 @@ private Q_SLOTS:
         QTest::newRow("fails with a message") << u"zenity"_s << QByteArray("echo 'cannot open display' >&2; exit 5")
                                               << QString() << QString()
                                               << u"The file dialog failed (exit status 5): cannot open display"_s;
-        QTest::newRow("several lines") << u"zenity"_s << QByteArray("echo /a.pdf; echo /b.pdf") << QString() << QString()
-                                       << u"The file dialog returned more than one file."_s;
+        // The dialog chooses one file: a newline inside what it printed is part of that file's name.
+        QTest::newRow("newline inside the name") << u"zenity"_s << QByteArray("printf '/books/two\\nlines.pdf\\n'")
+                                                 << u"/books/two\nlines.pdf"_s << u"two\nlines.pdf"_s << QString();
+        QTest::newRow("name ending in a newline") << u"zenity"_s << QByteArray("printf '/books/end.pdf\\n\\n'")
+                                                  << u"/books/end.pdf\n"_s << u"end.pdf\n"_s << QString();
+        QTest::newRow("only the final newline") << u"zenity"_s << QByteArray("echo") << QString() << QString()
+                                                << u"The file dialog returned no file."_s;
         QTest::newRow("nothing printed but success") << u"zenity"_s << QByteArray("exit 0") << QString() << QString()
                                                      << u"The file dialog returned no file."_s;
         QTest::newRow("crash") << u"zenity"_s << QByteArray("kill -SEGV $$") << QString() << QString()

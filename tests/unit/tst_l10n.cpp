@@ -137,15 +137,14 @@ void TestL10n::fileDialogProblemsInEveryLanguage()
     QSet<QString> texts;
     for (const FileDialogProblem problem :
          {FileDialogProblem::Unavailable, FileDialogProblem::NoProgram, FileDialogProblem::NotStarted,
-          FileDialogProblem::Failed, FileDialogProblem::Stopped, FileDialogProblem::NoFile,
-          FileDialogProblem::SeveralFiles}) {
+          FileDialogProblem::Failed, FileDialogProblem::Stopped, FileDialogProblem::NoFile}) {
         const QString text = strings->fileDialogProblem(problem, 0, {});
         QVERIFY(!text.isEmpty());
         texts.insert(text);
         if (locale != u"en")
             QVERIFY(text != english->fileDialogProblem(problem, 0, {}));
     }
-    QCOMPARE(texts.size(), 7);
+    QCOMPARE(texts.size(), 6);
     const QString failed = strings->fileDialogProblem(FileDialogProblem::Failed, 5, u"cannot open display"_s);
     QVERIFY(failed.contains(u"5"_s) && failed.contains(u"cannot open display"_s));
     QVERIFY(strings->fileDialogProblem(FileDialogProblem::NotStarted, 0, u"No such file"_s).contains(u"No such file"_s));

@@ -8,6 +8,7 @@
 #include "pdf/pdf_bitmap_scaling.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/pdf_jpeg_scan.h"
+#include "tst_hostile_pdfs.h"
 #include "tst_jpeg_fixtures.h"
 #include "tst_pdf_fixtures.h"
 
@@ -18,7 +19,6 @@
 
 #include <pthread.h>
 #include <time.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <thread>
@@ -119,32 +119,6 @@ QByteArray scanPdf(const QByteArray &content, const QByteArray &picture, bool co
 {
     return picturePdf(content, {picture, colour ? "/DeviceRGB" : "/DeviceGray", kPictureSize,
                                 deflated ? "/FlateDecode" : "/DCTDecode"});
-}
-
-// `text` repeated `times` times, deflated (zlib format) without holding the whole of it.
-QByteArray deflateRepeated(const QByteArray &text, int times)
-{
-    constexpr int kPerChunk = 1 << 16;
-    const QByteArray chunk = text.repeated(kPerChunk);
-    z_stream z{};
-    deflateInit(&z, Z_BEST_SPEED);
-    QByteArray out;
-    char buffer[1 << 16];
-    for (int done = 0; done < times;) {
-        const int now = std::min(kPerChunk, times - done);
-        done += now;
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.constData()));
-        z.avail_in = uInt(now * text.size());
-        const int flush = done == times ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef *>(buffer);
-            z.avail_out = sizeof buffer;
-            deflate(&z, flush);
-            out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    return out;
 }
 
 // Processor time `thread` has used; 0 once it has ended.
@@ -604,7 +578,7 @@ void TestPdfScannedPages::cancelledRenderEnds_data()
     // can stop it), on a page that has a picture: the page is looked at before it is drawn.
     QTest::newRow("100 million q Q on a page with a picture")
             << picturePdf({}, {jpeg(quadrants(false))},
-                          {stream("/Filter /FlateDecode", deflateRepeated("q Q ", 100'000'000))},
+                          {stream("/Filter /FlateDecode", hostilepdf::deflateRepeated("q Q ", 100'000'000))},
                           "7 0 R");
 }
 

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void failureBeforeTheScreenIsShown_data();
     void failureBeforeTheScreenIsShown();
     void layoutMadeAheadFollowsThePlatform();
+    void nameShowsOnOneLine_data();
+    void nameShowsOnOneLine();
 
 private:
     /// A launcher whose screens are a plain item with the reader screen's book, document and
@@ -169,6 +171,27 @@ void TestReaderLauncher::layoutMadeAheadFollowsThePlatform()
     QTRY_COMPARE(shown.size(), 1);
     QVERIFY(shown.first().first().value<QQuickItem *>() != spread.data());
     QCOMPARE(scene.launcher->preparedScreen(true), spread.data());
+}
+
+void TestReaderLauncher::nameShowsOnOneLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << u"vol 1.pdf"_s << u"vol 1.pdf"_s;
+    QTest::newRow("newline inside") << u"two\nlines.pdf"_s << u"two lines.pdf"_s;
+    QTest::newRow("newline at the end") << u"end.pdf\n"_s << u"end.pdf "_s;
+    QTest::newRow("carriage return and Unicode separators")
+            << u"a\r\nb\u2028c\u2029d.pdf"_s << u"a  b c d.pdf"_s;
+}
+
+// A name with line breaks would take more than the top bar's one line and push the pages down.
+void TestReaderLauncher::nameShowsOnOneLine()
+{
+    QFETCH(QString, name);
+    ReaderBook book;
+    book.setBook(u"/books/"_s + name, name);
+    QTEST(book.name(), "shown");
+    QCOMPARE(book.path(), u"/books/"_s + name);
 }
 
 QTEST_MAIN(TestReaderLauncher)

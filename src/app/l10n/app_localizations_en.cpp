@@ -73,8 +73,6 @@ QString AppLocalizationsEn::fileDialogProblem(FileDialogProblem problem, int sta
         return u"The file dialog stopped unexpectedly."_s;
     case FileDialogProblem::NoFile:
         return u"The file dialog returned no file."_s;
-    case FileDialogProblem::SeveralFiles:
-        return u"The file dialog returned more than one file."_s;
     }
     return detail;
 }

@@ -73,8 +73,6 @@ QString AppLocalizationsJa::fileDialogProblem(FileDialogProblem problem, int sta
         return u"ファイルダイアログが予期せず終了しました。"_s;
     case FileDialogProblem::NoFile:
         return u"ファイルダイアログからファイルが返されませんでした。"_s;
-    case FileDialogProblem::SeveralFiles:
-        return u"ファイルダイアログから複数のファイルが返されました。"_s;
     }
     return detail;
 }

@@ -73,8 +73,6 @@ QString AppLocalizationsTh::fileDialogProblem(FileDialogProblem problem, int sta
         return u"หน้าต่างเลือกไฟล์หยุดทำงานโดยไม่คาดคิด"_s;
     case FileDialogProblem::NoFile:
         return u"หน้าต่างเลือกไฟล์ไม่ได้ส่งชื่อไฟล์กลับมา"_s;
-    case FileDialogProblem::SeveralFiles:
-        return u"หน้าต่างเลือกไฟล์ส่งไฟล์กลับมามากกว่าหนึ่งไฟล์"_s;
     }
     return detail;
 }

@@ -72,17 +72,13 @@ FilePick DialogProgramFileDialog::interpret(int exitCode, const QByteArray &outp
         pick.message = reason;
         return pick;
     }
-    // The path ends with one newline; anything else in it, spaces included, belongs to the path.
+    // The dialog chooses one file, so everything it printed is that one path but the newline it
+    // ends with: spaces and newlines inside a file's name belong to the path.
     if (text.endsWith(u'\n'))
         text.chop(1);
     if (text.isEmpty()) {
         pick.status = FilePick::Error;
         pick.problem = FileDialogProblem::NoFile;
-        return pick;
-    }
-    if (text.contains(u'\n')) {
-        pick.status = FilePick::Error;
-        pick.problem = FileDialogProblem::SeveralFiles;
         return pick;
     }
     pick.status = FilePick::Picked;

@@ -25,6 +25,7 @@ public:
     explicit ReaderBook(QObject *parent = nullptr);
 
     QString path() const { return m_path; }
+    /// The file's name as the top bar shows it: on one line, a line break in it shown as a space.
     QString name() const { return m_name; }
     /// Sets the file and its name together, so the screen never shows one book's name over another.
     void setBook(const QString &path, const QString &name);
