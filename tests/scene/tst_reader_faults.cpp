@@ -195,7 +195,8 @@ void TestReaderFaults::dialogProgram_data()
     QTest::newRow("path that does not exist") << QString() << QByteArray("echo /nowhere/at/all.pdf") << u"failure"_s << QString();
     QTest::newRow("a directory") << QString() << QByteArray("echo /") << u"failure"_s << QString();
     QTest::newRow("garbage") << QString() << QByteArray("printf '\\001\\033[2J\\377\\376 not a path \\b\\n'") << u"failure"_s << QString();
-    QTest::newRow("several lines") << QString() << QByteArray("echo /a.pdf; echo /b.pdf") << u"message"_s << QString();
+    // The dialog chooses one file: two lines are one name with a newline in it, here none that exists.
+    QTest::newRow("several lines") << QString() << QByteArray("echo /a.pdf; echo /b.pdf") << u"failure"_s << QString();
     QTest::newRow("crash") << QString() << QByteArray("kill -SEGV $$") << u"message"_s << QString();
     QTest::newRow("fails") << QString() << QByteArray("echo broken >&2; exit 3") << u"message"_s
                            << u"The file dialog failed (exit status 3): broken"_s;
