@@ -2,6 +2,7 @@
 #include "pdf/pdf_rasteriser.h"
 
 #include "pdf/pdf_bitmap_memory.h"
+#include "pdf/sandbox/pdf_render_children.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -51,6 +52,12 @@ PdfRasteriser::PdfRasteriser(QObject *parent) : QObject(parent), m_cache(kCacheB
     m_threads.setMaxThreadCount(kRenderThreads);
     m_threads.setStackSize(kRenderThreadStack);
     m_threads.setObjectName(u"PdfRenderThreads"_s);
+#if defined(Q_OS_LINUX)
+    // A child dies with the thread that started it (PR_SET_PDEATHSIG follows the thread): the
+    // render threads are kept for the service's lifetime.
+    m_threads.setExpiryTimeout(-1);
+    m_children = std::make_shared<PdfRenderChildren>();
+#endif
 }
 
 void PdfRasteriser::fitCacheToBitmap(QSize pixels)
@@ -73,6 +80,9 @@ void PdfRasteriser::reserveBitmapMemory()
 PdfRasteriser::~PdfRasteriser()
 {
     Q_EMIT closing();
+    // A render thread waiting on a child's render returns the moment its child is killed.
+    if (m_children)
+        m_children->endAll();
     m_threads.waitForDone();
 }
 

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+#include "sorin_app_export.h"
+
+#include <QString>
+
+#include <sys/types.h>
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace sorin {
+
+class PdfRenderChild;
+
+/// The render children of one rasteriser: starts them (the program sorin-render, found beside the
+/// reader), knows which run, and ends them all at once when the reader quits, so that no render
+/// thread waits for a render on the way out.
+///
+/// Its mutex guards the set of running children and whether it has ended; starting a program
+/// runs outside it. Shared by the rasteriser and the copies of documents in children.
+class SORIN_APP_EXPORT PdfRenderChildren : public std::enable_shared_from_this<PdfRenderChildren>
+{
+public:
+    /// The render child program: in the reader's libexec folder, beside the reader (the build
+    /// tree), or where the build put it (the tests and benchmarks, which run elsewhere). Empty
+    /// when there is none.
+    static QString programPath();
+
+    /// Starts a child; null, with `errorString`, when it cannot be started or endAll was called.
+    std::unique_ptr<PdfRenderChild> start(QString *errorString);
+    /// Kills every running child and refuses to start more: their readers' waits end at once.
+    void endAll();
+    /// How many children run.
+    int running() const;
+
+private:
+    friend class PdfRenderChild;
+    void forget(pid_t pid);
+
+    mutable std::mutex m_mutex; ///< guards the fields below
+    std::set<pid_t> m_running;
+    bool m_ended = false;
+};
+
+} // namespace sorin
