@@ -4,8 +4,10 @@
 // through it (driven from inside by the autopilot plugin), under strace. Afterwards the folders
 // are still empty, and the trace shows no file opened for writing, created, renamed or removed,
 // no socket but local ones, none of them connected, and no program started but the dialog
-// program, with its argument list and no shell. The book asks for a program to be launched and
-// for scripts to run when it opens; neither happens.
+// program, with its argument list and no shell, and the render children. Once a render child's
+// seccomp filter is in place, it opens nothing, makes no socket and writes only to its socket.
+// The book asks for a program to be launched and for scripts to run when it opens; neither
+// happens.
 
 #include "tst_pdf_fixtures.h"
 
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,6 +96,53 @@ QStringList programsStarted(const QStringList &trace)
     return started;
 }
 
+/// The process ids of the render children (`program`) in the trace, with their threads.
+QSet<QString> renderChildren(const QStringList &trace, const QString &program)
+{
+    static const QRegularExpression exec(u"^(\\d+) execve\\(\"([^\"]*)\",.*\\)\\s+=\\s+0"_s);
+    static const QRegularExpression thread(u"^(\\d+) .*clone.*\\)\\s+=\\s+(\\d+)$"_s);
+    QSet<QString> children;
+    for (const QString &line : trace) {
+        const auto started = exec.match(line);
+        if (started.hasMatch() && started.captured(2) == program)
+            children.insert(started.captured(1));
+        const auto made = thread.match(line);
+        if (made.hasMatch() && children.contains(made.captured(1)))
+            children.insert(made.captured(2));
+    }
+    return children;
+}
+
+/// What the processes and threads of `children` did, in the trace, after the child's seccomp
+/// filter was installed, that the filter is there to refuse: opening a path, making or
+/// connecting a socket, starting a program, or writing anywhere but to the socket it was given
+/// (descriptor 3, which the trace names a socket).
+QStringList renderChildBreaches(const QStringList &trace, const QSet<QString> &children)
+{
+    static const QRegularExpression filtered(u"^(\\d+) seccomp\\(SECCOMP_SET_MODE_FILTER, .*\\{len=\\d+.*\\)\\s+=\\s+0"_s);
+    static const QRegularExpression call(u"^(\\d+) (?:<\\.\\.\\. )?(\\w+)\\(?(.*)$"_s);
+    static const QRegularExpression writing(u"^(write|writev|pwrite64|pwritev|pwritev2|sendmsg|sendto|sendmmsg)$"_s);
+    static const QRegularExpression refused(u"^(open|openat|openat2|creat|socket|socketpair|connect|bind|execve|execveat)$"_s);
+    QStringList breaches;
+    bool walled = false;
+    for (const QString &line : trace) {
+        const auto match = call.match(line);
+        if (!match.hasMatch() || !children.contains(match.captured(1)))
+            continue;
+        if (filtered.match(line).hasMatch()) {
+            walled = true;
+            continue;
+        }
+        const QString name = match.captured(2);
+        if (!walled || line.contains(u" resumed>"_s))
+            continue;
+        if (refused.match(name).hasMatch()
+            || (writing.match(name).hasMatch() && !match.captured(3).startsWith(u"3<socket:"_s)))
+            breaches.append(line);
+    }
+    return breaches;
+}
+
 /// Five pages, each with a grey box; opening the book asks for a program to be launched and for
 /// a script to run (a document-level script and an open action), as hostile files do.
 QByteArray bookWithActions(const QString &launched)
@@ -148,6 +198,22 @@ void TestNoSideEffects::traceFilters()
     QCOMPARE(fileWrites(trace), QStringList({trace[1], trace[3], trace[4]}));
     QCOMPARE(networkUse(trace), QStringList({trace[6], trace[7]}));
     QCOMPARE(programsStarted(trace), QStringList({u"/usr/bin/zenity \"zenity\", \"--file-selection\""_s}));
+
+    // A render child (20) and its thread (21): what it does before its filter is its own start;
+    // after it, only its socket.
+    const QStringList child{
+            u"20 execve(\"/x/sorin-render\", [\"/x/sorin-render\", \"12\"], 0x0 /* 0 vars */) = 0"_s,
+            u"20 openat(AT_FDCWD, \"/lib/libc.so.6\", O_RDONLY|O_CLOEXEC) = 4</lib/libc.so.6>"_s,
+            u"20 seccomp(SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, {len=77, filter=0x5}) = 0"_s,
+            u"20 clone(child_stack=0x7f, flags=CLONE_VM|CLONE_THREAD) = 21"_s,
+            u"21 sendmsg(3<socket:[99]>, {msg_name=NULL}, MSG_NOSIGNAL) = 57"_s,
+            u"21 openat(AT_FDCWD, \"/etc/fonts/fonts.conf\", O_RDONLY) = -1 EACCES (Permission denied)"_s,
+            u"20 write(2</dev/pts/0>, \"x\", 1) = -1 EACCES (Permission denied)"_s,
+            u"22 openat(AT_FDCWD, \"/home/u/book.pdf\", O_RDONLY) = 5"_s,
+    };
+    const QSet<QString> children = renderChildren(child, u"/x/sorin-render"_s);
+    QCOMPARE(children, (QSet<QString>{u"20"_s, u"21"_s}));
+    QCOMPARE(renderChildBreaches(child, children), QStringList({child[5], child[6]}));
 }
 
 void TestNoSideEffects::readerLeavesNothingBehind()
@@ -194,9 +260,11 @@ void TestNoSideEffects::readerLeavesNothingBehind()
     QProcess reader;
     reader.setProcessEnvironment(env);
     reader.setWorkingDirectory(dir.filePath(u"sandbox/home"_s));
-    reader.start(strace, {u"-f"_s, u"-qq"_s, u"-s"_s, u"256"_s, u"-e"_s, u"trace=%file,%network,%process"_s, u"-e"_s,
-                          u"status=successful"_s, u"-o"_s, tracePath,
-                          QStringLiteral(SORIN_READER_PROGRAM)});
+    // Every call, refused ones too (a render child's filter refuses them), with the files and
+    // sockets behind descriptors named (-y).
+    reader.start(strace, {u"-f"_s, u"-qq"_s, u"-y"_s, u"-s"_s, u"256"_s, u"-e"_s,
+                          u"trace=%file,%network,%process,seccomp,write,writev,pwrite64,pwritev,pwritev2"_s,
+                          u"-o"_s, tracePath, QStringLiteral(SORIN_READER_PROGRAM)});
     QVERIFY2(reader.waitForStarted(), qPrintable(reader.errorString()));
     if (!reader.waitForFinished(kRunLimitMs)) {
         reader.kill();
@@ -217,13 +285,24 @@ void TestNoSideEffects::readerLeavesNothingBehind()
     QVERIFY2(trace.size() > 100, "the trace saw the program run");
     QVERIFY2(fileWrites(trace).isEmpty(), qPrintable(fileWrites(trace).join(u'\n')));
     QVERIFY2(networkUse(trace).isEmpty(), qPrintable(networkUse(trace).join(u'\n')));
-    // The reader itself, then the dialog program once, straight from its argument list.
+    // The reader itself, then the dialog program once, straight from its argument list, then
+    // its render children, one for each render thread, with the reader's process id only.
     const QString program = QStringLiteral(SORIN_READER_PROGRAM);
     const QString dialog = dir.filePath(u"bin/qarma"_s);
+    const QString renderProgram = QStringLiteral(SORIN_RENDER_PROGRAM);
     const QStringList started = programsStarted(trace);
-    QCOMPARE(started.size(), 2);
+    QVERIFY2(started.size() >= 3 && started.size() <= 4, qPrintable(started.join(u'\n')));
     QVERIFY2(started[0].startsWith(program + u' '), qPrintable(started[0]));
     QCOMPARE(started[1], u"%1 \"%1\", \"--file-selection\", \"--file-filter=PDF | *.pdf *.PDF\""_s.arg(dialog));
+    static const QRegularExpression childArguments(u"^\"[^\"]*\", \"\\d+\"$"_s);
+    for (const QString &child : started.mid(2)) {
+        QVERIFY2(child.startsWith(renderProgram + u' '), qPrintable(child));
+        QVERIFY2(childArguments.match(child.mid(renderProgram.size() + 1)).hasMatch(), qPrintable(child));
+    }
+    const QSet<QString> children = renderChildren(trace, renderProgram);
+    QVERIFY(children.size() > started.size() - 2);
+    QVERIFY2(renderChildBreaches(trace, children).isEmpty(),
+             qPrintable(renderChildBreaches(trace, children).join(u'\n')));
     QVERIFY(!QFileInfo::exists(launched + u".ran"_s));
 }
 

@@ -68,8 +68,7 @@ PdfChildDocument::PdfChildDocument(std::unique_ptr<PdfRenderChild> child, int ti
 PdfChildDocument::~PdfChildDocument() = default;
 
 std::unique_ptr<PdfChildDocument> PdfChildDocument::open(
-        const std::shared_ptr<PdfRenderChildren> &children, int fileFd, QString *errorString,
-        int timeLimitMs)
+        const std::shared_ptr<PdfRenderChildren> &children, int fileFd, QString *errorString)
 {
     QString error;
     auto child = children->start(&error);
@@ -78,7 +77,7 @@ std::unique_ptr<PdfChildDocument> PdfChildDocument::open(
             *errorString = error;
         return nullptr;
     }
-    std::unique_ptr<PdfChildDocument> document(new PdfChildDocument(std::move(child), timeLimitMs));
+    std::unique_ptr<PdfChildDocument> document(new PdfChildDocument(std::move(child), children->timeLimitMs()));
     Message::Request request;
     request.kind = Message::Kind::Open;
     const auto reply = document->exchange(request, fileFd, nullptr);

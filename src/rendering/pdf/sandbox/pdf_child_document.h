@@ -39,9 +39,9 @@ public:
     /// Starts a child and opens the document in it from `fileFd` (the reader's descriptor of the
     /// file, passed to the child; the reader keeps its own). Null, with `errorString`, when the
     /// child cannot start or the file cannot be opened as a PDF.
+    /// The child's time limit is the one `children` have now.
     static std::unique_ptr<PdfChildDocument> open(const std::shared_ptr<PdfRenderChildren> &children,
-                                                  int fileFd, QString *errorString,
-                                                  int timeLimitMs = kRenderTimeLimitMs);
+                                                  int fileFd, QString *errorString);
     ~PdfChildDocument() override;
 
     int pageCount() const override { return m_pageCount; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/sandbox/pdf_render_children.h"
 
+#include "pdf/sandbox/pdf_child_document.h"
 #include "pdf/sandbox/pdf_render_child.h"
 
 #include <QByteArray>
@@ -29,6 +30,8 @@ QString ownFolder()
 }
 
 } // namespace
+
+PdfRenderChildren::PdfRenderChildren() : m_timeLimitMs(PdfChildDocument::kRenderTimeLimitMs) { }
 
 QString PdfRenderChildren::programPath()
 {
@@ -116,10 +119,10 @@ void PdfRenderChildren::endAll()
         ::kill(pid, SIGKILL);
 }
 
-int PdfRenderChildren::running() const
+std::set<pid_t> PdfRenderChildren::processIds() const
 {
     std::lock_guard lock(m_mutex);
-    return int(m_running.size());
+    return m_running;
 }
 
 void PdfRenderChildren::forget(pid_t pid)

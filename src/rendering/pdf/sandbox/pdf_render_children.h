@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -24,6 +25,8 @@ class PdfRenderChild;
 class SORIN_APP_EXPORT PdfRenderChildren : public std::enable_shared_from_this<PdfRenderChildren>
 {
 public:
+    PdfRenderChildren();
+
     /// The render child program: in the reader's libexec folder, beside the reader (the build
     /// tree), or where the build put it (the tests and benchmarks, which run elsewhere). Empty
     /// when there is none.
@@ -33,8 +36,13 @@ public:
     std::unique_ptr<PdfRenderChild> start(QString *errorString);
     /// Kills every running child and refuses to start more: their readers' waits end at once.
     void endAll();
-    /// How many children run.
-    int running() const;
+    /// The process ids of the children that run.
+    std::set<pid_t> processIds() const;
+
+    /// The longest a render or reading in a child of these may take before the child is killed
+    /// (see PdfChildDocument::kRenderTimeLimitMs); for the copies opened from now on.
+    void setTimeLimitMs(int ms) { m_timeLimitMs = ms; }
+    int timeLimitMs() const { return m_timeLimitMs; }
 
 private:
     friend class PdfRenderChild;
@@ -43,6 +51,7 @@ private:
     mutable std::mutex m_mutex; ///< guards the fields below
     std::set<pid_t> m_running;
     bool m_ended = false;
+    std::atomic<int> m_timeLimitMs;
 };
 
 } // namespace sorin
