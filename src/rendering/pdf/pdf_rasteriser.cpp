@@ -46,7 +46,8 @@ void returnLargeBlocksToTheSystem()
 
 } // namespace
 
-PdfRasteriser::PdfRasteriser(QObject *parent) : QObject(parent), m_cache(kCacheBudgetBytes)
+PdfRasteriser::PdfRasteriser(QObject *parent, Isolation isolation)
+    : QObject(parent), m_cache(kCacheBudgetBytes)
 {
     returnLargeBlocksToTheSystem();
     m_threads.setMaxThreadCount(kRenderThreads);
@@ -56,7 +57,10 @@ PdfRasteriser::PdfRasteriser(QObject *parent) : QObject(parent), m_cache(kCacheB
     // A child dies with the thread that started it (PR_SET_PDEATHSIG follows the thread): the
     // render threads are kept for the service's lifetime.
     m_threads.setExpiryTimeout(-1);
-    m_children = std::make_shared<PdfRenderChildren>();
+    if (isolation == Isolation::ChildProcesses)
+        m_children = std::make_shared<PdfRenderChildren>();
+#else
+    Q_UNUSED(isolation);
 #endif
 }
 

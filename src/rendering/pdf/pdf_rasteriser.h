@@ -39,7 +39,16 @@ public:
     /// ... and no further.
     static constexpr qint64 kCacheCeilingBytes = qint64(512) << 20;
 
-    explicit PdfRasteriser(QObject *parent = nullptr);
+    /// Where documents are read and rendered.
+    enum class Isolation {
+        /// In render children where the platform has them (Linux), else in this process.
+        ChildProcesses,
+        /// In this process, on the render threads: for a test that watches the rendering
+        /// library's own failures from inside.
+        ThisProcess,
+    };
+
+    explicit PdfRasteriser(QObject *parent = nullptr, Isolation isolation = Isolation::ChildProcesses);
     ~PdfRasteriser() override;
 
     /// The service registered on `engine`, else the process-wide default.
