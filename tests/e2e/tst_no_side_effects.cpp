@@ -285,22 +285,24 @@ void TestNoSideEffects::readerLeavesNothingBehind()
     QVERIFY2(trace.size() > 100, "the trace saw the program run");
     QVERIFY2(fileWrites(trace).isEmpty(), qPrintable(fileWrites(trace).join(u'\n')));
     QVERIFY2(networkUse(trace).isEmpty(), qPrintable(networkUse(trace).join(u'\n')));
-    // The reader itself, then the dialog program once, straight from its argument list, then
-    // its render children, one for each render thread, with the reader's process id only.
+    // The reader itself, then the dialog program once, straight from its argument list; and its
+    // render children, one for each render thread (started while the home screen waits), with
+    // the reader's process id alone for an argument.
     const QString program = QStringLiteral(SORIN_READER_PROGRAM);
     const QString dialog = dir.filePath(u"bin/qarma"_s);
     const QString renderProgram = QStringLiteral(SORIN_RENDER_PROGRAM);
-    const QStringList started = programsStarted(trace);
-    QVERIFY2(started.size() >= 3 && started.size() <= 4, qPrintable(started.join(u'\n')));
+    QStringList started = programsStarted(trace);
+    static const QRegularExpression childArguments(u"^\"[^\"]*\", \"\\d+\"$"_s);
+    const QStringList renderers = started.filter(QRegularExpression(u"^"_s + QRegularExpression::escape(renderProgram) + u' '));
+    QCOMPARE(renderers.size(), 2);
+    for (const QString &child : renderers)
+        QVERIFY2(childArguments.match(child.mid(renderProgram.size() + 1)).hasMatch(), qPrintable(child));
+    started.removeIf([&](const QString &line) { return renderers.contains(line); });
+    QCOMPARE(started.size(), 2);
     QVERIFY2(started[0].startsWith(program + u' '), qPrintable(started[0]));
     QCOMPARE(started[1], u"%1 \"%1\", \"--file-selection\", \"--file-filter=PDF | *.pdf *.PDF\""_s.arg(dialog));
-    static const QRegularExpression childArguments(u"^\"[^\"]*\", \"\\d+\"$"_s);
-    for (const QString &child : started.mid(2)) {
-        QVERIFY2(child.startsWith(renderProgram + u' '), qPrintable(child));
-        QVERIFY2(childArguments.match(child.mid(renderProgram.size() + 1)).hasMatch(), qPrintable(child));
-    }
     const QSet<QString> children = renderChildren(trace, renderProgram);
-    QVERIFY(children.size() > started.size() - 2);
+    QVERIFY(children.size() > renderers.size()); // their threads too
     QVERIFY2(renderChildBreaches(trace, children).isEmpty(),
              qPrintable(renderChildBreaches(trace, children).join(u'\n')));
     QVERIFY(!QFileInfo::exists(launched + u".ran"_s));

@@ -35,7 +35,7 @@ public:
         Kind kind = Kind::Open;
         quint64 id = 0;
         int pageIndex = 0; ///< 0-based
-        QSize pixelSize; ///< of a render
+        QSize pixelSize{0, 0}; ///< of a render
         QRect region; ///< of a render; null: the whole page
         bool antialias = false;
         QImage::Format format = QImage::Format_Invalid;
@@ -57,8 +57,8 @@ public:
         Status status = Status::Done;
         int pageCount = 0; ///< of an opened document
         bool needsPageTree = false; ///< of an opened document, or one that read its tree
-        QSizeF pageSize; ///< of a page size read
-        QSize imageSize; ///< of a bitmap; empty: none
+        QSizeF pageSize{0, 0}; ///< of a page size read
+        QSize imageSize{0, 0}; ///< of a bitmap; empty: none
         qint64 bytesPerLine = 0;
         QImage::Format format = QImage::Format_Invalid;
         QString error;

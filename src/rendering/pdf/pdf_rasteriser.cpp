@@ -81,6 +81,12 @@ void PdfRasteriser::reserveBitmapMemory()
         m_threads.start([] { PdfBitmapMemory::reserve(PdfBitmapMemory::kReserveBytes); });
 }
 
+void PdfRasteriser::prepareRenderChildren()
+{
+    if (m_children)
+        m_threads.start([children = m_children] { children->prepare(kRenderThreads); });
+}
+
 PdfRasteriser::~PdfRasteriser()
 {
     Q_EMIT closing();

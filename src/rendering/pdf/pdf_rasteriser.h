@@ -69,6 +69,10 @@ public:
     /// Faults memory in for the next book's first bitmaps (PdfBitmapMemory::reserve), on a render
     /// thread: for the interface to call while it waits for a book to be picked.
     void reserveBitmapMemory();
+    /// Starts the render children for the next book ahead (one per render thread), on a render
+    /// thread: for the interface to call while it waits for a book to be picked, so that opening
+    /// it does not wait for the child program to start.
+    void prepareRenderChildren();
 
 Q_SIGNALS:
     /// The service is going away: every render queue stops its work now, and the render children

@@ -17,6 +17,18 @@ PdfRenderChild::~PdfRenderChild()
     ::close(m_socket);
 }
 
+bool PdfRenderChild::isRunning()
+{
+    if (m_reaped)
+        return false;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_children->forget(m_pid);
+        m_reaped = true;
+    }
+    return !m_reaped;
+}
+
 void PdfRenderChild::kill()
 {
     if (m_reaped)

@@ -26,6 +26,8 @@ public:
     int socket() const { return m_socket; }
     /// Kills the child now; its socket then reads as closed.
     void kill();
+    /// Whether the child still runs (one that has ended is reaped).
+    bool isRunning();
 
 private:
     std::shared_ptr<PdfRenderChildren> m_children;

@@ -33,6 +33,8 @@ QString ownFolder()
 
 PdfRenderChildren::PdfRenderChildren() : m_timeLimitMs(PdfChildDocument::kRenderTimeLimitMs) { }
 
+PdfRenderChildren::~PdfRenderChildren() = default;
+
 QString PdfRenderChildren::programPath()
 {
     static const QString path = [] {
@@ -52,6 +54,43 @@ QString PdfRenderChildren::programPath()
 }
 
 std::unique_ptr<PdfRenderChild> PdfRenderChildren::start(QString *errorString)
+{
+    for (;;) {
+        std::unique_ptr<PdfRenderChild> prepared;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_prepared.empty())
+                break;
+            prepared = std::move(m_prepared.back());
+            m_prepared.pop_back();
+        }
+        // One that has died meanwhile is reaped here, outside the lock, and the next is tried.
+        if (prepared->isRunning())
+            return prepared;
+    }
+    return spawn(errorString);
+}
+
+void PdfRenderChildren::prepare(int count)
+{
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_ended || int(m_prepared.size()) >= count)
+                return;
+        }
+        QString error;
+        std::unique_ptr<PdfRenderChild> child = spawn(&error);
+        if (!child)
+            return;
+        std::lock_guard lock(m_mutex);
+        if (m_ended)
+            return; // `child`, made before the lock, is killed after it is let go
+        m_prepared.push_back(std::move(child));
+    }
+}
+
+std::unique_ptr<PdfRenderChild> PdfRenderChildren::spawn(QString *errorString)
 {
     const QByteArray program = programPath().toLocal8Bit();
     {
@@ -113,10 +152,15 @@ std::unique_ptr<PdfRenderChild> PdfRenderChildren::start(QString *errorString)
 
 void PdfRenderChildren::endAll()
 {
-    std::lock_guard lock(m_mutex);
-    m_ended = true;
-    for (pid_t pid : m_running)
-        ::kill(pid, SIGKILL);
+    std::vector<std::unique_ptr<PdfRenderChild>> prepared;
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        for (pid_t pid : m_running)
+            ::kill(pid, SIGKILL);
+        prepared.swap(m_prepared);
+    }
+    // `prepared` is reaped here, outside the lock (each forgets itself under it).
 }
 
 std::set<pid_t> PdfRenderChildren::processIds() const

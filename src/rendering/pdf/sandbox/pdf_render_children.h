@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace sorin {
 
@@ -26,14 +27,20 @@ class SORIN_APP_EXPORT PdfRenderChildren : public std::enable_shared_from_this<P
 {
 public:
     PdfRenderChildren();
+    ~PdfRenderChildren();
 
     /// The render child program: in the reader's libexec folder, beside the reader (the build
     /// tree), or where the build put it (the tests and benchmarks, which run elsewhere). Empty
     /// when there is none.
     static QString programPath();
 
-    /// Starts a child; null, with `errorString`, when it cannot be started or endAll was called.
+    /// A child: one started ahead (prepare) when there is one, else one started now (starting the
+    /// program and its libraries takes a good part of a page's render). Null, with `errorString`,
+    /// when it cannot be started or endAll was called.
     std::unique_ptr<PdfRenderChild> start(QString *errorString);
+    /// Starts children ahead until `count` wait for a document: for a render thread to call while
+    /// the reader waits for a book to be picked.
+    void prepare(int count);
     /// Kills every running child and refuses to start more: their readers' waits end at once.
     void endAll();
     /// The process ids of the children that run.
@@ -47,9 +54,11 @@ public:
 private:
     friend class PdfRenderChild;
     void forget(pid_t pid);
+    std::unique_ptr<PdfRenderChild> spawn(QString *errorString);
 
     mutable std::mutex m_mutex; ///< guards the fields below
     std::set<pid_t> m_running;
+    std::vector<std::unique_ptr<PdfRenderChild>> m_prepared; ///< started ahead, without a document
     bool m_ended = false;
     std::atomic<int> m_timeLimitMs;
 };
