@@ -26,16 +26,17 @@ constexpr QSize kBitmap(400, 566);
 /// Long enough for any render here, under the sanitizer too.
 constexpr int kRenderWaitMs = 60000;
 
-/// A two-page document: page 1 fills its whole box `fills` times (slow in proportion), page 2 is
-/// plain.
+/// A three-page document: page 1 fills its whole box `fills` times (slow in proportion), pages 2
+/// and 3 are plain.
 QByteArray slowFirstPagePdf(int fills)
 {
     // A zlib stream, as FlateDecode takes it: qCompress's output without its length prefix.
     const QByteArray content = qCompress(QByteArray("0.5 g 0 0 595 842 re f\n").repeated(fills), 1).mid(4);
     return pdftest::handWrittenPdf(
             {"<< /Type /Catalog /Pages 2 0 R >>",
-             "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R >>",
+             "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
              "<< /Length " + QByteArray::number(content.size()) + " /Filter /FlateDecode >>\nstream\n"
                      + content + "\nendstream"});
@@ -104,19 +105,22 @@ private Q_SLOTS:
         QVERIFY(queue);
         QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
         QObject view;
-        queue->setFocusPage(1);
-        queue->request(page(1), &view);
-        queue->request(page(2), &view);
-        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 2, kRenderWaitMs);
-        // Page 2 drew in the other child while page 1's ran; page 1, tried once more in a new
-        // child, overran again and failed for good.
-        const QImage second = rendered.at(0).at(1).value<QImage>();
-        QCOMPARE(rendered.at(0).at(0).value<PdfRenderRequest>(), page(2));
-        QCOMPARE(second.size(), kBitmap);
-        QCOMPARE(rendered.at(1).at(0).value<PdfRenderRequest>(), page(1));
-        QVERIFY(rendered.at(1).at(1).value<QImage>().isNull());
+        // Page 2 in view renders first, alone; then its neighbours, one in each child.
+        queue->setFocusPage(2);
+        for (int number : {2, 1, 3})
+            queue->request(page(number), &view);
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 3, kRenderWaitMs);
+        QList<int> order;
+        for (const QList<QVariant> &result : std::as_const(rendered))
+            order.append(result.at(0).value<PdfRenderRequest>().pageNumber);
+        // Page 3 drew in the other child while page 1's render ran; page 1, tried once more in a
+        // new child, overran again and failed for good.
+        QCOMPARE(order, (QList<int>{2, 3, 1}));
+        QCOMPARE(rendered.at(0).at(1).value<QImage>().size(), kBitmap);
+        QCOMPARE(rendered.at(1).at(1).value<QImage>().size(), kBitmap);
+        QVERIFY(rendered.at(2).at(1).value<QImage>().isNull());
         QVERIFY(queue->hasFailed(page(1)));
-        QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 3);
+        QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 4);
     }
 
     // With no time limit to end it, a render of the endless page holds its thread until the

@@ -80,7 +80,7 @@ private Q_SLOTS:
         QTest::newRow("whole page") << render(QSize(842, 1191));
         QTest::newRow("largest whole page") << render(QSize(8192, 4096), QRect(), QImage::Format_RGB32);
         QTest::newRow("part of a zoomed page")
-                << render(QSize(20000, 28000), QRect(12000, 100, 8192, 8192), QImage::Format_Grayscale8);
+                << render(QSize(20000, 28000), QRect(11000, 100, 8192, 8192), QImage::Format_Grayscale8);
     }
     void requestsRoundTrip()
     {
