@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -41,6 +42,31 @@ QStringList entriesUnder(const QString &dir)
     while (it.hasNext())
         found.append(it.next());
     return found;
+}
+
+/// The trace with each call that strace split (another thread's call came between its start and
+/// its result: "PID call(args <unfinished ...>" ... "PID <... call resumed>rest") made one line again.
+QStringList joinedCalls(const QStringList &trace)
+{
+    static const QRegularExpression unfinished(u"^(\\d+) (.*) <unfinished \\.\\.\\.>$"_s);
+    static const QRegularExpression resumed(u"^(\\d+) <\\.\\.\\. \\w+ resumed>(.*)$"_s);
+    QStringList joined;
+    QHash<QString, qsizetype> open; // pid -> the index of its unfinished call in `joined`
+    for (const QString &line : trace) {
+        const auto started = unfinished.match(line);
+        if (started.hasMatch()) {
+            open.insert(started.captured(1), joined.size());
+            joined.append(started.captured(1) + u' ' + started.captured(2));
+            continue;
+        }
+        const auto finished = resumed.match(line);
+        if (finished.hasMatch() && open.contains(finished.captured(1))) {
+            joined[open.take(finished.captured(1))] += finished.captured(2);
+            continue;
+        }
+        joined.append(line);
+    }
+    return joined;
 }
 
 /// Calls in the trace that change the file system, other than in /dev (the terminal, /dev/null).
@@ -123,19 +149,24 @@ QStringList renderChildBreaches(const QStringList &trace, const QSet<QString> &c
     static const QRegularExpression call(u"^(\\d+) (?:<\\.\\.\\. )?(\\w+)\\(?(.*)$"_s);
     static const QRegularExpression writing(u"^(write|writev|pwrite64|pwritev|pwritev2|sendmsg|sendto|sendmmsg)$"_s);
     static const QRegularExpression refused(u"^(open|openat|openat2|creat|socket|socketpair|connect|bind|execve|execveat)$"_s);
+    static const QRegularExpression thread(u"^(\\d+) .*clone.*\\)\\s+=\\s+(\\d+)$"_s);
     QStringList breaches;
-    bool walled = false;
+    QSet<QString> walled; // children with their filter in place, and the threads they made since
     for (const QString &line : trace) {
         const auto match = call.match(line);
         if (!match.hasMatch() || !children.contains(match.captured(1)))
             continue;
+        const QString pid = match.captured(1);
         if (filtered.match(line).hasMatch()) {
-            walled = true;
+            walled.insert(pid);
             continue;
         }
-        const QString name = match.captured(2);
-        if (!walled || line.contains(u" resumed>"_s))
+        if (!walled.contains(pid) || line.contains(u" resumed>"_s))
             continue;
+        const auto made = thread.match(line);
+        if (made.hasMatch())
+            walled.insert(made.captured(2));
+        const QString name = match.captured(2);
         if (refused.match(name).hasMatch()
             || (writing.match(name).hasMatch() && !match.captured(3).startsWith(u"3<socket:"_s)))
             breaches.append(line);
@@ -198,6 +229,13 @@ void TestNoSideEffects::traceFilters()
     QCOMPARE(fileWrites(trace), QStringList({trace[1], trace[3], trace[4]}));
     QCOMPARE(networkUse(trace), QStringList({trace[6], trace[7]}));
     QCOMPARE(programsStarted(trace), QStringList({u"/usr/bin/zenity \"zenity\", \"--file-selection\""_s}));
+    // A call split by another thread's is read whole.
+    const QStringList split{
+            u"30 execve(\"/x/sorin-render\", [\"/x/sorin-render\", \"12\"], 0x0 /* 0 vars */ <unfinished ...>"_s,
+            u"12 futex(0x7f, FUTEX_WAKE_PRIVATE, 1) = 0"_s,
+            u"30 <... execve resumed>) = 0"_s,
+    };
+    QCOMPARE(programsStarted(joinedCalls(split)), QStringList({u"/x/sorin-render \"/x/sorin-render\", \"12\""_s}));
 
     // A render child (20) and its thread (21): what it does before its filter is its own start;
     // after it, only its socket.
@@ -210,9 +248,11 @@ void TestNoSideEffects::traceFilters()
             u"21 openat(AT_FDCWD, \"/etc/fonts/fonts.conf\", O_RDONLY) = -1 EACCES (Permission denied)"_s,
             u"20 write(2</dev/pts/0>, \"x\", 1) = -1 EACCES (Permission denied)"_s,
             u"22 openat(AT_FDCWD, \"/home/u/book.pdf\", O_RDONLY) = 5"_s,
+            u"23 execve(\"/x/sorin-render\", [\"/x/sorin-render\", \"12\"], 0x0 /* 0 vars */) = 0"_s,
+            u"23 openat(AT_FDCWD, \"/lib/libc.so.6\", O_RDONLY|O_CLOEXEC) = 4</lib/libc.so.6>"_s,
     };
     const QSet<QString> children = renderChildren(child, u"/x/sorin-render"_s);
-    QCOMPARE(children, (QSet<QString>{u"20"_s, u"21"_s}));
+    QCOMPARE(children, (QSet<QString>{u"20"_s, u"21"_s, u"23"_s}));
     QCOMPARE(renderChildBreaches(child, children), QStringList({child[5], child[6]}));
 }
 
@@ -281,20 +321,20 @@ void TestNoSideEffects::readerLeavesNothingBehind()
 
     QFile traceFile(tracePath);
     QVERIFY(traceFile.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList trace = QString::fromUtf8(traceFile.readAll()).split(u'\n');
+    const QStringList trace = joinedCalls(QString::fromUtf8(traceFile.readAll()).split(u'\n'));
     QVERIFY2(trace.size() > 100, "the trace saw the program run");
     QVERIFY2(fileWrites(trace).isEmpty(), qPrintable(fileWrites(trace).join(u'\n')));
     QVERIFY2(networkUse(trace).isEmpty(), qPrintable(networkUse(trace).join(u'\n')));
     // The reader itself, then the dialog program once, straight from its argument list; and its
-    // render children, one for each render thread (started while the home screen waits), with
-    // the reader's process id alone for an argument.
+    // render children, two each time the home screen waits for a book (here: before the book and
+    // after it), with the reader's process id alone for an argument.
     const QString program = QStringLiteral(SORIN_READER_PROGRAM);
     const QString dialog = dir.filePath(u"bin/qarma"_s);
     const QString renderProgram = QStringLiteral(SORIN_RENDER_PROGRAM);
     QStringList started = programsStarted(trace);
     static const QRegularExpression childArguments(u"^\"[^\"]*\", \"\\d+\"$"_s);
     const QStringList renderers = started.filter(QRegularExpression(u"^"_s + QRegularExpression::escape(renderProgram) + u' '));
-    QCOMPARE(renderers.size(), 2);
+    QVERIFY2(renderers.size() >= 2 && renderers.size() <= 4, qPrintable(renderers.join(u'\n')));
     for (const QString &child : renderers)
         QVERIFY2(childArguments.match(child.mid(renderProgram.size() + 1)).hasMatch(), qPrintable(child));
     started.removeIf([&](const QString &line) { return renderers.contains(line); });
