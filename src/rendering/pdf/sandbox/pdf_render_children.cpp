@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -130,8 +132,19 @@ std::unique_ptr<PdfRenderChild> PdfRenderChildren::spawn(QString *errorString)
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    char *const environment[] = {nullptr};
-    const int failed = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv, environment);
+    // Nothing of the reader's environment but the sanitizers' options (in a sanitized build, so
+    // that a finding in a child stops it as it would stop the reader).
+    QByteArrayList kept;
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char *value = std::getenv(name))
+            kept.append(QByteArray(name) + '=' + value);
+    }
+    std::vector<char *> environment;
+    for (QByteArray &entry : kept)
+        environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    const int failed = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv,
+                                     environment.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(ends[1]);
