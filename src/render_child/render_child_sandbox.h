@@ -18,9 +18,10 @@ public:
     /// The socket to the reader: the only descriptor the child writes to.
     static constexpr int kSocket = 3;
     /// The data memory a child may take (RLIMIT_DATA): the rendering library's structures and
-    /// decoded pictures. The largest ordinary page needs well under half (a 600 dpi scan of a
-    /// spread decodes to about 45 MB, and the rendering library's store is bounded at 16 MB); two
-    /// children stay within 400 MB however hostile the file, the reader's own memory aside.
+    /// decoded pictures; bitmaps, in shared memory, are not counted. A child's data stayed at
+    /// 51 to 56 MB rendering the benchmark books' scans, spreads and text pages, parts of them
+    /// zoomed to 8192 pixels a side included: this leaves over three times that, and two
+    /// children hold under 400 MB of data however hostile the file.
     static constexpr long long kDataLimitBytes = 192ll << 20;
     /// The scheduling priority a child runs at (nice): below the reader's interface.
     static constexpr int kNiceness = 5;

@@ -26,12 +26,12 @@ class PdfRenderChildren;
 class SORIN_APP_EXPORT PdfChildDocument : public PdfDocumentCopy
 {
 public:
-    /// The longest a render or a reading may take. The slowest legitimate work, the part in view
-    /// of a page zoomed 4x on a dense screen (8192 pixels a side) of the heaviest page of the test
-    /// corpus, takes well under two seconds on the machines the reader is built for; past five,
-    /// the page is one the reader would wait on for ever, and a child working on it holds one of
-    /// the two render threads.
-    static constexpr int kRenderTimeLimitMs = 5000;
+    /// The longest a render or a reading may take. A page in view renders in tens of
+    /// milliseconds; the largest bitmap a view can ask for, a part of a zoomed page 8192 pixels a
+    /// side converted for the software renderer, took 4.7 s in a child on a loaded two-core
+    /// machine (2.4 s without the conversion). Ten seconds is twice that: past it, the page is one
+    /// the reader would wait on for ever, while its child holds one of the two render threads.
+    static constexpr int kRenderTimeLimitMs = 10000;
     /// How long a render asked to stop may take to stop before its child is killed: the
     /// rendering library looks at its stop flag often, but some decoders do not look at all.
     static constexpr int kCancelGraceMs = 200;
