@@ -126,18 +126,24 @@ std::optional<RenderChildMessage::Reply> PdfChildDocument::exchange(
             PacketSocket::send(socket, Message::encode(stop));
             stopAskedAt = now;
         }
-        const qint64 deadline = stopAskedAt >= 0 ? std::min<qint64>(m_timeLimitMs, stopAskedAt + kCancelGraceMs)
-                                                 : m_timeLimitMs;
+        const qint64 deadline = stopAskedAt >= 0
+                ? std::min<qint64>(m_timeLimitMs, stopAskedAt + kCancelGraceMs)
+                : m_timeLimitMs;
         if (now >= deadline) {
             // Overran: the child is killed, and with it whatever the rendering library was doing.
             loseChild();
             return std::nullopt;
         }
-        const int wait = int(std::min<qint64>(deadline - now, cookie && stopAskedAt < 0 ? kStopCheckMs : deadline - now));
-        if (!PacketSocket::waitReadable(socket, wait))
+        // Until the deadline; while a stop may still be asked for, a look at the cookie at least
+        // every kStopCheckMs.
+        qint64 wait = deadline - now;
+        if (cookie && stopAskedAt < 0)
+            wait = std::min<qint64>(wait, kStopCheckMs);
+        if (!PacketSocket::waitReadable(socket, int(wait)))
             continue;
         int fd = -1;
-        const auto packet = PacketSocket::receive(socket, Message::kMaxPacketBytes, bitmapFd ? &fd : nullptr);
+        const auto packet =
+                PacketSocket::receive(socket, Message::kMaxPacketBytes, bitmapFd ? &fd : nullptr);
         const auto reply = packet ? Message::parseReply(*packet) : std::nullopt;
         if (!reply || reply->id != request.id) {
             // The child ended (it crashed, or was killed as the reader quits), or it answers
