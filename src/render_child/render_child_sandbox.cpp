@@ -60,7 +60,7 @@ bool RenderChildSandbox::enter(int readerPid)
 #ifdef SORIN_CHILD_SANITIZED
     // The address sanitizer maps terabytes of shadow memory as private data: no data limit can
     // hold under it, so the sanitized build runs its children without one, and says so.
-    std::fprintf(stderr, "sorin-render: sanitized build: no data limit\n");
+    std::fprintf(stderr, "sorin-render: sanitized build: no data limit, writes not filtered\n");
 #else
     const rlimit data{rlim_t(kDataLimitBytes), rlim_t(kDataLimitBytes)};
     if (::setrlimit(RLIMIT_DATA, &data) != 0)
@@ -107,16 +107,13 @@ bool RenderChildSandbox::installFilter()
     // clone3's flags lie in memory the filter cannot read: refused as unknown, the C library
     // falls back to clone for its threads.
     ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
-    // Writes go to the socket only (in the sanitized build also to standard error, for its
-    // reports; standard input and output are /dev/null).
-#ifdef SORIN_CHILD_SANITIZED
-    const scmp_arg_cmp otherDescriptor = SCMP_A0(SCMP_CMP_GT, kSocket);
-#else
-    const scmp_arg_cmp otherDescriptor = SCMP_A0(SCMP_CMP_NE, kSocket);
-#endif
+    // Writes go to the socket only. Not in the sanitized build: the sanitizer finds out whether
+    // memory can be read by writing it into a pipe of its own, and reports on standard error.
+#ifndef SORIN_CHILD_SANITIZED
     for (int call : {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(pwrite64), SCMP_SYS(pwritev),
                      SCMP_SYS(pwritev2), SCMP_SYS(sendmsg), SCMP_SYS(sendto), SCMP_SYS(sendmmsg)})
-        add(call, 1, otherDescriptor);
+        add(call, 1, SCMP_A0(SCMP_CMP_NE, kSocket));
+#endif
     ok = ok && seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
     if (ok && seccomp_load(filter) != 0)
         ok = false;

@@ -11,7 +11,9 @@ namespace sorin {
 /// limited (bitmaps, in shared memory of the size the reader asked for, are not counted); and a
 /// seccomp filter refuses opening files, sockets and connections, starting programs, processes
 /// other than threads, and writing anywhere but to its socket. Refused calls fail with EACCES
-/// rather than killing the child, so that the rendering library reports a failure.
+/// rather than killing the child, so that the rendering library reports a failure. The sanitized
+/// build (SORIN_SANITIZE) has no data limit and leaves writes open, for the sanitizer's own
+/// needs, and says so on standard error.
 class RenderChildSandbox
 {
 public:

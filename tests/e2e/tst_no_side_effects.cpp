@@ -167,8 +167,12 @@ QStringList renderChildBreaches(const QStringList &trace, const QSet<QString> &c
         if (made.hasMatch())
             walled.insert(made.captured(2));
         const QString name = match.captured(2);
+        // A pipe the child made behind its walls reaches nobody but itself (the sanitized
+        // build's sanitizer probes memory through one).
+        const QString target = match.captured(3);
         if (refused.match(name).hasMatch()
-            || (writing.match(name).hasMatch() && !match.captured(3).startsWith(u"3<socket:"_s)))
+            || (writing.match(name).hasMatch() && !target.startsWith(u"3<socket:"_s)
+                && !target.contains(QRegularExpression(u"^\\d+<pipe:"_s))))
             breaches.append(line);
     }
     return breaches;
