@@ -52,6 +52,7 @@ QByteArray withField(QByteArray packet, int offset, quint32 value)
 // 40, antialias 40, format 41.
 constexpr int kRequestKind = 0;
 constexpr int kRequestPage = 12;
+constexpr int kRequestRegionX = 24;
 constexpr int kRequestAntialias = 40;
 constexpr int kRequestFormat = 41;
 // Of the reply's: status 8, error length 53.
@@ -112,8 +113,10 @@ private Q_SLOTS:
                 << Message::encode(render(QSize(1000, 1000), QRect(900, 0, 200, 100)));
         QTest::newRow("region at a negative place")
                 << Message::encode(render(QSize(1000, 1000), QRect(-1, 0, 200, 100)));
-        QTest::newRow("region past the int range")
-                << Message::encode(render(QSize(100000, 1000), QRect(2147483000, 0, 8000, 100)));
+        // Written field by field: no QRect holds a region whose right edge passes the int range.
+        const QByteArray zoomed = Message::encode(render(QSize(100000, 1000), QRect(0, 0, 8000, 100)));
+        QVERIFY(Message::parseRequest(zoomed));
+        QTest::newRow("region past the int range") << withField(zoomed, kRequestRegionX, 2147483000);
         QTest::newRow("region larger than a bitmap")
                 << Message::encode(render(QSize(20000, 20000), QRect(0, 0, 8193, 100)));
         QTest::newRow("zoomed page past its limit")

@@ -69,24 +69,24 @@ bool isBoolean(quint8 value)
     return value <= 1;
 }
 
-/// Whether a render of `pixelSize`, of `region` of it, is one the reader could ask for: a whole
-/// page within the bitmap limits, or a part of a zoomed page no larger than a bitmap's side.
-bool isRenderable(QSize pixelSize, QRect region)
+/// Whether a render of a `width` x `height` bitmap, of the region at (`x`, `y`) of
+/// `regionWidth` x `regionHeight` in it (all zero: the whole page), is one the reader could ask
+/// for: a whole page within the bitmap limits, or a part of a zoomed page no larger than a
+/// bitmap's side. Compared in 64 bits, before any QRect is made of them: x + width may pass what
+/// an int holds.
+bool isRenderable(qint64 width, qint64 height, qint64 x, qint64 y, qint64 regionWidth,
+                  qint64 regionHeight)
 {
-    if (pixelSize.isEmpty())
+    if (width <= 0 || height <= 0)
         return false;
-    if (region.isNull()) {
-        return pixelSize.width() <= kPdfMaxBitmapSide && pixelSize.height() <= kPdfMaxBitmapSide
-                && qint64(pixelSize.width()) * pixelSize.height() <= kPdfMaxBitmapPixels;
-    }
-    if (pixelSize.width() > RenderChildMessage::kMaxZoomedPageSide
-        || pixelSize.height() > RenderChildMessage::kMaxZoomedPageSide)
-        return false;
-    // Compared in 64 bits: x + width may pass what an int holds.
-    return region.x() >= 0 && region.y() >= 0 && region.width() > 0 && region.height() > 0
-            && region.width() <= kPdfMaxBitmapSide && region.height() <= kPdfMaxBitmapSide
-            && qint64(region.x()) + region.width() <= pixelSize.width()
-            && qint64(region.y()) + region.height() <= pixelSize.height();
+    if (x == 0 && y == 0 && regionWidth == 0 && regionHeight == 0)
+        return width <= kPdfMaxBitmapSide && height <= kPdfMaxBitmapSide
+                && width * height <= kPdfMaxBitmapPixels;
+    return width <= RenderChildMessage::kMaxZoomedPageSide
+            && height <= RenderChildMessage::kMaxZoomedPageSide && x >= 0 && y >= 0
+            && regionWidth > 0 && regionHeight > 0 && regionWidth <= kPdfMaxBitmapSide
+            && regionHeight <= kPdfMaxBitmapSide && x + regionWidth <= width
+            && y + regionHeight <= height;
 }
 
 } // namespace
@@ -149,19 +149,16 @@ std::optional<RenderChildMessage::Request> RenderChildMessage::parseRequest(cons
         || request.pageIndex < 0 || !isBoolean(antialias) || format > quint32(QImage::NImageFormats)
         || !isKnownFormat(QImage::Format(format)))
         return std::nullopt;
+    const bool empty = width == 0 && height == 0 && x == 0 && y == 0 && regionWidth == 0
+            && regionHeight == 0 && antialias == 0 && format == 0;
+    if (Kind(kind) == Kind::Render ? !isRenderable(width, height, x, y, regionWidth, regionHeight)
+                                   : !empty)
+        return std::nullopt;
     request.kind = Kind(kind);
     request.pixelSize = QSize(width, height);
     request.region = QRect(x, y, regionWidth, regionHeight);
     request.antialias = antialias != 0;
     request.format = QImage::Format(format);
-    const bool empty = width == 0 && height == 0 && x == 0 && y == 0 && regionWidth == 0
-            && regionHeight == 0 && antialias == 0 && format == 0;
-    if (request.kind == Kind::Render) {
-        if (!isRenderable(request.pixelSize, request.region))
-            return std::nullopt;
-    } else if (!empty) {
-        return std::nullopt;
-    }
     return request;
 }
 
