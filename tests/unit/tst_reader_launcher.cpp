@@ -4,6 +4,8 @@
 
 #include "pdf/pdf_bitmap_memory.h"
 #include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_rasteriser.h"
+#include "pdf/sandbox/pdf_render_children.h"
 #include "screens/reader_book.h"
 #include "screens/reader_launcher.h"
 #include "tst_pdf_fixtures.h"
@@ -143,6 +145,10 @@ void TestReaderLauncher::failureBeforeTheScreenIsShown()
     QSignalSpy failed(scene.launcher, &ReaderLauncher::openFailed);
     QTRY_VERIFY(scene.launcher->preparedScreen(false));
     QPointer<QQuickItem> screen = scene.launcher->preparedScreen(false);
+    // The render children, started while the home screen waits, are there to read the file (a
+    // reader takes longer to pick a book than they take to start, the sanitized build's too).
+    const auto children = PdfRasteriser::forObject(scene.launcher)->renderChildren();
+    QTRY_VERIFY(!children || children->prepared() == PdfRasteriser::kRenderThreads);
 
     scene.launcher->open(file(name), name, false);
     QTRY_COMPARE(failed.size(), 1);

@@ -176,6 +176,12 @@ void PdfRenderChildren::endAll()
     // `prepared` is reaped here, outside the lock (each forgets itself under it).
 }
 
+int PdfRenderChildren::prepared() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_prepared.size());
+}
+
 std::set<pid_t> PdfRenderChildren::processIds() const
 {
     std::lock_guard lock(m_mutex);

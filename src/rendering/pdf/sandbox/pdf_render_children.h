@@ -43,6 +43,8 @@ public:
     void prepare(int count);
     /// Kills every running child and refuses to start more: their readers' waits end at once.
     void endAll();
+    /// How many children started ahead wait for a document.
+    int prepared() const;
     /// The process ids of the children that run.
     std::set<pid_t> processIds() const;
 
