@@ -109,6 +109,9 @@ void TestReaderLauncher::bookOpensInTheScreenMadeAhead()
     // With it, memory for the first bitmaps is faulted in on a render thread.
     QTRY_COMPARE(PdfBitmapMemory::reservedBytes(), PdfBitmapMemory::kReserveBytes);
 #endif
+    // And the render children that will read the book are started.
+    const auto children = PdfRasteriser::forObject(scene.launcher)->renderChildren();
+    QTRY_VERIFY(!children || children->prepared() == PdfRasteriser::kRenderThreads);
 
     scene.launcher->open(file(u"book.pdf"_s), u"book.pdf"_s, false);
     // Not shown while its document opens (on another thread), then shown open.
