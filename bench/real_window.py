@@ -107,21 +107,49 @@ class Input:
             time.sleep(0.02)
 
 
+def family(pid):
+    """The process and the processes it started, theirs included (Sorin's render children)."""
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        try:
+            for task in os.listdir(f'/proc/{p}/task'):
+                with open(f'/proc/{p}/task/{task}/children') as f:
+                    todo.extend(int(c) for c in f.read().split())
+        except OSError:
+            pass
+    return found
+
+
 def cpu_seconds(pid):
-    with open(f'/proc/{pid}/stat') as f:
-        fields = f.read().rsplit(')', 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+    """CPU time of the process and of the processes it started (that still run)."""
+    total = 0
+    for p in family(pid):
+        try:
+            with open(f'/proc/{p}/stat') as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            total += (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+        except OSError:
+            pass
+    return total
 
 
 def memory_mb(pid):
-    """(peak, current) resident memory in MB."""
-    values = {}
-    with open(f'/proc/{pid}/status') as f:
-        for line in f:
-            key, _, rest = line.partition(':')
-            if key in ('VmHWM', 'VmRSS'):
-                values[key] = int(rest.split()[0]) / 1024
-    return values.get('VmHWM', 0), values.get('VmRSS', 0)
+    """(peak, current) resident memory in MB of the process and of the processes it started:
+    the sums of their peaks and of their present sizes (pages two of them share, such as a
+    bitmap a render child hands over, count in each that maps them)."""
+    values = {'VmHWM': 0, 'VmRSS': 0}
+    for p in family(pid):
+        try:
+            with open(f'/proc/{p}/status') as f:
+                for line in f:
+                    key, _, rest = line.partition(':')
+                    if key in values:
+                        values[key] += int(rest.split()[0]) / 1024
+        except OSError:
+            pass
+    return values['VmHWM'], values['VmRSS']
 
 
 class Phase:
@@ -318,6 +346,26 @@ def start_one_page(args, name):
         s.close()
 
 
+def far_jump(args, name):
+    """Sorin on the long book (10,000 pages in one flat page tree): click -> first page, then End
+    -> last page drawn, in a session of its own."""
+    s = Session(args, name)
+    try:
+        env = dict(s.env, PATH=args.long_dialog_dir + ':' + s.env['PATH'])
+        argv = {'sorin': [args.sorin], 'baseline': [args.baseline],
+                'sorin-spread': [args.spread_host, '--running-platform', 'macos']}[name]
+        s.start(argv, env)
+        opened = s.event(lambda: s.input.click(args.width // 2, args.height // 2), what='click long')
+        # Idle a moment, as a reader does before jumping: the page tree is read ahead then.
+        time.sleep(2)
+        last = s.event(lambda: s.input.key(READERS[name]['last']), what='last long')
+        s.shot(last.final, 'long-last')
+        return {'long_click_page_ms': opened.drawn_ms, 'long_last_page_ms': last.drawn_ms,
+                'long_mem': memory_mb(s.app.pid)}
+    finally:
+        s.close()
+
+
 def run_reader(args, name):
     reader = READERS[name]
     out = {'reader': name}
@@ -410,6 +458,8 @@ def run_reader(args, name):
             hands(s, args, out)
     finally:
         s.close()
+    if name in SORINS and args.long_dialog_dir:
+        out.update(far_jump(args, name))
     return out
 
 
@@ -493,6 +543,8 @@ def main():
     p.add_argument('--one-page', help='a one-page PDF: each peer is also timed from start to it drawn')
     p.add_argument('--book', required=True)
     p.add_argument('--dialog-dir', required=True)
+    p.add_argument('--long-dialog-dir',
+                   help="a dialog program's folder answering the long book: Sorin's far jump is timed on it")
     p.add_argument('--shots', required=True)
     p.add_argument('--readers', default='sorin')
     p.add_argument('--display', type=int, default=91)

@@ -6,6 +6,7 @@
 #include "pdf/pdf_render_request.h"
 #include "platform/dialog_program_file_dialog.h"
 #include "platform/file_name_bytes.h"
+#include "sandbox/render_child_message.h"
 #include "widgets/navigation/navigation_rules.h"
 
 #include <QByteArray>
@@ -209,6 +210,27 @@ void jpegScan(const uint8_t *data, size_t size)
                == (components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGBA8888_Premultiplied));
 }
 
+void renderChildRequest(const uint8_t *data, size_t size)
+{
+    const QByteArray packet(reinterpret_cast<const char *>(data), qsizetype(size));
+    const auto request = RenderChildMessage::parseRequest(packet);
+    if (!request)
+        return;
+    FUZZ_CHECK(RenderChildMessage::encode(*request) == packet);
+    FUZZ_CHECK(request->pageIndex >= 0);
+    FUZZ_CHECK(RenderChildMessage::isKnownFormat(request->format));
+    if (request->kind != RenderChildMessage::Kind::Render)
+        return;
+    const QSize bitmap = request->region.isNull() ? request->pixelSize : request->region.size();
+    FUZZ_CHECK(!bitmap.isEmpty());
+    FUZZ_CHECK(bitmap.width() <= kPdfMaxBitmapSide && bitmap.height() <= kPdfMaxBitmapSide);
+    if (!request->region.isNull()) {
+        FUZZ_CHECK(QRect(QPoint(), request->pixelSize).contains(request->region));
+    } else {
+        FUZZ_CHECK(qint64(bitmap.width()) * bitmap.height() <= kPdfMaxBitmapPixels);
+    }
+}
+
 bool run(const QString &name, const uint8_t *data, size_t size)
 {
     if (name == u"dialog_output")
@@ -219,6 +241,8 @@ bool run(const QString &name, const uint8_t *data, size_t size)
         pdfDocument(data, size);
     else if (name == u"jpeg_scan")
         jpegScan(data, size);
+    else if (name == u"render_child_request")
+        renderChildRequest(data, size);
     else
         return false;
     return true;

@@ -30,10 +30,15 @@ void pdfDocument(const uint8_t *data, size_t size);
 /// is the JPEG.
 void jpegScan(const uint8_t *data, size_t size);
 
+/// A packet as a render child reads it from the reader: a request it takes is exactly the
+/// encoding of what it was parsed to (nothing in it is ignored) and asks for a bitmap within the
+/// limits.
+void renderChildRequest(const uint8_t *data, size_t size);
+
 /// Names of the targets above, as the regression fixtures' folders are called, in the order
 /// their folders are listed (by name).
 inline constexpr const char *kTargetNames[] = {"dialog_output", "jpeg_scan", "page_number",
-                                               "pdf_document"};
+                                               "pdf_document", "render_child_request"};
 
 /// Runs the target called `name` on `data`; false for an unknown name.
 bool run(const QString &name, const uint8_t *data, size_t size);

@@ -4,16 +4,20 @@
 // through it (driven from inside by the autopilot plugin), under strace. Afterwards the folders
 // are still empty, and the trace shows no file opened for writing, created, renamed or removed,
 // no socket but local ones, none of them connected, and no program started but the dialog
-// program, with its argument list and no shell. The book asks for a program to be launched and
-// for scripts to run when it opens; neither happens.
+// program, with its argument list and no shell, and the render children. Once a render child's
+// seccomp filter is in place, it opens nothing, makes no socket and writes only to its socket.
+// The book asks for a program to be launched and for scripts to run when it opens; neither
+// happens.
 
 #include "tst_pdf_fixtures.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +42,31 @@ QStringList entriesUnder(const QString &dir)
     while (it.hasNext())
         found.append(it.next());
     return found;
+}
+
+/// The trace with each call that strace split (another thread's call came between its start and
+/// its result: "PID call(args <unfinished ...>" ... "PID <... call resumed>rest") made one line again.
+QStringList joinedCalls(const QStringList &trace)
+{
+    static const QRegularExpression unfinished(u"^(\\d+) (.*) <unfinished \\.\\.\\.>$"_s);
+    static const QRegularExpression resumed(u"^(\\d+) <\\.\\.\\. \\w+ resumed>(.*)$"_s);
+    QStringList joined;
+    QHash<QString, qsizetype> open; // pid -> the index of its unfinished call in `joined`
+    for (const QString &line : trace) {
+        const auto started = unfinished.match(line);
+        if (started.hasMatch()) {
+            open.insert(started.captured(1), joined.size());
+            joined.append(started.captured(1) + u' ' + started.captured(2));
+            continue;
+        }
+        const auto finished = resumed.match(line);
+        if (finished.hasMatch() && open.contains(finished.captured(1))) {
+            joined[open.take(finished.captured(1))] += finished.captured(2);
+            continue;
+        }
+        joined.append(line);
+    }
+    return joined;
 }
 
 /// Calls in the trace that change the file system, other than in /dev (the terminal, /dev/null).
@@ -91,6 +120,62 @@ QStringList programsStarted(const QStringList &trace)
             started.append(match.captured(1) + u' ' + match.captured(2));
     }
     return started;
+}
+
+/// The process ids of the render children (`program`) in the trace, with their threads.
+QSet<QString> renderChildren(const QStringList &trace, const QString &program)
+{
+    static const QRegularExpression exec(u"^(\\d+) execve\\(\"([^\"]*)\",.*\\)\\s+=\\s+0"_s);
+    static const QRegularExpression thread(u"^(\\d+) .*clone.*\\)\\s+=\\s+(\\d+)$"_s);
+    QSet<QString> children;
+    for (const QString &line : trace) {
+        const auto started = exec.match(line);
+        if (started.hasMatch() && started.captured(2) == program)
+            children.insert(started.captured(1));
+        const auto made = thread.match(line);
+        if (made.hasMatch() && children.contains(made.captured(1)))
+            children.insert(made.captured(2));
+    }
+    return children;
+}
+
+/// What the processes and threads of `children` did, in the trace, after the child's seccomp
+/// filter was installed, that the filter is there to refuse: opening a path, making or
+/// connecting a socket, starting a program, or writing anywhere but to the socket it was given
+/// (descriptor 3, which the trace names a socket).
+QStringList renderChildBreaches(const QStringList &trace, const QSet<QString> &children)
+{
+    static const QRegularExpression filtered(u"^(\\d+) seccomp\\(SECCOMP_SET_MODE_FILTER, .*\\{len=\\d+.*\\)\\s+=\\s+0"_s);
+    static const QRegularExpression call(u"^(\\d+) (?:<\\.\\.\\. )?(\\w+)\\(?(.*)$"_s);
+    static const QRegularExpression writing(u"^(write|writev|pwrite64|pwritev|pwritev2|sendmsg|sendto|sendmmsg)$"_s);
+    static const QRegularExpression refused(u"^(open|openat|openat2|creat|socket|socketpair|connect|bind|execve|execveat)$"_s);
+    static const QRegularExpression thread(u"^(\\d+) .*clone.*\\)\\s+=\\s+(\\d+)$"_s);
+    QStringList breaches;
+    QSet<QString> walled; // children with their filter in place, and the threads they made since
+    for (const QString &line : trace) {
+        const auto match = call.match(line);
+        if (!match.hasMatch() || !children.contains(match.captured(1)))
+            continue;
+        const QString pid = match.captured(1);
+        if (filtered.match(line).hasMatch()) {
+            walled.insert(pid);
+            continue;
+        }
+        if (!walled.contains(pid) || line.contains(u" resumed>"_s))
+            continue;
+        const auto made = thread.match(line);
+        if (made.hasMatch())
+            walled.insert(made.captured(2));
+        const QString name = match.captured(2);
+        // A pipe the child made behind its walls reaches nobody but itself (the sanitized
+        // build's sanitizer probes memory through one).
+        const QString target = match.captured(3);
+        if (refused.match(name).hasMatch()
+            || (writing.match(name).hasMatch() && !target.startsWith(u"3<socket:"_s)
+                && !target.contains(QRegularExpression(u"^\\d+<pipe:"_s))))
+            breaches.append(line);
+    }
+    return breaches;
 }
 
 /// Five pages, each with a grey box; opening the book asks for a program to be launched and for
@@ -148,6 +233,31 @@ void TestNoSideEffects::traceFilters()
     QCOMPARE(fileWrites(trace), QStringList({trace[1], trace[3], trace[4]}));
     QCOMPARE(networkUse(trace), QStringList({trace[6], trace[7]}));
     QCOMPARE(programsStarted(trace), QStringList({u"/usr/bin/zenity \"zenity\", \"--file-selection\""_s}));
+    // A call split by another thread's is read whole.
+    const QStringList split{
+            u"30 execve(\"/x/sorin-render\", [\"/x/sorin-render\", \"12\"], 0x0 /* 0 vars */ <unfinished ...>"_s,
+            u"12 futex(0x7f, FUTEX_WAKE_PRIVATE, 1) = 0"_s,
+            u"30 <... execve resumed>) = 0"_s,
+    };
+    QCOMPARE(programsStarted(joinedCalls(split)), QStringList({u"/x/sorin-render \"/x/sorin-render\", \"12\""_s}));
+
+    // A render child (20) and its thread (21): what it does before its filter is its own start;
+    // after it, only its socket.
+    const QStringList child{
+            u"20 execve(\"/x/sorin-render\", [\"/x/sorin-render\", \"12\"], 0x0 /* 0 vars */) = 0"_s,
+            u"20 openat(AT_FDCWD, \"/lib/libc.so.6\", O_RDONLY|O_CLOEXEC) = 4</lib/libc.so.6>"_s,
+            u"20 seccomp(SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, {len=77, filter=0x5}) = 0"_s,
+            u"20 clone(child_stack=0x7f, flags=CLONE_VM|CLONE_THREAD) = 21"_s,
+            u"21 sendmsg(3<socket:[99]>, {msg_name=NULL}, MSG_NOSIGNAL) = 57"_s,
+            u"21 openat(AT_FDCWD, \"/etc/fonts/fonts.conf\", O_RDONLY) = -1 EACCES (Permission denied)"_s,
+            u"20 write(2</dev/pts/0>, \"x\", 1) = -1 EACCES (Permission denied)"_s,
+            u"22 openat(AT_FDCWD, \"/home/u/book.pdf\", O_RDONLY) = 5"_s,
+            u"23 execve(\"/x/sorin-render\", [\"/x/sorin-render\", \"12\"], 0x0 /* 0 vars */) = 0"_s,
+            u"23 openat(AT_FDCWD, \"/lib/libc.so.6\", O_RDONLY|O_CLOEXEC) = 4</lib/libc.so.6>"_s,
+    };
+    const QSet<QString> children = renderChildren(child, u"/x/sorin-render"_s);
+    QCOMPARE(children, (QSet<QString>{u"20"_s, u"21"_s, u"23"_s}));
+    QCOMPARE(renderChildBreaches(child, children), QStringList({child[5], child[6]}));
 }
 
 void TestNoSideEffects::readerLeavesNothingBehind()
@@ -194,9 +304,11 @@ void TestNoSideEffects::readerLeavesNothingBehind()
     QProcess reader;
     reader.setProcessEnvironment(env);
     reader.setWorkingDirectory(dir.filePath(u"sandbox/home"_s));
-    reader.start(strace, {u"-f"_s, u"-qq"_s, u"-s"_s, u"256"_s, u"-e"_s, u"trace=%file,%network,%process"_s, u"-e"_s,
-                          u"status=successful"_s, u"-o"_s, tracePath,
-                          QStringLiteral(SORIN_READER_PROGRAM)});
+    // Every call, refused ones too (a render child's filter refuses them), with the files and
+    // sockets behind descriptors named (-y).
+    reader.start(strace, {u"-f"_s, u"-qq"_s, u"-y"_s, u"-s"_s, u"256"_s, u"-e"_s,
+                          u"trace=%file,%network,%process,seccomp,write,writev,pwrite64,pwritev,pwritev2"_s,
+                          u"-o"_s, tracePath, QStringLiteral(SORIN_READER_PROGRAM)});
     QVERIFY2(reader.waitForStarted(), qPrintable(reader.errorString()));
     if (!reader.waitForFinished(kRunLimitMs)) {
         reader.kill();
@@ -213,17 +325,30 @@ void TestNoSideEffects::readerLeavesNothingBehind()
 
     QFile traceFile(tracePath);
     QVERIFY(traceFile.open(QIODevice::ReadOnly | QIODevice::Text));
-    const QStringList trace = QString::fromUtf8(traceFile.readAll()).split(u'\n');
+    const QStringList trace = joinedCalls(QString::fromUtf8(traceFile.readAll()).split(u'\n'));
     QVERIFY2(trace.size() > 100, "the trace saw the program run");
     QVERIFY2(fileWrites(trace).isEmpty(), qPrintable(fileWrites(trace).join(u'\n')));
     QVERIFY2(networkUse(trace).isEmpty(), qPrintable(networkUse(trace).join(u'\n')));
-    // The reader itself, then the dialog program once, straight from its argument list.
+    // The reader itself, then the dialog program once, straight from its argument list; and its
+    // render children, two each time the home screen waits for a book (here: before the book and
+    // after it), with the reader's process id alone for an argument.
     const QString program = QStringLiteral(SORIN_READER_PROGRAM);
     const QString dialog = dir.filePath(u"bin/qarma"_s);
-    const QStringList started = programsStarted(trace);
+    const QString renderProgram = QStringLiteral(SORIN_RENDER_PROGRAM);
+    QStringList started = programsStarted(trace);
+    static const QRegularExpression childArguments(u"^\"[^\"]*\", \"\\d+\"$"_s);
+    const QStringList renderers = started.filter(QRegularExpression(u"^"_s + QRegularExpression::escape(renderProgram) + u' '));
+    QVERIFY2(renderers.size() >= 2 && renderers.size() <= 4, qPrintable(renderers.join(u'\n')));
+    for (const QString &child : renderers)
+        QVERIFY2(childArguments.match(child.mid(renderProgram.size() + 1)).hasMatch(), qPrintable(child));
+    started.removeIf([&](const QString &line) { return renderers.contains(line); });
     QCOMPARE(started.size(), 2);
     QVERIFY2(started[0].startsWith(program + u' '), qPrintable(started[0]));
     QCOMPARE(started[1], u"%1 \"%1\", \"--file-selection\", \"--file-filter=PDF | *.pdf *.PDF\""_s.arg(dialog));
+    const QSet<QString> children = renderChildren(trace, renderProgram);
+    QVERIFY(children.size() > renderers.size()); // their threads too
+    QVERIFY2(renderChildBreaches(trace, children).isEmpty(),
+             qPrintable(renderChildBreaches(trace, children).join(u'\n')));
     QVERIFY(!QFileInfo::exists(launched + u".ran"_s));
 }
 

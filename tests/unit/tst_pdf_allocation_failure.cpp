@@ -8,6 +8,7 @@
 // armed number has been thrown. The scan decoder's buffers for a wide picture are that large.
 
 #include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
 #include "tst_pdf_fixtures.h"
 #include "pdf_render_queue_probe.h"
@@ -101,6 +102,8 @@ private:
 void TestPdfAllocationFailure::initTestCase()
 {
     g_testThread = std::this_thread::get_id();
+    // The failures are made in this process: the documents are rendered here, not in children.
+    new PdfRasteriser(QCoreApplication::instance(), PdfRasteriser::Isolation::ThisProcess);
     QVERIFY(m_dir.isValid());
     QVERIFY(pdftest::writeFile(m_dir.filePath(u"wide.pdf"_s), widePicturePdf()));
 }

@@ -4,6 +4,8 @@
 
 #include "pdf/pdf_bitmap_memory.h"
 #include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_rasteriser.h"
+#include "pdf/sandbox/pdf_render_children.h"
 #include "screens/reader_book.h"
 #include "screens/reader_launcher.h"
 #include "tst_pdf_fixtures.h"
@@ -109,6 +111,9 @@ void TestReaderLauncher::bookOpensInTheScreenMadeAhead()
     // With it, memory for the first bitmaps is faulted in on a render thread.
     QTRY_COMPARE(PdfBitmapMemory::reservedBytes(), PdfBitmapMemory::kReserveBytes);
 #endif
+    // And the render children that will read the book are started.
+    const auto children = PdfRasteriser::forObject(scene.launcher)->renderChildren();
+    QTRY_VERIFY(!children || children->prepared() == PdfRasteriser::kRenderThreads);
 
     scene.launcher->open(file(u"book.pdf"_s), u"book.pdf"_s, false);
     // Not shown while its document opens (on another thread), then shown open.
@@ -145,6 +150,10 @@ void TestReaderLauncher::failureBeforeTheScreenIsShown()
     QSignalSpy failed(scene.launcher, &ReaderLauncher::openFailed);
     QTRY_VERIFY(scene.launcher->preparedScreen(false));
     QPointer<QQuickItem> screen = scene.launcher->preparedScreen(false);
+    // The render children, started while the home screen waits, are there to read the file (a
+    // reader takes longer to pick a book than they take to start, the sanitized build's too).
+    const auto children = PdfRasteriser::forObject(scene.launcher)->renderChildren();
+    QTRY_VERIFY(!children || children->prepared() == PdfRasteriser::kRenderThreads);
 
     scene.launcher->open(file(name), name, false);
     QTRY_COMPARE(failed.size(), 1);

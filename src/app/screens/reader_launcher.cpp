@@ -100,8 +100,11 @@ void ReaderLauncher::prepare()
         return;
     }
     m_prepared[size_t(layout)] = make(layout);
-    // And memory for its first pages' bitmaps, faulted in while the home screen waits.
-    PdfRasteriser::forObject(this)->reserveBitmapMemory();
+    // And memory for its first pages' bitmaps, faulted in, and the render children that will read
+    // the book, started, while the home screen waits.
+    PdfRasteriser *rasteriser = PdfRasteriser::forObject(this);
+    rasteriser->reserveBitmapMemory();
+    rasteriser->prepareRenderChildren();
 }
 
 void ReaderLauncher::prepareAfterNextFrame(QQuickWindow *window)

@@ -11,6 +11,11 @@
 #include <unistd.h>
 #define SORIN_BITMAP_RESERVE 1
 #endif
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#include <map>
+#define SORIN_BITMAP_SHARED 1
+#endif
 
 namespace sorin::PdfBitmapMemory {
 
@@ -22,6 +27,8 @@ struct Block
     size_t bytes;
     /// Cut from the reserve: whole pages of a mapping of their own, given back with munmap.
     bool mapped = false;
+    /// The shared memory file mapped at `memory` (useSharedMemory), closed with the mapping.
+    int sharedFile = -1;
 };
 
 std::mutex g_mutex;
@@ -30,6 +37,12 @@ size_t g_keptBytes = 0;
 /// What is left of the reserve: [g_reserve, g_reserve + g_reserveBytes), whole pages.
 char *g_reserve = nullptr;
 size_t g_reserveBytes = 0;
+/// Whether bitmaps are mapped from shared memory files (useSharedMemory).
+bool g_shared = false;
+#ifdef SORIN_BITMAP_SHARED
+/// The shared memory file of each live shared bitmap, by its memory.
+std::map<const void *, int> g_sharedFiles;
+#endif
 
 size_t pageBytes()
 {
@@ -49,6 +62,17 @@ size_t wholePages(size_t bytes)
 
 void release(const Block &block)
 {
+#ifdef SORIN_BITMAP_SHARED
+    if (block.sharedFile >= 0) {
+        {
+            std::lock_guard lock(g_mutex);
+            g_sharedFiles.erase(block.memory);
+        }
+        munmap(block.memory, wholePages(block.bytes));
+        ::close(block.sharedFile);
+        return;
+    }
+#endif
 #ifdef SORIN_BITMAP_RESERVE
     if (block.mapped) {
         munmap(block.memory, wholePages(block.bytes));
@@ -63,7 +87,8 @@ void release(const Block &block)
 void letGo(void *info)
 {
     auto *block = static_cast<Block *>(info);
-    {
+    // A shared bitmap's memory may still be mapped by the process it was handed to: never reused.
+    if (block->sharedFile < 0) {
         std::lock_guard lock(g_mutex);
         if (g_keptBytes + block->bytes <= size_t(kKeptBytes)) {
             g_kept.push_back(*block);
@@ -98,7 +123,50 @@ Block takeKept(size_t bytes)
     return block;
 }
 
+/// A mapping of a shared memory file of its own for `bytes`, sealed against shrinking so that the
+/// process it is handed to can read it safely; an empty block when it cannot be had.
+Block mapShared(size_t bytes)
+{
+#ifdef SORIN_BITMAP_SHARED
+    const int fd = memfd_create("sorin-bitmap", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return {};
+    void *memory = MAP_FAILED;
+    if (ftruncate(fd, off_t(bytes)) == 0
+        && fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
+        memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) {
+        ::close(fd);
+        return {};
+    }
+    std::lock_guard lock(g_mutex);
+    g_sharedFiles[memory] = fd;
+    return {memory, bytes, false, fd};
+#else
+    Q_UNUSED(bytes);
+    return {};
+#endif
+}
+
 } // namespace
+
+void useSharedMemory()
+{
+    std::lock_guard lock(g_mutex);
+    g_shared = true;
+}
+
+int sharedMemoryFile(const QImage &bitmap)
+{
+#ifdef SORIN_BITMAP_SHARED
+    std::lock_guard lock(g_mutex);
+    const auto found = g_sharedFiles.find(bitmap.constBits());
+    return found == g_sharedFiles.end() ? -1 : found->second;
+#else
+    Q_UNUSED(bitmap);
+    return -1;
+#endif
+}
 
 QImage allocate(QSize size, QImage::Format format)
 {
@@ -110,11 +178,16 @@ QImage allocate(QSize size, QImage::Format format)
     const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
 
     Block taken;
+    bool shared = false;
     {
         std::lock_guard lock(g_mutex);
-        taken = takeKept(bytes);
+        shared = g_shared;
+        if (!shared)
+            taken = takeKept(bytes);
     }
-    if (!taken.memory)
+    if (shared)
+        taken = mapShared(bytes);
+    else if (!taken.memory)
         taken = {std::malloc(bytes), bytes};
     if (!taken.memory)
         return {};

@@ -29,6 +29,17 @@ SORIN_APP_EXPORT QImage allocate(QSize size, QImage::Format format);
 /// is null, already in `format`, or `format` is Format_Invalid; null when memory runs out.
 SORIN_APP_EXPORT QImage converted(const QImage &bitmap, QImage::Format format);
 
+/// From now on every bitmap is mapped from a shared memory file of its own (memfd, sealed against
+/// shrinking), which sharedMemoryFile() gives: a render child hands its bitmaps to the reader
+/// without a copy, and their memory, bounded by the size the reader asked for, is not counted in
+/// the child's data limit, which bounds what a document's decoders take. Shared bitmaps are never
+/// reused: the reader may still hold one. Where there are no such files, nothing changes.
+SORIN_APP_EXPORT void useSharedMemory();
+
+/// The shared memory file of `bitmap` (made by allocate() after useSharedMemory()), or -1; it
+/// stays open as long as the bitmap lives.
+SORIN_APP_EXPORT int sharedMemoryFile(const QImage &bitmap);
+
 /// Bytes of let-go bitmaps kept now, the reserve's included.
 SORIN_APP_EXPORT qsizetype keptBytes();
 

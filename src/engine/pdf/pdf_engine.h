@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "pdf/pdf_document_copy.h"
 #include "sorin_app_export.h"
 
 #include <QImage>
@@ -41,10 +42,10 @@ private:
 /// Nothing here reads more than the pages asked for: a document that claims millions of pages
 /// costs no more to open than one that has ten (readPageTree, asked for when there is nothing else
 /// to do, reads where the pages of a book of ordinary length lie).
-class SORIN_APP_EXPORT PdfEngineDocument
+class SORIN_APP_EXPORT PdfEngineDocument : public PdfDocumentCopy
 {
 public:
-    ~PdfEngineDocument();
+    ~PdfEngineDocument() override;
     PdfEngineDocument(const PdfEngineDocument &) = delete;
     PdfEngineDocument &operator=(const PdfEngineDocument &) = delete;
 
@@ -52,8 +53,15 @@ public:
     /// repair or protected by a password gives null and sets `errorString`. A document without
     /// pages opens.
     static std::unique_ptr<PdfEngineDocument> open(const QString &path, QString *errorString);
+    /// Opens the PDF file open as `fd`, which it takes and closes; it reads the file with pread,
+    /// never moving the file's offset, so other copies may read the same open file. Fails as
+    /// open does.
+    static std::unique_ptr<PdfEngineDocument> openFile(int fd, QString *errorString);
 
-    int pageCount() const { return m_pageCount; }
+    int pageCount() const override { return m_pageCount; }
+    std::optional<QSizeF> readPageSize(int pageIndex) override { return pageSize(pageIndex); }
+    QImage renderPage(int pageIndex, QSize pixelSize, bool antialias, QRect region,
+                      QImage::Format format, PdfRenderCookie *cookie) override;
 
     /// The size in points of the page at 0-based `pageIndex` (its crop box, rotated, in user
     /// units), or nothing when the page cannot be loaded or has no usable size.
@@ -70,18 +78,21 @@ public:
     /// shared limit was reached (perhaps by another thread's work), the system refused memory, or
     /// a buffer could not be allocated. Such a failure may not last; the library's state of this
     /// document may have been left incomplete by it, so a caller retries on a fresh copy.
-    bool ranOutOfMemory() const { return m_outOfMemory; }
+    bool ranOutOfMemory() const override { return m_outOfMemory; }
 
     /// Books of up to this many pages have their page tree read ahead.
     static constexpr int kPageTreeReadLimit = 5000;
+    /// Books of up to `pages` pages have their page tree read ahead: a copy in a render child
+    /// reads the tree of a book of any length, as that costs the reader nothing.
+    void setPageTreeReadLimit(int pages) { m_pageTreeReadLimit = pages; }
     /// Whether readPageTree would read anything: not yet read, and a book of more than one page
-    /// and at most kPageTreeReadLimit.
-    bool needsPageTree() const;
+    /// and at most the page tree read limit.
+    bool needsPageTree() const override;
     /// Reads where every page of the book lies, so that the first look-up of a page far into it
     /// (the last page, a page typed in) does not stop to walk the page tree: that walk reads the
     /// pages before it, about 20 ms for a thousand pages here. Once per document; a damaged tree
     /// is left to the look-up of each page, as before.
-    void readPageTree();
+    void readPageTree() override;
 
 private:
     struct Handles;
@@ -93,6 +104,7 @@ private:
     int m_pageCount;
     bool m_outOfMemory = false;
     bool m_pageTreeRead = false;
+    int m_pageTreeReadLimit = kPageTreeReadLimit;
 };
 
 } // namespace sorin

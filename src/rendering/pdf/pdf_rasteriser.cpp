@@ -2,6 +2,7 @@
 #include "pdf/pdf_rasteriser.h"
 
 #include "pdf/pdf_bitmap_memory.h"
+#include "pdf/sandbox/pdf_render_children.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -45,12 +46,22 @@ void returnLargeBlocksToTheSystem()
 
 } // namespace
 
-PdfRasteriser::PdfRasteriser(QObject *parent) : QObject(parent), m_cache(kCacheBudgetBytes)
+PdfRasteriser::PdfRasteriser(QObject *parent, Isolation isolation)
+    : QObject(parent), m_cache(kCacheBudgetBytes)
 {
     returnLargeBlocksToTheSystem();
     m_threads.setMaxThreadCount(kRenderThreads);
     m_threads.setStackSize(kRenderThreadStack);
     m_threads.setObjectName(u"PdfRenderThreads"_s);
+#if defined(Q_OS_LINUX)
+    // A child dies with the thread that started it (PR_SET_PDEATHSIG follows the thread): the
+    // render threads are kept for the service's lifetime.
+    m_threads.setExpiryTimeout(-1);
+    if (isolation == Isolation::ChildProcesses)
+        m_children = std::make_shared<PdfRenderChildren>();
+#else
+    Q_UNUSED(isolation);
+#endif
 }
 
 void PdfRasteriser::fitCacheToBitmap(QSize pixels)
@@ -70,9 +81,18 @@ void PdfRasteriser::reserveBitmapMemory()
         m_threads.start([] { PdfBitmapMemory::reserve(PdfBitmapMemory::kReserveBytes); });
 }
 
+void PdfRasteriser::prepareRenderChildren()
+{
+    if (m_children)
+        m_threads.start([children = m_children] { children->prepare(kRenderThreads); });
+}
+
 PdfRasteriser::~PdfRasteriser()
 {
     Q_EMIT closing();
+    // A render thread waiting on a child's render returns the moment its child is killed.
+    if (m_children)
+        m_children->endAll();
     m_threads.waitForDone();
 }
 

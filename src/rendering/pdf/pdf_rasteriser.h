@@ -7,12 +7,17 @@
 #include <QObject>
 #include <QThreadPool>
 
+#include <memory>
+
 class QQmlEngine;
 
 namespace sorin {
 
-/// The rasteriser's engine-wide service: the render threads and the page bitmap cache that every
-/// open document of one interface shares. The document loader, page view and texture elements find
+class PdfRenderChildren;
+
+/// The rasteriser's engine-wide service: the render threads, their render children (on Linux,
+/// where documents are read and rendered in walled-off child processes, two at a time, one per
+/// render thread) and the page bitmap cache that every open document of one interface shares. The document loader, page view and texture elements find
 /// it through their QML engine; without one registered they use a process-wide default.
 class SORIN_APP_EXPORT PdfRasteriser : public QObject
 {
@@ -34,7 +39,16 @@ public:
     /// ... and no further.
     static constexpr qint64 kCacheCeilingBytes = qint64(512) << 20;
 
-    explicit PdfRasteriser(QObject *parent = nullptr);
+    /// Where documents are read and rendered.
+    enum class Isolation {
+        /// In render children where the platform has them (Linux), else in this process.
+        ChildProcesses,
+        /// In this process, on the render threads: for a test that watches the rendering
+        /// library's own failures from inside.
+        ThisProcess,
+    };
+
+    explicit PdfRasteriser(QObject *parent = nullptr, Isolation isolation = Isolation::ChildProcesses);
     ~PdfRasteriser() override;
 
     /// The service registered on `engine`, else the process-wide default.
@@ -49,17 +63,25 @@ public:
     /// (it never shrinks again while the interface runs).
     void fitCacheToBitmap(QSize pixels);
     QThreadPool *threadPool() { return &m_threads; }
+    /// The render children the documents' copies live in; null where documents are rendered in
+    /// this process.
+    std::shared_ptr<PdfRenderChildren> renderChildren() const { return m_children; }
     /// Faults memory in for the next book's first bitmaps (PdfBitmapMemory::reserve), on a render
     /// thread: for the interface to call while it waits for a book to be picked.
     void reserveBitmapMemory();
+    /// Starts the render children for the next book ahead (one per render thread), on a render
+    /// thread: for the interface to call while it waits for a book to be picked, so that opening
+    /// it does not wait for the child program to start.
+    void prepareRenderChildren();
 
 Q_SIGNALS:
-    /// The service is going away: every render queue stops its work now, so that the threads are
-    /// free before they are joined.
+    /// The service is going away: every render queue stops its work now, and the render children
+    /// are killed, so that the threads are free at once to be joined.
     void closing();
 
 private:
     QThreadPool m_threads;
+    std::shared_ptr<PdfRenderChildren> m_children;
     PdfPageCache m_cache;
 };
 

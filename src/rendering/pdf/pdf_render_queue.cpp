@@ -22,7 +22,7 @@ PdfRenderQueue::PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, Q
       m_path(path),
       m_rasteriser(rasteriser),
       m_dispatcher(path, PdfRasteriser::kRenderThreads, rasteriser ? rasteriser->threadPool() : nullptr,
-                   this,
+                   rasteriser ? rasteriser->renderChildren() : nullptr, this,
                    {[this](const auto &opened) { onOpened(opened); },
                     [this](const auto &work, const auto &read) { onPageSize(work, read); },
                     [this](const auto &work, const auto &done) { onRenderDone(work, done); },

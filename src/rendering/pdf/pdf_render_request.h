@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "pdf/pdf_bitmap_limits.h"
 #include "sorin_app_export.h"
 
 #include <QHashFunctions>
@@ -44,11 +45,7 @@ inline size_t qHash(const PdfRenderRequest &request, size_t seed = 0)
                       request.region.height());
 }
 
-/// Largest bitmap side in pixels: what every GPU the reader runs on takes as one texture.
-inline constexpr int kPdfMaxBitmapSide = 8192;
-/// Largest bitmap in pixels (8192 x 4096, 128 MB at four bytes a pixel), so that one odd page
-/// cannot take the memory of the whole page cache several times over.
-inline constexpr qint64 kPdfMaxBitmapPixels = qint64(32) << 20;
+// kPdfMaxBitmapSide and kPdfMaxBitmapPixels: see pdf/pdf_bitmap_limits.h.
 
 /// The bitmap a page of `pageSize` points is rendered into at `pixelRatio` pixels per point:
 /// trunc(width x ratio) by trunc(height x ratio). A bitmap larger than kPdfMaxBitmapSide on a side

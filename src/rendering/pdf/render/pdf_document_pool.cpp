@@ -1,9 +1,60 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/render/pdf_document_pool.h"
 
+#include "pdf/pdf_engine.h"
+#if defined(Q_OS_LINUX)
+#include "pdf/sandbox/pdf_child_document.h"
+#endif
+
+#include <fcntl.h>
+
 #include <algorithm>
 
 namespace sorin {
+
+PdfDocumentPool::PdfDocumentPool(const QString &path, int copies,
+                                 std::shared_ptr<PdfRenderChildren> children)
+    : m_path(path), m_children(std::move(children)), m_slots(size_t(copies))
+{
+}
+
+PdfDocumentPool::~PdfDocumentPool() = default;
+
+std::unique_ptr<PdfDocumentCopy> PdfDocumentPool::openCopy(QString *errorString)
+{
+    int fd = -1;
+    {
+        std::lock_guard lock(m_mutex);
+        fd = m_file.descriptor();
+    }
+    if (fd < 0) {
+        PdfDocumentFile file = PdfDocumentFile::open(m_path, errorString);
+        if (!file.isValid())
+            return nullptr;
+        std::lock_guard lock(m_mutex);
+        if (!m_file.isValid())
+            m_file = std::move(file);
+        fd = m_file.descriptor();
+    }
+    // The file stays open while the pool lives: `fd` is valid outside the lock.
+#if defined(Q_OS_LINUX)
+    if (m_children)
+        return PdfChildDocument::open(m_children, fd, errorString);
+#endif
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        if (errorString)
+            *errorString = QStringLiteral("The file cannot be read: %1").arg(m_path);
+        return nullptr;
+    }
+    return PdfEngineDocument::openFile(copy, errorString);
+}
+
+void PdfDocumentPool::giveUpPageTree()
+{
+    std::lock_guard lock(m_mutex);
+    m_pageTreeGivenUp = true;
+}
 
 int PdfDocumentPool::pageCount() const
 {
@@ -42,13 +93,14 @@ PdfDocumentPool::Claim PdfDocumentPool::claim(Purpose purpose)
 
 void PdfDocumentPool::giveBack(Claim claim)
 {
-    std::unique_ptr<PdfEngineDocument> closing;
+    std::unique_ptr<PdfDocumentCopy> closing;
     {
         std::lock_guard lock(m_mutex);
         Slot &slot = m_slots[size_t(claim.slot)];
         slot.busy = false;
         slot.sawCancel = claim.sawCancel;
-        slot.wantsPageTree = claim.document && claim.document->needsPageTree();
+        slot.wantsPageTree =
+                claim.document && !m_pageTreeGivenUp && claim.document->needsPageTree();
         if (m_closed)
             closing = std::move(claim.document);
         else
@@ -76,14 +128,14 @@ int PdfDocumentPool::usableCopies() const
 int PdfDocumentPool::copiesWantingPageTree() const
 {
     std::lock_guard lock(m_mutex);
-    return int(std::count_if(m_slots.cbegin(), m_slots.cend(), [](const Slot &s) {
-        return !s.busy && !s.unusable && s.document && s.wantsPageTree;
+    return int(std::count_if(m_slots.cbegin(), m_slots.cend(), [this](const Slot &s) {
+        return !s.busy && !s.unusable && s.document && s.wantsPageTree && !m_pageTreeGivenUp;
     }));
 }
 
 void PdfDocumentPool::close()
 {
-    std::vector<std::unique_ptr<PdfEngineDocument>> idle;
+    std::vector<std::unique_ptr<PdfDocumentCopy>> idle;
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;

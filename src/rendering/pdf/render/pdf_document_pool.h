@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "pdf/pdf_engine.h"
+#include "pdf/pdf_document_copy.h"
+#include "pdf/pdf_document_file.h"
 #include "sorin_app_export.h"
 
 #include <QString>
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace sorin {
+
+class PdfRenderChildren;
 
 /// The copies of one open document that the render threads work on, one thread per copy at a
 /// time: which copy is free, which can no longer be used, and what the work on each left behind.
@@ -28,7 +31,7 @@ public:
     struct Claim
     {
         int slot = -1;
-        std::unique_ptr<PdfEngineDocument> document;
+        std::unique_ptr<PdfDocumentCopy> document;
         /// A render on this copy was stopped part-way (its rendering library state is then less
         /// sure).
         bool sawCancel = false;
@@ -39,10 +42,18 @@ public:
         PageTree, ///< an open copy that is free and has not read its page tree
     };
 
-    /// A pool of at most `copies` copies of the document at `path`: one per render thread.
-    PdfDocumentPool(const QString &path, int copies) : m_path(path), m_slots(size_t(copies)) { }
+    /// A pool of at most `copies` copies of the document at `path`: one per render thread. With
+    /// `children`, each copy is held by a render child of theirs; without, in this process.
+    PdfDocumentPool(const QString &path, int copies,
+                    std::shared_ptr<PdfRenderChildren> children = nullptr);
+    ~PdfDocumentPool();
 
     QString path() const { return m_path; }
+    /// Opens a copy of the document: the first opens the file, and every copy after it (a new
+    /// child started for one that was lost among them) reads that same open file, whatever has
+    /// become of its name since. Null, with `errorString`, when it cannot be opened. Called on a
+    /// render thread, outside the lock but for taking the file.
+    std::unique_ptr<PdfDocumentCopy> openCopy(QString *errorString);
     /// The page count of the first copy opened; a further copy must have the same.
     int pageCount() const;
     void setPageCount(int pageCount);
@@ -58,6 +69,9 @@ public:
     int usableCopies() const;
     /// How many free, open copies have not read their page tree.
     int copiesWantingPageTree() const;
+    /// A copy was lost reading its page tree: no copy reads it again, since the next would be
+    /// lost the same way (each look-up then reads the part of the tree it needs).
+    void giveUpPageTree();
     /// The document closes: copies not claimed are destroyed now (outside the lock), claimed ones
     /// when they are given back. To be called on a render thread: the GUI thread never calls the
     /// rendering library.
@@ -70,7 +84,7 @@ public:
 private:
     struct Slot
     {
-        std::unique_ptr<PdfEngineDocument> document;
+        std::unique_ptr<PdfDocumentCopy> document;
         bool busy = false;
         bool unusable = false;
         bool sawCancel = false;
@@ -78,7 +92,10 @@ private:
     };
 
     const QString m_path;
+    const std::shared_ptr<PdfRenderChildren> m_children;
     mutable std::mutex m_mutex; ///< guards the fields below
+    PdfDocumentFile m_file;
+    bool m_pageTreeGivenUp = false;
     std::vector<Slot> m_slots;
     int m_pageCount = 0;
     bool m_closed = false;

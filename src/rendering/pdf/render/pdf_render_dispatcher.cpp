@@ -26,8 +26,9 @@ struct PdfRenderDispatcher::Replies
 };
 
 PdfRenderDispatcher::PdfRenderDispatcher(const QString &path, int copies, QThreadPool *threads,
+                                         std::shared_ptr<PdfRenderChildren> children,
                                          QObject *context, Receiver receiver)
-    : m_pool(std::make_shared<PdfDocumentPool>(path, copies)),
+    : m_pool(std::make_shared<PdfDocumentPool>(path, copies, std::move(children))),
       m_threads(threads),
       m_replies(std::make_shared<Replies>(context, std::move(receiver)))
 {

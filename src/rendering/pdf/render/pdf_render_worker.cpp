@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/render/pdf_render_worker.h"
 
-#include "pdf/pdf_bitmap_memory.h"
 #include "platform/timing_trace.h"
 
 #include <algorithm>
@@ -14,13 +13,15 @@ PdfRenderWorker::Opened PdfRenderWorker::open(int focusPage)
     if (!claim)
         return {false, QString(), 0, 0, std::nullopt};
     Opened opened;
-    claim.document = PdfEngineDocument::open(m_pool->path(), &opened.error);
+    claim.document = m_pool->openCopy(&opened.error);
     if (claim.document) {
         opened.ok = true;
         opened.pageCount = claim.document->pageCount();
         opened.sizedPage = std::clamp(focusPage, 1, std::max(1, opened.pageCount));
         if (opened.pageCount > 0)
-            opened.size = claim.document->pageSize(opened.sizedPage - 1);
+            opened.size = claim.document->readPageSize(opened.sizedPage - 1);
+        if (claim.document->isLost())
+            claim.document.reset();
         m_pool->setPageCount(opened.pageCount);
     }
     m_pool->giveBack(std::move(claim));
@@ -35,7 +36,7 @@ PdfDocumentPool::Claim PdfRenderWorker::claimOpen(int *usable)
         return claim;
     }
     if (!claim.document) {
-        claim.document = PdfEngineDocument::open(m_pool->path(), nullptr);
+        claim.document = m_pool->openCopy(nullptr);
         claim.sawCancel = false;
         if (!claim.document || claim.document->pageCount() != m_pool->pageCount()) {
             // The file changed since the first copy was opened: this copy is not used.
@@ -54,7 +55,9 @@ PdfRenderWorker::PageSize PdfRenderWorker::pageSize(int pageNumber)
         read.lost = true;
         return read;
     }
-    read.size = claim.document->pageSize(pageNumber - 1);
+    read.size = claim.document->readPageSize(pageNumber - 1);
+    if (claim.document->isLost())
+        claim.document.reset();
     m_pool->giveBack(std::move(claim));
     return read;
 }
@@ -70,20 +73,22 @@ PdfRenderWorker::Rendered PdfRenderWorker::render(const PdfRenderRequest &reques
     }
     ++m_pool->rendersStarted;
     traceTiming("render start", request.pageNumber, request.pixelSize);
-    rendered.image = PdfBitmapMemory::converted(
-            claim.document->render(request.pageNumber - 1, request.pixelSize, request.antialias,
-                                   cookie, nullptr, request.region),
-            request.format);
+    rendered.image = claim.document->renderPage(request.pageNumber - 1, request.pixelSize,
+                                                request.antialias, request.region, request.format,
+                                                cookie);
     traceTiming("render end", request.pageNumber, request.pixelSize);
     // A render that ran out of memory may have failed only because other work held most of the
     // rendering library's shared limit at that moment, and one on a copy that saw a render stopped
     // part-way may have failed on what that left behind. Neither failure need last, and either may
-    // have left the copy's state incomplete: the copy is dropped, to be opened afresh.
+    // have left the copy's state incomplete: the copy is dropped, to be opened afresh. So is a
+    // copy whose child was lost (it crashed, or was killed for overrunning): the page is tried
+    // once more in a new child, and fails for good when that one is lost too.
     rendered.aborted = cookie->isAborted();
+    const bool lost = claim.document->isLost();
     rendered.mayNotLast = rendered.image.isNull() && !rendered.aborted
-            && (claim.document->ranOutOfMemory() || claim.sawCancel);
+            && (claim.document->ranOutOfMemory() || claim.sawCancel || lost);
     claim.sawCancel = claim.sawCancel || rendered.aborted;
-    if (rendered.mayNotLast) {
+    if (rendered.mayNotLast || lost) {
         claim.document.reset();
         claim.sawCancel = false;
     }
@@ -98,6 +103,10 @@ void PdfRenderWorker::readPageTree()
         return;
     claim.document->readPageTree();
     ++m_pool->pageTreesRead;
+    if (claim.document->isLost()) {
+        m_pool->giveUpPageTree();
+        claim.document.reset();
+    }
     m_pool->giveBack(std::move(claim));
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "pdf/pdf_engine.h"
 #include "pdf/pdf_render_request.h"
 #include "pdf/render/pdf_document_pool.h"
 #include "sorin_app_export.h"

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+namespace sorin {
+
+/// The walls of a render child, raised once before it reads any document: the kernel bounds what
+/// a hostile file can make the rendering library do in it.
+///
+/// It dies with the reader; it runs at a lower priority than the reader's interface; it keeps no
+/// descriptor but its socket (and standard error, for the sanitizer's reports); its data memory is
+/// limited (bitmaps, in shared memory of the size the reader asked for, are not counted); and a
+/// seccomp filter refuses opening files, sockets and connections, starting programs, processes
+/// other than threads, and writing anywhere but to its socket. Refused calls fail with EACCES
+/// rather than killing the child, so that the rendering library reports a failure. The sanitized
+/// build (SORIN_SANITIZE) has no data limit and leaves writes open, for the sanitizer's own
+/// needs, and says so on standard error.
+class RenderChildSandbox
+{
+public:
+    /// The socket to the reader: the only descriptor the child writes to.
+    static constexpr int kSocket = 3;
+    /// The data memory a child may take (RLIMIT_DATA): the rendering library's structures and
+    /// decoded pictures; bitmaps, in shared memory, are not counted. A child's data stayed at
+    /// 51 to 56 MB rendering the benchmark books' scans, spreads and text pages, parts of them
+    /// zoomed to 8192 pixels a side included: this leaves over three times that, and two
+    /// children hold under 400 MB of data however hostile the file.
+    static constexpr long long kDataLimitBytes = 192ll << 20;
+    /// The scheduling priority a child runs at (nice): below the reader's interface.
+    static constexpr int kNiceness = 5;
+
+    /// Raises the walls, `readerPid` being the process that started the child. False, with a
+    /// message on standard error, when one cannot be raised: the child then does no work.
+    static bool enter(int readerPid);
+
+private:
+    static bool installFilter();
+};
+
+} // namespace sorin

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "pdf/sandbox/pdf_render_child.h"
+
+#include "pdf/sandbox/pdf_render_children.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace sorin {
+
+PdfRenderChild::~PdfRenderChild()
+{
+    kill();
+    ::close(m_socket);
+}
+
+bool PdfRenderChild::isRunning()
+{
+    if (m_reaped)
+        return false;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_children->forget(m_pid);
+        m_reaped = true;
+    }
+    return !m_reaped;
+}
+
+void PdfRenderChild::kill()
+{
+    if (m_reaped)
+        return;
+    // Out of the set before it is reaped, so that endAll never signals a reused process id.
+    m_children->forget(m_pid);
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
+    m_reaped = true;
+}
+
+} // namespace sorin

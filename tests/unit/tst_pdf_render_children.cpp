@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// The render children behind the render queue, with the real child program: a child that dies
+// in the middle of a render is replaced and the page draws; a render that overruns its time has
+// its child killed and its page fails while another page draws; quitting waits for no render.
+
+#include "pdf/pdf_rasteriser.h"
+#include "pdf/pdf_render_queue.h"
+#include "pdf/sandbox/pdf_render_children.h"
+#include "pdf_render_queue_probe.h"
+#include "tst_pdf_fixtures.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <climits>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace sorin;
+
+namespace {
+
+constexpr QSize kBitmap(400, 566);
+/// Long enough for any render here, under the sanitizer too.
+constexpr int kRenderWaitMs = 60000;
+
+/// A three-page document: page 1 fills its whole box `fills` times (slow in proportion), pages 2
+/// and 3 are plain.
+QByteArray slowFirstPagePdf(int fills)
+{
+    // A zlib stream, as FlateDecode takes it: qCompress's output without its length prefix.
+    const QByteArray content = qCompress(QByteArray("0.5 g 0 0 595 842 re f\n").repeated(fills), 1).mid(4);
+    return pdftest::handWrittenPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>",
+             "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+             "<< /Length " + QByteArray::number(content.size()) + " /Filter /FlateDecode >>\nstream\n"
+                     + content + "\nendstream"});
+}
+
+PdfRenderRequest page(int pageNumber)
+{
+    return {pageNumber, kBitmap, true};
+}
+
+bool isRunning(pid_t pid)
+{
+    return ::kill(pid, 0) == 0;
+}
+
+} // namespace
+
+class TestPdfRenderChildren : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(!PdfRenderChildren::programPath().isEmpty());
+        QVERIFY(m_dir.isValid());
+        // About a second a render here; far longer than any time limit under test.
+        QVERIFY(pdftest::writeFile(m_dir.filePath(u"slow.pdf"_s), slowFirstPagePdf(3000)));
+        QVERIFY(pdftest::writeFile(m_dir.filePath(u"endless.pdf"_s), slowFirstPagePdf(3000000)));
+    }
+
+    void init() { m_rasteriser = std::make_unique<PdfRasteriser>(); }
+    void cleanup()
+    {
+        m_queue.reset();
+        m_rasteriser.reset();
+    }
+
+    void childKilledMidRenderIsReplacedAndThePageDraws()
+    {
+        PdfRenderQueue *queue = open(u"slow.pdf"_s);
+        QVERIFY(queue);
+        QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+        QObject view;
+        queue->request(page(1), &view);
+        QTRY_COMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 1);
+        const std::set<pid_t> killed = m_rasteriser->renderChildren()->processIds();
+        QVERIFY(!killed.empty());
+        for (pid_t pid : killed)
+            ::kill(pid, SIGKILL);
+
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, kRenderWaitMs);
+        const QImage image = rendered.first().at(1).value<QImage>();
+        QCOMPARE(image.size(), kBitmap);
+        // Drawn by a new child: the render started again there.
+        QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 2);
+        for (pid_t pid : m_rasteriser->renderChildren()->processIds())
+            QVERIFY(!killed.contains(pid));
+        QVERIFY(!queue->hasFailed(page(1)));
+    }
+
+    void overrunningRenderIsKilledWhileAnotherPageDraws()
+    {
+        m_rasteriser->renderChildren()->setTimeLimitMs(500);
+        PdfRenderQueue *queue = open(u"endless.pdf"_s);
+        QVERIFY(queue);
+        QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+        QObject view;
+        // Page 2 in view renders first, alone; then its neighbours, one in each child.
+        queue->setFocusPage(2);
+        for (int number : {2, 1, 3})
+            queue->request(page(number), &view);
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 3, kRenderWaitMs);
+        QList<int> order;
+        for (const QList<QVariant> &result : std::as_const(rendered))
+            order.append(result.at(0).value<PdfRenderRequest>().pageNumber);
+        // Page 3 drew in the other child while page 1's render ran; page 1, tried once more in a
+        // new child, overran again and failed for good.
+        QCOMPARE(order, (QList<int>{2, 3, 1}));
+        QCOMPARE(rendered.at(0).at(1).value<QImage>().size(), kBitmap);
+        QCOMPARE(rendered.at(1).at(1).value<QImage>().size(), kBitmap);
+        QVERIFY(rendered.at(2).at(1).value<QImage>().isNull());
+        QVERIFY(queue->hasFailed(page(1)));
+        QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 4);
+    }
+
+    // With no time limit to end it, a render of the endless page holds its thread until the
+    // rasteriser goes: it goes at once, its children with it.
+    void quittingWaitsForNoRender()
+    {
+        m_rasteriser->renderChildren()->setTimeLimitMs(INT_MAX);
+        PdfRenderQueue *queue = open(u"endless.pdf"_s);
+        QVERIFY(queue);
+        QObject view;
+        queue->request(page(1), &view);
+        QTRY_COMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 1);
+        const std::set<pid_t> children = m_rasteriser->renderChildren()->processIds();
+        QVERIFY(!children.empty());
+        m_queue.reset();
+        m_rasteriser.reset();
+        for (pid_t pid : children)
+            QVERIFY(!isRunning(pid));
+    }
+
+private:
+    PdfRenderQueue *open(const QString &name)
+    {
+        m_queue = std::make_unique<PdfRenderQueue>(m_dir.filePath(name), m_rasteriser.get());
+        QSignalSpy opened(m_queue.get(), &PdfRenderQueue::stateChanged);
+        if (!opened.wait(kRenderWaitMs) || m_queue->state() != PdfRenderQueue::State::Open)
+            return nullptr;
+        return m_queue.get();
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PdfRasteriser> m_rasteriser;
+    std::unique_ptr<PdfRenderQueue> m_queue;
+};
+
+QTEST_MAIN(TestPdfRenderChildren)
+#include "tst_pdf_render_children.moc"
