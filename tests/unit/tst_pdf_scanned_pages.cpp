@@ -168,6 +168,7 @@ private Q_SLOTS:
     void pathsAgreeOnColours();
     void overBudgetPageFails_data();
     void overBudgetPageFails();
+    void pictureLostToMemoryFailsThePage();
     void cancelledRenderEnds_data();
     void cancelledRenderEnds();
 
@@ -565,6 +566,21 @@ void TestPdfScannedPages::overBudgetPageFails()
     QString error;
     QVERIFY(document->render(0, QSize(100, 150), true, nullptr, &error).isNull());
     QVERIFY2(error.contains(u"JPEG"_s), qPrintable(error));
+}
+
+// A JBIG2 mask whose page claims 1,000,000 x 17,000 pixels: its decoder gets no memory, and MuPDF
+// would draw the mask as if its data had ended, painting the whole page black. The render fails
+// instead, as out of memory; a picture cut short in a damaged file, with memory to spare, still
+// draws (engineDrawsScans).
+void TestPdfScannedPages::pictureLostToMemoryFailsThePage()
+{
+    const auto document = PdfEngineDocument::open(write(u"jbig2.pdf"_s, hostilepdf::hugeJbig2PagePdf()),
+                                                  nullptr);
+    QVERIFY(document);
+    QString error;
+    QVERIFY(document->render(0, QSize(400, 500), true, nullptr, &error).isNull());
+    QVERIFY(document->ranOutOfMemory());
+    QVERIFY2(error.contains(u"memory"_s), qPrintable(error));
 }
 
 void TestPdfScannedPages::cancelledRenderEnds_data()

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -156,8 +157,15 @@ void *limitedRealloc(void *, void *pointer, size_t size)
     return static_cast<char *>(moved) + kBlockHeader;
 }
 
+// What MuPdfContext::picturesPadded() reports.
+thread_local size_t t_picturesPadded = 0;
+
 void logWarning(void *, const char *message)
 {
+    // MuPDF's words when a picture's data ended before the picture did: it fills the rest with
+    // zero samples and draws it all the same.
+    if (std::strcmp(message, "padding truncated image") == 0)
+        ++t_picturesPadded;
     qCDebug(lcEngine, "%s", message);
 }
 
@@ -184,6 +192,11 @@ fz_context *base()
 std::size_t allocationsRefused()
 {
     return t_allocationsRefused;
+}
+
+std::size_t picturesPadded()
+{
+    return t_picturesPadded;
 }
 
 CancellableAllocations::CancellableAllocations(int *abortFlag, pdf_document *document)

@@ -16,6 +16,9 @@ fz_context *base();
 /// How many allocations MuPDF was refused on this thread for want of memory (the shared limit, or
 /// the system's), not counting those failed on purpose for a cancelled render.
 std::size_t allocationsRefused();
+/// How many pictures MuPDF drew on this thread with their data cut short: the rest of their
+/// samples zero.
+std::size_t picturesPadded();
 
 /// Ties this thread's allocations to a render's abort flag while the render runs: once the render
 /// is cancelled, MuPDF's allocations on this thread fail.

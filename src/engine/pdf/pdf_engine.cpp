@@ -222,10 +222,19 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
                                  PdfRenderCookie *cookie, QString *errorString, QRect region)
 {
     const size_t refusedBefore = MuPdfContext::allocationsRefused();
+    const size_t paddedBefore = MuPdfContext::picturesPadded();
     bool outOfMemory = false;
     QImage image = draw(pageIndex, pixelSize, region, antialias, cookie, errorString, &outOfMemory);
-    m_outOfMemory = image.isNull() && !(cookie && cookie->isAborted())
-            && (outOfMemory || MuPdfContext::allocationsRefused() != refusedBefore);
+    const bool refused = MuPdfContext::allocationsRefused() != refusedBefore;
+    // A picture its decoder had no memory for is drawn as if its data had ended: zero samples,
+    // which an image mask paints solid over the page. That is not the page: the render fails as
+    // out of memory (a damaged file's picture, cut short with memory to spare, still draws).
+    if (!image.isNull() && refused && MuPdfContext::picturesPadded() != paddedBefore) {
+        image = QImage();
+        outOfMemory = true;
+        setError(errorString, u"A picture could not be decoded for want of memory"_s);
+    }
+    m_outOfMemory = image.isNull() && !(cookie && cookie->isAborted()) && (outOfMemory || refused);
     return image;
 }
 
