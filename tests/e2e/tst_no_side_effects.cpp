@@ -48,8 +48,8 @@ QStringList entriesUnder(const QString &dir)
 /// its result: "PID call(args <unfinished ...>" ... "PID <... call resumed>rest") made one line again.
 QStringList joinedCalls(const QStringList &trace)
 {
-    static const QRegularExpression unfinished(u"^(\\d+) (.*) <unfinished \\.\\.\\.>$"_s);
-    static const QRegularExpression resumed(u"^(\\d+) <\\.\\.\\. \\w+ resumed>(.*)$"_s);
+    static const QRegularExpression unfinished(u"^(\\d+)\\s+(.*) <unfinished \\.\\.\\.>$"_s);
+    static const QRegularExpression resumed(u"^(\\d+)\\s+<\\.\\.\\. \\w+ resumed>(.*)$"_s);
     QStringList joined;
     QHash<QString, qsizetype> open; // pid -> the index of its unfinished call in `joined`
     for (const QString &line : trace) {
@@ -125,8 +125,8 @@ QStringList programsStarted(const QStringList &trace)
 /// The process ids of the render children (`program`) in the trace, with their threads.
 QSet<QString> renderChildren(const QStringList &trace, const QString &program)
 {
-    static const QRegularExpression exec(u"^(\\d+) execve\\(\"([^\"]*)\",.*\\)\\s+=\\s+0"_s);
-    static const QRegularExpression thread(u"^(\\d+) .*clone.*\\)\\s+=\\s+(\\d+)$"_s);
+    static const QRegularExpression exec(u"^(\\d+)\\s+execve\\(\"([^\"]*)\",.*\\)\\s+=\\s+0"_s);
+    static const QRegularExpression thread(u"^(\\d+)\\s+.*clone.*\\)\\s+=\\s+(\\d+)$"_s);
     QSet<QString> children;
     for (const QString &line : trace) {
         const auto started = exec.match(line);
@@ -145,11 +145,11 @@ QSet<QString> renderChildren(const QStringList &trace, const QString &program)
 /// (descriptor 3, which the trace names a socket).
 QStringList renderChildBreaches(const QStringList &trace, const QSet<QString> &children)
 {
-    static const QRegularExpression filtered(u"^(\\d+) seccomp\\(SECCOMP_SET_MODE_FILTER, .*\\{len=\\d+.*\\)\\s+=\\s+0"_s);
-    static const QRegularExpression call(u"^(\\d+) (?:<\\.\\.\\. )?(\\w+)\\(?(.*)$"_s);
+    static const QRegularExpression filtered(u"^(\\d+)\\s+seccomp\\(SECCOMP_SET_MODE_FILTER, .*\\{len=\\d+.*\\)\\s+=\\s+0"_s);
+    static const QRegularExpression call(u"^(\\d+)\\s+(?:<\\.\\.\\. )?(\\w+)\\(?(.*)$"_s);
     static const QRegularExpression writing(u"^(write|writev|pwrite64|pwritev|pwritev2|sendmsg|sendto|sendmmsg)$"_s);
     static const QRegularExpression refused(u"^(open|openat|openat2|creat|socket|socketpair|connect|bind|execve|execveat)$"_s);
-    static const QRegularExpression thread(u"^(\\d+) .*clone.*\\)\\s+=\\s+(\\d+)$"_s);
+    static const QRegularExpression thread(u"^(\\d+)\\s+.*clone.*\\)\\s+=\\s+(\\d+)$"_s);
     QStringList breaches;
     QSet<QString> walled; // children with their filter in place, and the threads they made since
     for (const QString &line : trace) {
@@ -240,6 +240,14 @@ void TestNoSideEffects::traceFilters()
             u"30 <... execve resumed>) = 0"_s,
     };
     QCOMPARE(programsStarted(joinedCalls(split)), QStringList({u"/x/sorin-render \"/x/sorin-render\", \"12\""_s}));
+    // strace pads process ids shorter than five digits with spaces.
+    const QStringList padded{
+            u"3610  execve(\"/x/sorin-render\", [\"/x/sorin-render\", \"3604\"], 0x0 /* 1 var */ <unfinished ...>"_s,
+            u"3609  <... clone3 resumed>)             = 3610"_s,
+            u"3610  <... execve resumed>)             = 0"_s,
+    };
+    QCOMPARE(programsStarted(joinedCalls(padded)), QStringList({u"/x/sorin-render \"/x/sorin-render\", \"3604\""_s}));
+    QCOMPARE(renderChildren(joinedCalls(padded), u"/x/sorin-render"_s), QSet<QString>{u"3610"_s});
 
     // A render child (20) and its thread (21): what it does before its filter is its own start;
     // after it, only its socket.
@@ -338,7 +346,7 @@ void TestNoSideEffects::readerLeavesNothingBehind()
     QStringList started = programsStarted(trace);
     static const QRegularExpression childArguments(u"^\"[^\"]*\", \"\\d+\"$"_s);
     const QStringList renderers = started.filter(QRegularExpression(u"^"_s + QRegularExpression::escape(renderProgram) + u' '));
-    QVERIFY2(renderers.size() >= 2 && renderers.size() <= 4, qPrintable(renderers.join(u'\n')));
+    QVERIFY2(renderers.size() >= 2 && renderers.size() <= 4, qPrintable(started.join(u'\n')));
     for (const QString &child : renderers)
         QVERIFY2(childArguments.match(child.mid(renderProgram.size() + 1)).hasMatch(), qPrintable(child));
     started.removeIf([&](const QString &line) { return renderers.contains(line); });
