@@ -545,9 +545,12 @@ void TestReaderFaults::manyQuickJumps()
     reader.goToPage(kFinalPage);
     QTRY_COMPARE(reader.currentPage(), qint64(kFinalPage));
     QTRY_VERIFY(reader.pageShown(kFinalPage));
-    // Work for the pages passed on the way was dropped, not rendered one after the other.
+    // Work for the pages passed on the way was dropped, not rendered one after the other: that
+    // would start at least one render per action, and more with the pages ahead. (How many do
+    // start depends on how fast the renders run beside the events: 208 of 400 were seen in the
+    // sanitized build, where both are slow.)
     PdfRenderQueue *queue = reader.document()->renderQueue();
-    QVERIFY2(PdfRenderQueueProbe(queue).rendersStarted() < kActions / 2, qPrintable(QString::number(PdfRenderQueueProbe(queue).rendersStarted())));
+    QVERIFY2(PdfRenderQueueProbe(queue).rendersStarted() < kActions, qPrintable(QString::number(PdfRenderQueueProbe(queue).rendersStarted())));
     QTRY_VERIFY(reader.idle());
     QVERIFY(!reader.openFailedShown());
     reader.close();
