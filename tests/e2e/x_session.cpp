@@ -153,11 +153,32 @@ QString XProgram::start(const QString &program, const QStringList &arguments,
 
 QImage XProgram::screenshot()
 {
-    bool ok = false;
-    const QByteArray png = runTool(u"import"_s, {u"-silent"_s, u"-window"_s, m_window, u"png:-"_s}, &ok);
+    // Read straight from the X server: a screenshot program per picture costs a few hundred
+    // milliseconds of processor time, which on a small machine slows the program under test.
     QImage shot;
-    if (ok)
-        shot = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t window = m_window.toUInt();
+        xcb_get_geometry_reply_t *geometry =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        if (geometry && geometry->depth == 24) {
+            xcb_get_image_reply_t *image = xcb_get_image_reply(
+                    connection,
+                    xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width,
+                                  geometry->height, ~0u),
+                    nullptr);
+            const qsizetype bytes = image ? xcb_get_image_data_length(image) : 0;
+            // Depth 24 in 32-bit pixels, as the X server in the tests keeps them: the layout of
+            // QImage's RGB32 on a little-endian machine.
+            if (bytes == qsizetype(geometry->width) * geometry->height * 4)
+                shot = QImage(xcb_get_image_data(image), geometry->width, geometry->height,
+                              geometry->width * 4, QImage::Format_RGB32)
+                               .copy();
+            std::free(image);
+        }
+        std::free(geometry);
+    }
+    xcb_disconnect(connection);
     if (!shot.isNull())
         m_lastShot = shot;
     return shot;

@@ -2,7 +2,7 @@
 #pragma once
 
 // Drives a program's window on a real X display from outside, as a user would: XTEST input through
-// xdotool and screenshots of the window through ImageMagick's import. The program gets a fake file
+// xdotool and screenshots of the window read from the X server. The program gets a fake file
 // dialog program, first on its search path, that answers with whatever the test last chose.
 
 #include <QImage>

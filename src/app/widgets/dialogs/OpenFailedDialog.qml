@@ -12,6 +12,8 @@ DialogFrame {
     title: L10n.openFailed
     wide: true
 
+    // Ok holds the keyboard from the moment the dialog shows, not only once it has faded in: an
+    // Enter pressed as it appears closes it.
     onOpened: okButton.forceActiveFocus()
 
     contentItem: Label {
@@ -26,6 +28,7 @@ DialogFrame {
         Item { Layout.fillWidth: true }
         DialogButton {
             id: okButton
+            focus: true
             objectName: "openFailedOk"
             Layout.rightMargin: 24
             Layout.bottomMargin: 16

@@ -17,6 +17,8 @@ DialogFrame {
     titleBottomPadding: 24
     padding: 0
 
+    // Ok holds the keyboard from the moment the dialog shows, not only once it has faded in: an
+    // Enter pressed as it appears closes it.
     onOpened: okButton.forceActiveFocus()
 
     contentItem: Item {}
@@ -25,6 +27,7 @@ DialogFrame {
         Item { Layout.fillWidth: true }
         DialogButton {
             id: okButton
+            focus: true
             objectName: "okButton"
             Layout.rightMargin: 24
             Layout.bottomMargin: 16
