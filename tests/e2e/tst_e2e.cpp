@@ -521,9 +521,8 @@ private:
 void TestEndToEnd::initTestCase()
 {
     QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "no X display: run under xvfb-run");
-    for (const char *tool : {"xdotool", "import"})
-        QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
-                 qPrintable(u"%1 is not installed (scripts/install-deps)"_s.arg(QString::fromLatin1(tool))));
+    QVERIFY2(!QStandardPaths::findExecutable(u"xdotool"_s).isEmpty(),
+             "xdotool is not installed (scripts/install-deps)");
     QVERIFY(m_dir.isValid());
     m_book = m_dir.filePath(u"colour squares.pdf"_s);
     QVERIFY(writeBook(m_book));
@@ -1093,7 +1092,7 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
 
     const QString figures =
             u"%1: file %2 bytes; mutool draw %3 in %4 ms; GUI thread away from its event loop %15 ms "
-            "at most (%16 ms with its waits for a processor); pings answered %5, the longest after "
+            "at most (%16 ms with its waits for a processor; %18; the watch looked every %19 ms at most); pings answered %5, the longest after "
             "%6 ms (%7 over %8 ms; before the file, %14 ms at most; load %17); peak memory of %9 "
             "processes %10 MB%11; %12; page: %13"_s
                     .arg(QString::fromLatin1(hostile.name))
@@ -1119,7 +1118,9 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
                     .arg(firstAnswerMs)
                     .arg(eventLoop.longestAwayMs())
                     .arg(eventLoop.longestAwayWholeMs())
-                    .arg(load);
+                    .arg(load)
+                    .arg(eventLoop.longestAwayDoing())
+                    .arg(eventLoop.longestSampleGapMs());
     qInfo().noquote() << figures;
 
     QStringList failures;

@@ -282,7 +282,12 @@ bool XProgram::requestClose()
         event.data.data32[1] = XCB_CURRENT_TIME;
         xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char *>(&event));
-        sent = xcb_flush(connection) > 0;
+        // A round trip before letting go: a busy X server may drop the requests it has not yet
+        // handled of a client that has gone.
+        xcb_get_input_focus_reply_t *handled =
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        sent = handled != nullptr;
+        std::free(handled);
     }
     xcb_disconnect(connection);
     return sent;
