@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,14 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <initializer_list>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SORIN_CHILD_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SORIN_CHILD_SANITIZED 1
-#endif
-#endif
 
 namespace sorin {
 
@@ -57,10 +50,10 @@ bool RenderChildSandbox::enter(int readerPid)
     const rlimit noCore{0, 0};
     if (::setrlimit(RLIMIT_CORE, &noCore) != 0)
         return fail("RLIMIT_CORE");
-#ifdef SORIN_CHILD_SANITIZED
+#if SORIN_CHILD_SANITIZED
     // The address sanitizer maps terabytes of shadow memory as private data: no data limit can
     // hold under it, so the sanitized build runs its children without one, and says so.
-    std::fprintf(stderr, "sorin-render: sanitized build: no data limit, writes not filtered\n");
+    std::fprintf(stderr, "sorin-render: sanitized build: no data limit, a wider list of calls\n");
 #else
     const rlimit data{rlim_t(kDataLimitBytes), rlim_t(kDataLimitBytes)};
     if (::setrlimit(RLIMIT_DATA, &data) != 0)
@@ -71,49 +64,79 @@ bool RenderChildSandbox::enter(int readerPid)
 
 bool RenderChildSandbox::installFilter()
 {
-    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    // A call that is not on the list fails as one this kernel does not have: the C library and
+    // Qt, which probe for newer calls (clone3 among them), then fall back to older ones, which
+    // the list has or refuses in turn, and the rendering library reports a failure.
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(ENOSYS));
     if (!filter)
         return fail("seccomp_init");
-    const uint32_t refuse = SCMP_ACT_ERRNO(EACCES);
     bool ok = true;
-    const auto add = [&](int call, unsigned count = 0, scmp_arg_cmp condition = {}) {
-        const int result = count == 0 ? seccomp_rule_add(filter, refuse, call, 0)
-                                      : seccomp_rule_add(filter, refuse, call, 1, condition);
+    const auto rule = [&](uint32_t action, int call, std::initializer_list<scmp_arg_cmp> conditions) {
+        const int result = seccomp_rule_add_array(filter, action, call, unsigned(conditions.size()),
+                                                  conditions.begin());
         // A call this machine's kernel does not know needs no rule.
         ok = ok && (result == 0 || call < 0);
     };
-    // Files: none opened, made, changed or removed; nothing mounted; no other process touched.
-    for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(openat2), SCMP_SYS(creat),
-                     SCMP_SYS(open_by_handle_at), SCMP_SYS(name_to_handle_at),
-                     SCMP_SYS(truncate), SCMP_SYS(unlink), SCMP_SYS(unlinkat), SCMP_SYS(rename),
-                     SCMP_SYS(renameat), SCMP_SYS(renameat2), SCMP_SYS(mkdir), SCMP_SYS(mkdirat),
-                     SCMP_SYS(rmdir), SCMP_SYS(link), SCMP_SYS(linkat), SCMP_SYS(symlink),
-                     SCMP_SYS(symlinkat), SCMP_SYS(chmod), SCMP_SYS(fchmodat), SCMP_SYS(chown),
-                     SCMP_SYS(lchown), SCMP_SYS(fchownat), SCMP_SYS(mknod), SCMP_SYS(mknodat),
-                     SCMP_SYS(mount), SCMP_SYS(umount2), SCMP_SYS(chroot), SCMP_SYS(pivot_root),
-                     SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev)})
-        add(call);
-    // Sockets and connections: only the pair it was given.
-    for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind),
-                     SCMP_SYS(listen), SCMP_SYS(accept), SCMP_SYS(accept4)})
-        add(call);
-    // No program started, and no process but threads.
-    for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork)})
-        add(call);
-    // Copies between descriptors, which could reach a file through one given to it.
-    for (int call : {SCMP_SYS(splice), SCMP_SYS(tee), SCMP_SYS(copy_file_range), SCMP_SYS(sendfile)})
-        add(call);
-    add(SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
-    // clone3's flags lie in memory the filter cannot read: refused as unknown, the C library
-    // falls back to clone for its threads.
-    ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
-    // Writes go to the socket only. Not in the sanitized build: the sanitizer finds out whether
-    // memory can be read by writing it into a pipe of its own, and reports on standard error.
-#ifndef SORIN_CHILD_SANITIZED
-    for (int call : {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(pwrite64), SCMP_SYS(pwritev),
-                     SCMP_SYS(pwritev2), SCMP_SYS(sendmsg), SCMP_SYS(sendto), SCMP_SYS(sendmmsg)})
-        add(call, 1, SCMP_A0(SCMP_CMP_NE, kSocket));
-#endif
+    const auto allow = [&](int call, std::initializer_list<scmp_arg_cmp> conditions = {}) {
+        rule(SCMP_ACT_ALLOW, call, conditions);
+    };
+    // The list is what children were seen to call, under strace, once their walls were up, while
+    // they opened and rendered the robustness corpus and the benchmark books, and the pages of the
+    // render-children tests: it has each call the rendering needs and no more. Left off, their
+    // callers cope: the C library's sort asks for the machine's memory (sysinfo) and its heap
+    // for the kernel's overcommit setting (a file), a new thread's library sets up a signal
+    // handler it only needs for changing users (rt_sigaction); clone3 sends it back to clone.
+
+    // Memory: the C library's heap, the rendering library's buffers, thread stacks and the
+    // bitmaps' shared memory. Nothing is mapped or made executable: the child loads no code once
+    // its walls are up, so code a hostile file smuggled into memory cannot be run from there.
+    for (int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
+        allow(call, {SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)});
+    for (int call : {SCMP_SYS(brk), SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(madvise)})
+        allow(call);
+    // Threads: the server's work thread and those of Qt's pool, on which it converts a large
+    // bitmap, and their locks and signal masks. clone only with CLONE_THREAD: no other process.
+    allow(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
+    for (int call : {SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq),
+                     SCMP_SYS(rt_sigprocmask)})
+        allow(call);
+    // Not seen, but on paths a render may take, and harmless: a thread's end (refused, the C
+    // library would retry it for ever) and the process's; a yield in a spin lock; the clock
+    // and sleeps where the vDSO does not answer; random bytes for Qt's hash seed; and abort,
+    // which signals the process itself, and only itself.
+    for (int call : {SCMP_SYS(exit), SCMP_SYS(exit_group), SCMP_SYS(rt_sigreturn),
+                     SCMP_SYS(sched_yield), SCMP_SYS(clock_gettime), SCMP_SYS(clock_nanosleep),
+                     SCMP_SYS(nanosleep), SCMP_SYS(getrandom), SCMP_SYS(getpid), SCMP_SYS(gettid)})
+        allow(call);
+    allow(SCMP_SYS(tgkill), {SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(::getpid()))});
+    // The socket: requests and documents in, replies and bitmaps out. Nothing is written
+    // anywhere else.
+    for (int call : {SCMP_SYS(recvmsg), SCMP_SYS(sendmsg)})
+        allow(call, {SCMP_A0(SCMP_CMP_EQ, kSocket)});
+    // Descriptors it was given or made: the document, read at its own offsets, and the bitmaps'
+    // memory files, sized and sealed against shrinking. (The C library's fstat is newfstatat
+    // with an empty path; a path there only tells whether a file exists.)
+    for (int call : {SCMP_SYS(pread64), SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(close),
+                     SCMP_SYS(memfd_create), SCMP_SYS(ftruncate)})
+        allow(call);
+    allow(SCMP_SYS(fcntl), {SCMP_A1(SCMP_CMP_EQ, F_ADD_SEALS)});
+    if (kSanitized) {
+        // The sanitized build's wider list, for the sanitizer's own work, as seen under strace in
+        // its tests and in a report made behind the walls: it finds out whether memory can be
+        // read by writing it into a pipe of its own, reads each thread's stack and processor set,
+        // sets up its signal stacks and handlers, and for a report writes to standard error and
+        // reads the program's files and memory map to name the code it points at.
+        for (int call : {SCMP_SYS(write), SCMP_SYS(read), SCMP_SYS(pipe2), SCMP_SYS(open),
+                         SCMP_SYS(openat), SCMP_SYS(readlink), SCMP_SYS(sigaltstack),
+                         SCMP_SYS(rt_sigaction), SCMP_SYS(sched_getaffinity)})
+            allow(call);
+    } else {
+        // Calls that only code that has taken the child over would make: the child dies at
+        // once. (The sanitized build refuses them instead, so that its report still gets out.)
+        for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(ptrace),
+                         SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev)})
+            rule(SCMP_ACT_KILL_PROCESS, call, {});
+    }
     ok = ok && seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
     if (ok && seccomp_load(filter) != 0)
         ok = false;

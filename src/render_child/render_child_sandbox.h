@@ -1,6 +1,18 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+// The sanitized build (SORIN_SANITIZE): its children's walls leave room for the sanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define SORIN_CHILD_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SORIN_CHILD_SANITIZED 1
+#endif
+#endif
+#ifndef SORIN_CHILD_SANITIZED
+#define SORIN_CHILD_SANITIZED 0
+#endif
+
 namespace sorin {
 
 /// The walls of a render child, raised once before it reads any document: the kernel bounds what
@@ -9,11 +21,12 @@ namespace sorin {
 /// It dies with the reader; it runs at a lower priority than the reader's interface; it keeps no
 /// descriptor but its socket (and standard error, for the sanitizer's reports); its data memory is
 /// limited (bitmaps, in shared memory of the size the reader asked for, are not counted); and a
-/// seccomp filter refuses opening files, sockets and connections, starting programs, processes
-/// other than threads, and writing anywhere but to its socket. Refused calls fail with EACCES
-/// rather than killing the child, so that the rendering library reports a failure. The sanitized
-/// build (SORIN_SANITIZE) has no data limit and leaves writes open, for the sanitizer's own
-/// needs, and says so on standard error.
+/// seccomp filter allows only the calls rendering makes: memory (none of it executable),
+/// threads, reading the descriptors it was given, the bitmaps' shared memory, and its socket,
+/// the only descriptor it writes to. Any other call fails with ENOSYS, as on a kernel without it,
+/// rather than killing the child, so that the rendering library reports a failure; starting a
+/// program, tracing or reading another process kill it. The sanitized build (SORIN_SANITIZE) has
+/// no data limit and a wider list, for the sanitizer's own needs, and says so on standard error.
 class RenderChildSandbox
 {
 public:
@@ -27,6 +40,8 @@ public:
     static constexpr long long kDataLimitBytes = 192ll << 20;
     /// The scheduling priority a child runs at (nice): below the reader's interface.
     static constexpr int kNiceness = 5;
+    /// Whether this is the sanitized build, whose walls are wider.
+    static constexpr bool kSanitized = SORIN_CHILD_SANITIZED;
 
     /// Raises the walls, `readerPid` being the process that started the child. False, with a
     /// message on standard error, when one cannot be raised: the child then does no work.
