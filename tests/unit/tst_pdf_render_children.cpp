@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The render children behind the render queue, with the real child program: a child that dies
 // in the middle of a render is replaced and the page draws; a render that overruns its time has
-// its child killed and its page fails while another page draws; quitting waits for no render.
+// its child killed and its page fails while another page draws; a stopped render that goes on
+// has its child killed and replaced while the other child's render runs on; quitting waits for
+// no render.
 
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
 #include "pdf/sandbox/pdf_render_children.h"
 #include "pdf_render_queue_probe.h"
+#include "tst_hostile_pdfs.h"
 #include "tst_pdf_fixtures.h"
 
 #include <QSignalSpy>
@@ -66,6 +69,9 @@ private Q_SLOTS:
         // About a second a render here; far longer than any time limit under test.
         QVERIFY(pdftest::writeFile(m_dir.filePath(u"slow.pdf"_s), slowFirstPagePdf(3000)));
         QVERIFY(pdftest::writeFile(m_dir.filePath(u"endless.pdf"_s), slowFirstPagePdf(3000000)));
+        // Page 1's tiles are drawn in a loop that does not look at the stop flag.
+        QVERIFY(pdftest::writeFile(m_dir.filePath(u"tiles.pdf"_s),
+                                   hostilepdf::withBlankPagesAfter(hostilepdf::tinyTilePatternPdf(), 1)));
     }
 
     void init() { m_rasteriser = std::make_unique<PdfRasteriser>(); }
@@ -121,6 +127,49 @@ private Q_SLOTS:
         QVERIFY(rendered.at(2).at(1).value<QImage>().isNull());
         QVERIFY(queue->hasFailed(page(1)));
         QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 4);
+    }
+
+    // With no time limit, only the stop can end the tiles' render: its child is killed once the
+    // stop has gone unheeded for the grace time, and a new child opens the document for the next
+    // page. The other child's render of the tiles, at another size, runs on meanwhile.
+    void stoppedRenderThatRunsOnHasItsChildReplaced()
+    {
+        m_rasteriser->renderChildren()->setTimeLimitMs(INT_MAX);
+        PdfRenderQueue *queue = open(u"tiles.pdf"_s);
+        QVERIFY(queue);
+        QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+        QObject view;
+        const PdfRenderRequest stopped = page(1);
+        const PdfRenderRequest running{1, kBitmap / 2, true};
+        queue->request(stopped, &view);
+        QTRY_COMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 1);
+        const std::set<pid_t> started = m_rasteriser->renderChildren()->processIds();
+        QCOMPARE(started.size(), size_t(1));
+        const pid_t stoppedChild = *started.begin();
+        queue->request(running, &view);
+        QTRY_COMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 2);
+        std::set<pid_t> both = m_rasteriser->renderChildren()->processIds();
+        QCOMPARE(both.size(), size_t(2));
+        both.erase(stoppedChild);
+        const pid_t runningChild = *both.begin();
+
+        queue->release(stopped, &view);
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(stoppedChild)
+                                         && !m_rasteriser->renderChildren()->processIds().contains(stoppedChild),
+                                 kRenderWaitMs);
+        QVERIFY(isRunning(runningChild));
+        // The running render holds the other copy: the next page can only go to a new child.
+        queue->request(page(2), &view);
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, kRenderWaitMs);
+        QCOMPARE(rendered.first().at(0).value<PdfRenderRequest>(), page(2));
+        QCOMPARE(rendered.first().at(1).value<QImage>().size(), kBitmap);
+        const std::set<pid_t> now = m_rasteriser->renderChildren()->processIds();
+        QCOMPARE(now.size(), size_t(2));
+        QVERIFY(now.contains(runningChild));
+        QVERIFY(!now.contains(stoppedChild));
+        QVERIFY(isRunning(runningChild));
+        QVERIFY(!queue->hasFailed(running));
+        QVERIFY(!queue->hasFailed(stopped));
     }
 
     // With no time limit to end it, a render of the endless page holds its thread until the
