@@ -115,7 +115,7 @@ bool RenderChildSandbox::installFilter()
         allow(call, {SCMP_A0(SCMP_CMP_EQ, kSocket)});
     // Descriptors it was given or made: the document, read at its own offsets, and the bitmaps'
     // memory files, sized and sealed against shrinking. (The C library's fstat is newfstatat
-    // with an empty path; a path there only tells whether a file exists.)
+    // with an empty path; given a path, it tells no more than a file's size and times.)
     for (int call : {SCMP_SYS(pread64), SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(close),
                      SCMP_SYS(memfd_create), SCMP_SYS(ftruncate)})
         allow(call);

@@ -4,6 +4,7 @@
 // with the call's error number. What rendering needs is done; anything else is refused, and the
 // calls only code that has taken the child over would make kill it.
 
+#include "pdf/pdf_bitmap_memory.h"
 #include "render_child_sandbox.h"
 #include "sandbox/packet_socket.h"
 
@@ -13,7 +14,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
@@ -43,34 +43,25 @@ int result(long returned)
     return returned < 0 ? errno : 0;
 }
 
-/// Where the descriptor sent ahead to the child lands when it takes it from its socket.
-int receivedDocument()
+/// Reads the document the reader sent ahead, as a child reads its book.
+int readSentDocument()
 {
     int fd = -1;
     if (!PacketSocket::receive(RenderChildSandbox::kSocket, 64, &fd) || fd < 0)
-        return -1;
-    return fd;
-}
-
-int readSentDocument()
-{
-    const int fd = receivedDocument();
-    if (fd < 0)
         return EBADF;
     char byte = 0;
-    return result(::pread(fd, &byte, 1, 0) == 1 ? 0 : -1);
+    return result(::pread(fd, &byte, 1, 0));
 }
 
-int makeBitmapMemory()
+/// A bitmap in shared memory, as a render's is made.
+int makeSharedBitmap()
 {
-    const int fd = int(::syscall(SYS_memfd_create, "bitmap", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (fd < 0 || ::ftruncate(fd, 4096) != 0 || ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK) != 0)
-        return errno;
-    void *memory = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (memory == MAP_FAILED)
-        return errno;
-    static_cast<char *>(memory)[0] = 1;
-    return result(::munmap(memory, 4096));
+    PdfBitmapMemory::useSharedMemory();
+    QImage bitmap = PdfBitmapMemory::allocate(QSize(64, 64), QImage::Format_RGB32);
+    if (bitmap.isNull() || PdfBitmapMemory::sharedMemoryFile(bitmap) < 0)
+        return ENOMEM;
+    bitmap.fill(Qt::white);
+    return 0;
 }
 
 int startThread()
@@ -80,12 +71,12 @@ int startThread()
     return failed != 0 ? failed : ::pthread_join(thread, nullptr);
 }
 
-/// Qt converts a large picture in parts on threads of its own pool, and waits for them.
+/// Qt converts a large bitmap in parts on threads of its own pool, and waits for them.
 int convertOnQtThreads()
 {
     QImage colour(1024, 1024, QImage::Format_RGB32);
     colour.fill(qRgb(200, 200, 200));
-    const QImage grey = colour.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = PdfBitmapMemory::converted(colour, QImage::Format_Grayscale8);
     return grey.pixelColor(1023, 1023) == QColor(200, 200, 200) ? 0 : EIO;
 }
 
@@ -131,8 +122,8 @@ QString outcome(int status)
     return u"refused with "_s + QString::fromLatin1(strerrorname_np(WEXITSTATUS(status)));
 }
 
-/// The sanitized build's children write where the sanitizer reports, and a call that would
-/// kill a plain build's child is refused in it, so that the sanitizer's report of it gets out.
+/// The sanitized build's children write and open files, for the sanitizer's reports, and a call
+/// that would kill a plain build's child is refused in it, so that the sanitizer's report gets out.
 QString sanitized(const QString &plain, const QString &inSanitizedBuild)
 {
     return RenderChildSandbox::kSanitized ? inSanitizedBuild : plain;
@@ -155,9 +146,9 @@ private Q_SLOTS:
 
         // What rendering does.
         QTest::newRow("read the document it was sent") << Attempt(readSentDocument) << done;
-        QTest::newRow("shared memory for a bitmap") << Attempt(makeBitmapMemory) << done;
+        QTest::newRow("a bitmap in shared memory") << Attempt(makeSharedBitmap) << done;
         QTest::newRow("start a thread") << Attempt(startThread) << done;
-        QTest::newRow("convert a picture on Qt's threads") << Attempt(convertOnQtThreads) << done;
+        QTest::newRow("convert a bitmap on Qt's threads") << Attempt(convertOnQtThreads) << done;
         QTest::newRow("send on its socket") << Attempt([] {
             return PacketSocket::send(RenderChildSandbox::kSocket, "reply") ? 0 : EPIPE;
         }) << done;
