@@ -50,7 +50,10 @@ QImage mapBitmap(const Message::Reply &reply, int fd)
     const int seals = ::fcntl(fd, F_GET_SEALS);
     if (seals < 0 || !(seals & F_SEAL_SHRINK))
         return {};
-    void *memory = ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED, fd, 0);
+    // Mapped in full here, on the render thread: the child has written every page of it, and
+    // reading them for the first time through a fresh mapping would otherwise fault each one in on
+    // the GUI thread as the texture is made (a few milliseconds a page-sized bitmap here).
+    void *memory = ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (memory == MAP_FAILED)
         return {};
     auto *mapping = new Mapping{memory, size_t(bytes)};
