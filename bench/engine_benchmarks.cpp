@@ -9,6 +9,8 @@
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_render_request.h"
+#include "pdf/sandbox/pdf_child_document.h"
+#include "pdf/sandbox/pdf_render_children.h"
 #include "pdf_render_queue_probe.h"
 
 #include <QDir>
@@ -17,6 +19,10 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <csetjmp>
@@ -366,6 +372,89 @@ double arithmeticChunksPerSecond(int count, int threads)
     return total != 0 ? count / (elapsedMs(timer) / 1000.0) : kNaN;
 }
 
+// --- (h) render children -------------------------------------------------------------------------
+
+/// What one copy of a document gives: ms from opening to the first page's bitmap, and the mean ms
+/// per page of the pages after it. The reader's own request: its bitmap size, its view's format.
+struct CopyTimes
+{
+    double firstPageMs = kNaN;
+    double perPageMs = kNaN;
+};
+
+CopyTimes timeCopy(const std::function<std::unique_ptr<PdfDocumentCopy>()> &open,
+                   const PageRange &range)
+{
+    CopyTimes times;
+    QElapsedTimer timer;
+    timer.start();
+    const std::unique_ptr<PdfDocumentCopy> copy = open();
+    const auto render = [&](int page) {
+        return !copy->renderPage(page - 1, range.bitmap, true, QRect(), QImage::Format_RGB32, nullptr)
+                        .isNull();
+    };
+    if (!copy || !render(range.first))
+        return times;
+    times.firstPageMs = elapsedMs(timer);
+    double total = 0;
+    for (int page = range.first + 1; page < range.first + range.count; ++page) {
+        QElapsedTimer one;
+        one.start();
+        if (!render(page))
+            return {};
+        total += elapsedMs(one);
+    }
+    times.perPageMs = total / (range.count - 1);
+    return times;
+}
+
+void childRange(const Options &options, const PageRange &range, const QString &title)
+{
+    const int file = ::open(range.book.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        say(u"%1: cannot open %2"_s.arg(title, range.book));
+        return;
+    }
+    const auto children = std::make_shared<PdfRenderChildren>();
+    QList<CopyTimes> here, child;
+    const auto samples = interleave(options.runs, {
+            [&] {
+                here.append(timeCopy([&] { return PdfEngineDocument::open(range.book, nullptr); },
+                                     range));
+                return here.last().firstPageMs;
+            },
+            [&] {
+                // As the reader does while it shows the home screen: the child started ahead, and
+                // given the time it has there to make ready.
+                children->prepare(1);
+                QThread::msleep(300);
+                child.append(timeCopy([&] { return PdfChildDocument::open(children, file, nullptr); },
+                                      range));
+                return child.last().firstPageMs;
+            },
+    });
+    ::close(file);
+    QList<double> herePages, childPages;
+    for (const CopyTimes &t : here)
+        herePages.append(t.perPageMs);
+    for (const CopyTimes &t : child)
+        childPages.append(t.perPageMs);
+    say(u"%1: pages %2-%3 of %4 at %5 x %6 px in RGB32, ms (median of %7 rounds)"_s
+                .arg(title)
+                .arg(range.first)
+                .arg(range.first + range.count - 1)
+                .arg(fileName(range.book))
+                .arg(range.bitmap.width())
+                .arg(range.bitmap.height())
+                .arg(options.runs));
+    say(u"  open -> first page: in this process %1 | in a child started ahead %2 | child / here %3"_s
+                .arg(ms(median(samples[0])), ms(median(samples[1])),
+                     ratio(median(ratios(samples[1], samples[0])))));
+    say(u"  per page after it: in this process %1 | in a child %2 | child / here %3"_s.arg(
+            ms(median(herePages)), ms(median(childPages)),
+            ratio(median(ratios(childPages, herePages)))));
+}
+
 } // namespace
 
 double readerFirstPageMs(QQmlEngine &engine, const QString &path, int *renders)
@@ -512,6 +601,21 @@ void benchThreads(const Options &options)
         say(u"  %1: render queue's two / one against the machine's: %2"_s.arg(
                 c.title, ratio(median(ratios(samples[1], samples[0])) / machine)));
     }
+}
+
+void benchChildren(const Options &options)
+{
+    auto sizeOf = [](const QString &book, int page) {
+        auto document = PdfEngineDocument::open(book, nullptr);
+        const auto size = document ? document->pageSize(page - 1) : std::nullopt;
+        return size ? readerBitmapSize(*size) : QSize();
+    };
+    PageRange scanned{options.books.manga1000(), 1, 8, true, {}};
+    scanned.bitmap = sizeOf(scanned.book, scanned.first);
+    PageRange text{options.books.text400(), 1, 8, false, {}};
+    text.bitmap = sizeOf(text.book, text.first);
+    childRange(options, scanned, u"(h) scanned"_s);
+    childRange(options, text, u"(h) text"_s);
 }
 
 } // namespace sorin::bench

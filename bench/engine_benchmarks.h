@@ -15,6 +15,8 @@ void benchFirstPage(const Options &options);
 void benchRender(const Options &options);
 /// Pages per second of the render queue with its two threads and with one.
 void benchThreads(const Options &options);
+/// Open -> first page, and per page after it, in a render child against in this process.
+void benchChildren(const Options &options);
 
 /// Renders `count` pages of `book` from `first` at the reader's size on this thread and prints
 /// the bitmap size: a run for instruction counting (bench/run callgrind). Returns 0 on success.

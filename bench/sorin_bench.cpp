@@ -4,7 +4,7 @@
 //
 //   sorin-bench [--books DIR] [--runs N] MEASUREMENT...
 //
-// MEASUREMENT: open, first-page, render, threads (the rendering layer), startup, memory, turns
+// MEASUREMENT: open, first-page, render, threads, children (the rendering layer), startup, memory, turns
 // (the real interface in an offscreen window), or engine (the first four); render-pages renders
 // --count pages of --book from --first, for counting instructions. bench/run calls it.
 
@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
              u"name"_s, u"touch"_s},
     });
     parser.addPositionalArgument(u"measurement"_s,
-                                 u"open, first-page, render, threads, engine, startup, memory, turns"_s);
+                                 u"open, first-page, render, threads, children, engine, startup, memory, turns"_s);
     parser.process(app);
 
     Options options;
@@ -75,6 +75,7 @@ int main(int argc, char *argv[])
             {u"first-page"_s, [&] { benchFirstPage(options); }},
             {u"render"_s, [&] { benchRender(options); }},
             {u"threads"_s, [&] { benchThreads(options); }},
+            {u"children"_s, [&] { benchChildren(options); }},
             {u"engine"_s,
              [&] {
                  benchOpen(options);

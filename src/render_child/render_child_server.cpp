@@ -2,12 +2,13 @@
 #include "render_child_server.h"
 
 #include "pdf/pdf_bitmap_memory.h"
+#include "pdf/pdf_shared_bitmaps.h"
 #include "sandbox/packet_socket.h"
 
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
-#include <cstring>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -17,6 +18,9 @@ namespace sorin {
 namespace {
 
 using Message = RenderChildMessage;
+
+/// How long the child waits for more work before readying memory for later bitmaps.
+constexpr std::chrono::milliseconds kIdleBeforeWarmUp{50};
 
 } // namespace
 
@@ -35,6 +39,10 @@ int RenderChildServer::run()
                 ::close(fd);
             status = 2;
             break;
+        }
+        if (request->kind == Message::Kind::Release) {
+            PdfSharedBitmaps::givenBack(request->id);
+            continue;
         }
         std::lock_guard lock(m_mutex);
         if (request->kind == Message::Kind::Cancel) {
@@ -60,9 +68,19 @@ void RenderChildServer::work()
 {
     for (;;) {
         Job job;
+        const auto hasWork = [this] { return m_finished || !m_jobs.empty(); };
+        bool idle = false;
         {
             std::unique_lock lock(m_mutex);
-            m_jobAdded.wait(lock, [this] { return m_finished || !m_jobs.empty(); });
+            idle = !m_jobAdded.wait_for(lock, kIdleBeforeWarmUp, hasWork);
+        }
+        // Nothing came for a while (the pages asked for together are drawn): memory for the next
+        // bitmaps is readied now rather than during them.
+        if (idle)
+            PdfSharedBitmaps::warmUp();
+        {
+            std::unique_lock lock(m_mutex);
+            m_jobAdded.wait(lock, hasWork);
             if (m_finished)
                 return;
             job = m_jobs.front();
@@ -113,6 +131,7 @@ RenderChildMessage::Reply RenderChildServer::answer(const Job &job, int *bitmapF
         }
         return reply;
     case Message::Kind::Cancel:
+    case Message::Kind::Release:
         break;
     }
     return reply;
@@ -129,10 +148,12 @@ RenderChildMessage::Reply RenderChildServer::render(const RenderChildMessage::Re
         m_renderingId = request.id;
         m_cookie = &cookie;
     }
-    QImage image = PdfBitmapMemory::converted(
+    // Drawn in memory of this process used again from page to page, then converted (or copied)
+    // into the shared memory handed to the reader.
+    QImage image = PdfBitmapMemory::convertedInto(
             m_document->render(request.pageIndex, request.pixelSize, request.antialias, &cookie,
                                &reply.error, request.region),
-            request.format);
+            request.format, PdfSharedBitmaps::allocate);
     {
         std::lock_guard lock(m_mutex);
         m_renderingId = 0;
@@ -141,16 +162,6 @@ RenderChildMessage::Reply RenderChildServer::render(const RenderChildMessage::Re
     if (cookie.isAborted()) {
         reply.status = Message::Status::Aborted;
         return reply;
-    }
-    if (!image.isNull() && PdfBitmapMemory::sharedMemoryFile(image) < 0) {
-        // A conversion the library made in memory of its own: copied into shared memory.
-        QImage shared = PdfBitmapMemory::allocate(image.size(), image.format());
-        if (!shared.isNull()) {
-            for (int y = 0; y < image.height(); ++y)
-                std::memcpy(shared.scanLine(y), image.constScanLine(y),
-                            size_t(std::min(image.bytesPerLine(), shared.bytesPerLine())));
-        }
-        image = shared;
     }
     if (image.isNull()) {
         reply.status = m_document->ranOutOfMemory() ? Message::Status::OutOfMemory
@@ -162,7 +173,8 @@ RenderChildMessage::Reply RenderChildServer::render(const RenderChildMessage::Re
     reply.imageSize = image.size();
     reply.bytesPerLine = image.bytesPerLine();
     reply.format = image.format();
-    *bitmapFd = PdfBitmapMemory::sharedMemoryFile(image);
+    // Held for its return: the reader gives it back under this render's id once it lets go.
+    *bitmapFd = PdfSharedBitmaps::handOver(image, request.id);
     *bitmap = image;
     return reply;
 }

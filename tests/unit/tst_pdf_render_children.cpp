@@ -3,18 +3,23 @@
 // in the middle of a render is replaced and the page draws; a render that overruns its time has
 // its child killed and its page fails while another page draws; a stopped render that goes on
 // has its child killed and replaced while the other child's render runs on; quitting waits for
-// no render.
+// no render; a let-go bitmap's memory serves a later page, and a held one is never drawn over.
 
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
+#include "pdf/sandbox/pdf_child_document.h"
 #include "pdf/sandbox/pdf_render_children.h"
 #include "pdf_render_queue_probe.h"
 #include "tst_hostile_pdfs.h"
 #include "tst_pdf_fixtures.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <climits>
@@ -53,6 +58,25 @@ PdfRenderRequest page(int pageNumber)
 bool isRunning(pid_t pid)
 {
     return ::kill(pid, 0) == 0;
+}
+
+/// The file this process maps at `address` (its inode, from /proc/self/maps), or 0.
+quint64 mappedFile(const void *address)
+{
+    QFile maps(u"/proc/self/maps"_s);
+    if (!maps.open(QIODevice::ReadOnly))
+        return 0;
+    const auto at = quintptr(address);
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        // start-end perms offset device inode [path]
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const QList<QByteArray> range = fields.value(0).split('-');
+        if (fields.size() < 5 || range.size() != 2)
+            continue;
+        if (at >= range[0].toULongLong(nullptr, 16) && at < range[1].toULongLong(nullptr, 16))
+            return fields[4].toULongLong();
+    }
+    return 0;
 }
 
 } // namespace
@@ -188,6 +212,39 @@ private Q_SLOTS:
         m_rasteriser.reset();
         for (pid_t pid : children)
             QVERIFY(!isRunning(pid));
+    }
+
+    // A bitmap the reader lets go is given back to its child, which draws a later page of its
+    // size in the same memory; one the reader still holds is never drawn over.
+    void letGoBitmapsAreUsedAgainAndHeldOnesNeverDrawnOver()
+    {
+        const auto children = m_rasteriser->renderChildren();
+        const int file = ::open(QFile::encodeName(m_dir.filePath(u"slow.pdf"_s)).constData(),
+                                O_RDONLY | O_CLOEXEC);
+        QVERIFY(file >= 0);
+        QString error;
+        const auto copy = PdfChildDocument::open(children, file, &error);
+        ::close(file);
+        QVERIFY2(copy, qPrintable(error));
+        const auto render = [&](int pageIndex) {
+            return copy->renderPage(pageIndex, kBitmap, true, QRect(), QImage::Format_RGB32, nullptr);
+        };
+
+        QImage grey = render(0); // page 1 is filled grey, pages 2 and 3 are white
+        const QImage greyPixels = grey.copy();
+        const quint64 greyFile = mappedFile(grey.constBits());
+        QVERIFY(greyFile != 0);
+        const QImage white = render(1);
+        const QImage whitePixels = white.copy();
+        QVERIFY(mappedFile(white.constBits()) != greyFile);
+        QCOMPARE(grey, greyPixels);
+        QVERIFY(grey != white);
+
+        grey = QImage();
+        const QImage third = render(2);
+        QCOMPARE(mappedFile(third.constBits()), greyFile);
+        QCOMPARE(third, whitePixels);
+        QCOMPARE(white, whitePixels);
     }
 
 private:

@@ -78,6 +78,10 @@ private Q_SLOTS:
         size.id = std::numeric_limits<quint64>::max();
         size.pageIndex = 9999;
         QTest::newRow("page size") << size;
+        Message::Request release;
+        release.kind = Message::Kind::Release;
+        release.id = 7;
+        QTest::newRow("bitmap let go") << release;
         QTest::newRow("whole page") << render(QSize(842, 1191));
         QTest::newRow("largest whole page") << render(QSize(8192, 4096), QRect(), QImage::Format_RGB32);
         QTest::newRow("part of a zoomed page")
@@ -100,7 +104,7 @@ private Q_SLOTS:
         QTest::newRow("one byte short") << good.chopped(1);
         QTest::newRow("one byte over") << good + '\0';
         QTest::newRow("kind 0") << withField(good, kRequestKind, 0);
-        QTest::newRow("kind past the last") << withField(good, kRequestKind, 6);
+        QTest::newRow("kind past the last") << withField(good, kRequestKind, 7);
         QTest::newRow("negative page") << withField(good, kRequestPage, quint32(-1));
         QTest::newRow("antialias not a boolean") << withField(good, kRequestAntialias, 2);
         QTest::newRow("unknown format") << withField(good, kRequestFormat, quint32(QImage::Format_Mono));

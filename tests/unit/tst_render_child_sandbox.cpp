@@ -5,6 +5,7 @@
 // calls only code that has taken the child over would make kill it.
 
 #include "pdf/pdf_bitmap_memory.h"
+#include "pdf/pdf_shared_bitmaps.h"
 #include "render_child_sandbox.h"
 #include "sandbox/packet_socket.h"
 
@@ -53,14 +54,27 @@ int readSentDocument()
     return result(::pread(fd, &byte, 1, 0));
 }
 
-/// A bitmap in shared memory, as a render's is made.
-int makeSharedBitmap()
+/// Bitmaps in shared memory, as a child's are made: one cut from the reserve and handed over,
+/// then, given back, used again; a spare made; and one too large to keep, from the bitmap memory.
+int makeSharedBitmaps()
 {
-    PdfBitmapMemory::useSharedMemory();
-    QImage bitmap = PdfBitmapMemory::allocate(QSize(64, 64), QImage::Format_RGB32);
-    if (bitmap.isNull() || PdfBitmapMemory::sharedMemoryFile(bitmap) < 0)
+    PdfSharedBitmaps::reserve(1 << 20);
+    QImage bitmap = PdfSharedBitmaps::allocate(QSize(64, 64), QImage::Format_RGB32);
+    if (bitmap.isNull() || PdfSharedBitmaps::handOver(bitmap, 1) < 0)
         return ENOMEM;
     bitmap.fill(Qt::white);
+    bitmap = QImage();
+    PdfSharedBitmaps::givenBack(1);
+    QImage again = PdfSharedBitmaps::allocate(QSize(64, 64), QImage::Format_RGB32);
+    if (again.isNull() || PdfSharedBitmaps::handOver(again, 2) < 0)
+        return ENOMEM;
+    again.fill(Qt::black);
+    PdfSharedBitmaps::warmUp();
+    PdfBitmapMemory::useSharedMemory();
+    QImage large = PdfBitmapMemory::allocate(QSize(2048, 2048 + 1), QImage::Format_RGB32);
+    if (large.isNull() || PdfSharedBitmaps::fileOf(large) < 0)
+        return ENOMEM;
+    large.fill(Qt::white);
     return 0;
 }
 
@@ -146,7 +160,7 @@ private Q_SLOTS:
 
         // What rendering does.
         QTest::newRow("read the document it was sent") << Attempt(readSentDocument) << done;
-        QTest::newRow("a bitmap in shared memory") << Attempt(makeSharedBitmap) << done;
+        QTest::newRow("bitmaps in shared memory") << Attempt(makeSharedBitmaps) << done;
         QTest::newRow("start a thread") << Attempt(startThread) << done;
         QTest::newRow("convert a bitmap on Qt's threads") << Attempt(convertOnQtThreads) << done;
         QTest::newRow("send on its socket") << Attempt([] {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/pdf_bitmap_memory.h"
 
+#include "pdf/pdf_shared_bitmaps.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -10,11 +13,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #define SORIN_BITMAP_RESERVE 1
-#endif
-#if defined(Q_OS_LINUX)
-#include <fcntl.h>
-#include <map>
-#define SORIN_BITMAP_SHARED 1
 #endif
 
 namespace sorin::PdfBitmapMemory {
@@ -27,8 +25,6 @@ struct Block
     size_t bytes;
     /// Cut from the reserve: whole pages of a mapping of their own, given back with munmap.
     bool mapped = false;
-    /// The shared memory file mapped at `memory` (useSharedMemory), closed with the mapping.
-    int sharedFile = -1;
 };
 
 std::mutex g_mutex;
@@ -37,12 +33,8 @@ size_t g_keptBytes = 0;
 /// What is left of the reserve: [g_reserve, g_reserve + g_reserveBytes), whole pages.
 char *g_reserve = nullptr;
 size_t g_reserveBytes = 0;
-/// Whether bitmaps are mapped from shared memory files (useSharedMemory).
+/// Whether bitmaps too large to keep come from shared memory files (useSharedMemory).
 bool g_shared = false;
-#ifdef SORIN_BITMAP_SHARED
-/// The shared memory file of each live shared bitmap, by its memory.
-std::map<const void *, int> g_sharedFiles;
-#endif
 
 size_t pageBytes()
 {
@@ -62,17 +54,6 @@ size_t wholePages(size_t bytes)
 
 void release(const Block &block)
 {
-#ifdef SORIN_BITMAP_SHARED
-    if (block.sharedFile >= 0) {
-        {
-            std::lock_guard lock(g_mutex);
-            g_sharedFiles.erase(block.memory);
-        }
-        munmap(block.memory, wholePages(block.bytes));
-        ::close(block.sharedFile);
-        return;
-    }
-#endif
 #ifdef SORIN_BITMAP_RESERVE
     if (block.mapped) {
         munmap(block.memory, wholePages(block.bytes));
@@ -87,8 +68,7 @@ void release(const Block &block)
 void letGo(void *info)
 {
     auto *block = static_cast<Block *>(info);
-    // A shared bitmap's memory may still be mapped by the process it was handed to: never reused.
-    if (block->sharedFile < 0) {
+    {
         std::lock_guard lock(g_mutex);
         if (g_keptBytes + block->bytes <= size_t(kKeptBytes)) {
             g_kept.push_back(*block);
@@ -123,31 +103,14 @@ Block takeKept(size_t bytes)
     return block;
 }
 
-/// A mapping of a shared memory file of its own for `bytes`, sealed against shrinking so that the
-/// process it is handed to can read it safely; an empty block when it cannot be had.
-Block mapShared(size_t bytes)
+/// Whether converting `from` into `to` is one pass of ours: a greyscale or RGBA page's bitmap
+/// spread out or reordered into the words the scene graph draws.
+bool isSpreadOrReordered(QImage::Format from, QImage::Format to)
 {
-#ifdef SORIN_BITMAP_SHARED
-    const int fd = memfd_create("sorin-bitmap", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0)
-        return {};
-    void *memory = MAP_FAILED;
-    if (ftruncate(fd, off_t(bytes)) == 0
-        && fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0)
-        // Its pages made in one call: half the time of a fault for each as the bitmap is drawn
-        // (3.8 against 7.9 ms for a page's 2.3 MB here).
-        memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-    if (memory == MAP_FAILED) {
-        ::close(fd);
-        return {};
-    }
-    std::lock_guard lock(g_mutex);
-    g_sharedFiles[memory] = fd;
-    return {memory, bytes, false, fd};
-#else
-    Q_UNUSED(bytes);
-    return {};
-#endif
+    const bool toWords = to == QImage::Format_RGB32 || to == QImage::Format_ARGB32_Premultiplied;
+    return toWords
+            && (from == QImage::Format_Grayscale8 || from == QImage::Format_RGBA8888_Premultiplied
+                || from == QImage::Format_RGBX8888);
 }
 
 } // namespace
@@ -156,18 +119,6 @@ void useSharedMemory()
 {
     std::lock_guard lock(g_mutex);
     g_shared = true;
-}
-
-int sharedMemoryFile(const QImage &bitmap)
-{
-#ifdef SORIN_BITMAP_SHARED
-    std::lock_guard lock(g_mutex);
-    const auto found = g_sharedFiles.find(bitmap.constBits());
-    return found == g_sharedFiles.end() ? -1 : found->second;
-#else
-    Q_UNUSED(bitmap);
-    return -1;
-#endif
 }
 
 QImage allocate(QSize size, QImage::Format format)
@@ -183,13 +134,15 @@ QImage allocate(QSize size, QImage::Format format)
     bool shared = false;
     {
         std::lock_guard lock(g_mutex);
-        shared = g_shared;
+        shared = g_shared && bytes > size_t(kKeptBytes);
         if (!shared)
             taken = takeKept(bytes);
     }
+    // Outside the data limit of a render child, whose bitmaps are bounded by what the reader asks
+    // for: a part of a page zoomed in takes up to 256 MB in its drawing format.
     if (shared)
-        taken = mapShared(bytes);
-    else if (!taken.memory)
+        return PdfSharedBitmaps::allocate(size, format);
+    if (!taken.memory)
         taken = {std::malloc(bytes), bytes};
     if (!taken.memory)
         return {};
@@ -202,17 +155,32 @@ QImage converted(const QImage &bitmap, QImage::Format format)
 {
     if (bitmap.isNull() || format == QImage::Format_Invalid || bitmap.format() == format)
         return bitmap;
-    const bool toWords = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
-    const QImage::Format from = bitmap.format();
-    const bool fromGrey = from == QImage::Format_Grayscale8;
-    const bool fromBytes = from == QImage::Format_RGBA8888_Premultiplied
-            || from == QImage::Format_RGBX8888;
-    if (!toWords || !(fromGrey || fromBytes))
+    if (!isSpreadOrReordered(bitmap.format(), format))
         return bitmap.convertToFormat(format);
+    return convertedInto(bitmap, format, allocate);
+}
 
-    QImage out = allocate(bitmap.size(), format);
+QImage convertedInto(const QImage &bitmap, QImage::Format format,
+                     QImage (*allocator)(QSize, QImage::Format))
+{
+    if (bitmap.isNull())
+        return {};
+    if (format == QImage::Format_Invalid)
+        format = bitmap.format();
+    if (bitmap.format() != format && !isSpreadOrReordered(bitmap.format(), format)) {
+        const QImage other = bitmap.convertToFormat(format);
+        return other.isNull() ? QImage() : convertedInto(other, format, allocator);
+    }
+    QImage out = allocator(bitmap.size(), format);
     if (out.isNull())
         return {};
+    if (bitmap.format() == format) {
+        for (int y = 0; y < bitmap.height(); ++y)
+            std::memcpy(out.scanLine(y), bitmap.constScanLine(y),
+                        size_t(std::min(bitmap.bytesPerLine(), out.bytesPerLine())));
+        return out;
+    }
+    const bool fromGrey = bitmap.format() == QImage::Format_Grayscale8;
     const int width = bitmap.width();
     for (int y = 0; y < bitmap.height(); ++y) {
         const uchar *in = bitmap.constScanLine(y);

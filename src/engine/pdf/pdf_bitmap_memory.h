@@ -29,16 +29,17 @@ SORIN_APP_EXPORT QImage allocate(QSize size, QImage::Format format);
 /// is null, already in `format`, or `format` is Format_Invalid; null when memory runs out.
 SORIN_APP_EXPORT QImage converted(const QImage &bitmap, QImage::Format format);
 
-/// From now on every bitmap is mapped from a shared memory file of its own (memfd, sealed against
-/// shrinking), which sharedMemoryFile() gives: a render child hands its bitmaps to the reader
-/// without a copy, and their memory, bounded by the size the reader asked for, is not counted in
-/// the child's data limit, which bounds what a document's decoders take. Shared bitmaps are never
-/// reused: the reader may still hold one. Where there are no such files, nothing changes.
-SORIN_APP_EXPORT void useSharedMemory();
+/// `bitmap` in `format` (its own when Format_Invalid) in a new bitmap from `allocator`, converted
+/// as converted() does, or copied: a render child's page put in the shared memory it hands over.
+/// Null when `bitmap` is null or memory runs out.
+SORIN_APP_EXPORT QImage convertedInto(const QImage &bitmap, QImage::Format format,
+                                      QImage (*allocator)(QSize, QImage::Format));
 
-/// The shared memory file of `bitmap` (made by allocate() after useSharedMemory()), or -1; it
-/// stays open as long as the bitmap lives.
-SORIN_APP_EXPORT int sharedMemoryFile(const QImage &bitmap);
+/// From now on bitmaps too large to keep (over kKeptBytes: parts of a page zoomed far in) come
+/// from shared memory files (PdfSharedBitmaps), which are not counted in a render child's data
+/// limit, the bound on what a document's decoders take; the others are kept and used again as
+/// in the reader. Where there are no such files, nothing changes.
+SORIN_APP_EXPORT void useSharedMemory();
 
 /// Bytes of let-go bitmaps kept now, the reserve's included.
 SORIN_APP_EXPORT qsizetype keptBytes();

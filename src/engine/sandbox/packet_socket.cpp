@@ -15,9 +15,7 @@ namespace {
 /// Room for two descriptors: a packet carrying more than one is seen, and refused.
 constexpr size_t kControlBytes = CMSG_SPACE(2 * sizeof(int));
 
-} // namespace
-
-bool send(int socket, const QByteArray &packet, int attachedFd)
+bool sendPacket(int socket, const QByteArray &packet, int attachedFd, int flags)
 {
     iovec part{const_cast<char *>(packet.constData()), size_t(packet.size())};
     msghdr message = {};
@@ -35,9 +33,21 @@ bool send(int socket, const QByteArray &packet, int attachedFd)
     }
     ssize_t sent;
     do {
-        sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+        sent = ::sendmsg(socket, &message, MSG_NOSIGNAL | flags);
     } while (sent < 0 && errno == EINTR);
     return sent == packet.size();
+}
+
+} // namespace
+
+bool send(int socket, const QByteArray &packet, int attachedFd)
+{
+    return sendPacket(socket, packet, attachedFd, 0);
+}
+
+bool sendWithoutWaiting(int socket, const QByteArray &packet)
+{
+    return sendPacket(socket, packet, -1, MSG_DONTWAIT);
 }
 
 std::optional<QByteArray> receive(int socket, int maxBytes, int *attachedFd)

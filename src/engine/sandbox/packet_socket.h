@@ -15,6 +15,9 @@ namespace PacketSocket {
 
 /// Sends `packet`, and `attachedFd` with it when not -1. False when the other end is gone.
 SORIN_APP_EXPORT bool send(int socket, const QByteArray &packet, int attachedFd = -1);
+/// Sends `packet` if the socket has room for it now, without waiting. False when it has none or
+/// the other end is gone.
+SORIN_APP_EXPORT bool sendWithoutWaiting(int socket, const QByteArray &packet);
 
 /// Waits for the next packet (up to `maxBytes`); nothing when the other end is gone or the packet
 /// was longer. A descriptor that came with it is put in `attachedFd` (close-on-exec), else -1

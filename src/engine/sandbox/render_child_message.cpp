@@ -145,7 +145,7 @@ std::optional<RenderChildMessage::Request> RenderChildMessage::parseRequest(cons
     const qint32 regionHeight = in.take<qint32>();
     const quint8 antialias = in.take<quint8>();
     const quint32 format = in.take<quint32>();
-    if (!in.finished() || kind < quint32(Kind::Open) || kind > quint32(Kind::Cancel)
+    if (!in.finished() || kind < quint32(Kind::Open) || kind > quint32(Kind::Release)
         || request.pageIndex < 0 || !isBoolean(antialias) || format > quint32(QImage::NImageFormats)
         || !isKnownFormat(QImage::Format(format)))
         return std::nullopt;

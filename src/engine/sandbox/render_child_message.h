@@ -29,6 +29,7 @@ public:
         Render,
         ReadPageTree,
         Cancel, ///< stop the render of `id`; no reply
+        Release, ///< the bitmap the render of `id` delivered is let go, its memory free; no reply
     };
     struct Request
     {

@@ -77,6 +77,9 @@ void PdfRasteriser::fitCacheToBitmap(QSize pixels)
 
 void PdfRasteriser::reserveBitmapMemory()
 {
+    // Render children draw in memory of their own, which they fault in as they start.
+    if (m_children)
+        return;
     if (PdfBitmapMemory::reservedBytes() == 0)
         m_threads.start([] { PdfBitmapMemory::reserve(PdfBitmapMemory::kReserveBytes); });
 }

@@ -67,7 +67,8 @@ public:
     /// this process.
     std::shared_ptr<PdfRenderChildren> renderChildren() const { return m_children; }
     /// Faults memory in for the next book's first bitmaps (PdfBitmapMemory::reserve), on a render
-    /// thread: for the interface to call while it waits for a book to be picked.
+    /// thread: for the interface to call while it waits for a book to be picked. Nothing where
+    /// the books are drawn in render children, which do that for themselves.
     void reserveBitmapMemory();
     /// Starts the render children for the next book ahead (one per render thread), on a render
     /// thread: for the interface to call while it waits for a book to be picked, so that opening

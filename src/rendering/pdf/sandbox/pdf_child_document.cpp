@@ -2,6 +2,7 @@
 #include "pdf/sandbox/pdf_child_document.h"
 
 #include "pdf/pdf_engine.h"
+#include "pdf/sandbox/pdf_child_line.h"
 #include "pdf/sandbox/pdf_render_child.h"
 #include "pdf/sandbox/pdf_render_children.h"
 #include "sandbox/packet_socket.h"
@@ -28,19 +29,24 @@ struct Mapping
 {
     void *memory;
     size_t bytes;
+    std::shared_ptr<PdfChildLine> line; ///< to the child that delivered it
+    quint64 renderId; ///< of the render that delivered it
 };
 
+/// Called when the last copy of a delivered bitmap goes away: unmapped, and its memory handed
+/// back to the child for a later page.
 void unmapBitmap(void *info)
 {
     auto *mapping = static_cast<Mapping *>(info);
     ::munmap(mapping->memory, mapping->bytes);
+    mapping->line->bitmapLetGo(mapping->renderId);
     delete mapping;
 }
 
 /// The bitmap `reply` describes, mapped from the child's memory file `fd` without a copy, read
 /// only; null when the file is not what the reply says (too small, or not sealed against
 /// shrinking, which would fault the reader on reading it).
-QImage mapBitmap(const Message::Reply &reply, int fd)
+QImage mapBitmap(const Message::Reply &reply, int fd, const std::shared_ptr<PdfChildLine> &line)
 {
     const qint64 bytes = Message::imageBytes(reply);
     struct stat info = {};
@@ -50,13 +56,18 @@ QImage mapBitmap(const Message::Reply &reply, int fd)
     const int seals = ::fcntl(fd, F_GET_SEALS);
     if (seals < 0 || !(seals & F_SEAL_SHRINK))
         return {};
-    // Mapped in full here, on the render thread: the child has written every page of it, and
-    // reading them for the first time through a fresh mapping would otherwise fault each one in on
-    // the GUI thread as the texture is made (a few milliseconds a page-sized bitmap here).
+    // Mapped in full and every page read once here, on the render thread: the first read of each
+    // page through a new mapping costs a fault of its own (1 ms for a page's bitmap in some
+    // virtual machines, even with the pages mapped in one call), which would otherwise fall on
+    // the GUI thread as the texture is made.
     void *memory = ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (memory == MAP_FAILED)
         return {};
-    auto *mapping = new Mapping{memory, size_t(bytes)};
+    const auto *pages = static_cast<const volatile char *>(memory);
+    const size_t pageBytes = size_t(::sysconf(_SC_PAGESIZE));
+    for (size_t at = 0; at < size_t(bytes); at += pageBytes)
+        static_cast<void>(pages[at]);
+    auto *mapping = new Mapping{memory, size_t(bytes), line, reply.id};
     return QImage(static_cast<const uchar *>(memory), reply.imageSize.width(),
                   reply.imageSize.height(), reply.bytesPerLine, reply.format, unmapBitmap, mapping);
 }
@@ -199,7 +210,7 @@ QImage PdfChildDocument::renderPage(int pageIndex, QSize pixelSize, bool antiali
     m_outOfMemory = reply->status == Message::Status::OutOfMemory;
     QImage bitmap;
     if (reply->status == Message::Status::Done) {
-        bitmap = mapBitmap(*reply, fd);
+        bitmap = mapBitmap(*reply, fd, m_child->line());
         if (bitmap.isNull())
             loseChild();
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/sandbox/pdf_render_child.h"
 
+#include "pdf/sandbox/pdf_child_line.h"
 #include "pdf/sandbox/pdf_render_children.h"
 
 #include <sys/wait.h>
@@ -11,10 +12,20 @@
 
 namespace sorin {
 
+PdfRenderChild::PdfRenderChild(std::shared_ptr<PdfRenderChildren> children, pid_t pid, int socket)
+    : m_children(std::move(children)), m_pid(pid), m_line(std::make_shared<PdfChildLine>(socket))
+{
+}
+
 PdfRenderChild::~PdfRenderChild()
 {
     kill();
-    ::close(m_socket);
+    m_line->close();
+}
+
+int PdfRenderChild::socket() const
+{
+    return m_line->socket();
 }
 
 bool PdfRenderChild::isRunning()

@@ -9,6 +9,7 @@
 
 namespace sorin {
 
+class PdfChildLine;
 class PdfRenderChildren;
 
 /// One running render child process and the reader's end of its socket. Destroying it kills the
@@ -16,14 +17,15 @@ class PdfRenderChildren;
 class SORIN_APP_EXPORT PdfRenderChild
 {
 public:
-    PdfRenderChild(std::shared_ptr<PdfRenderChildren> children, pid_t pid, int socket)
-        : m_children(std::move(children)), m_pid(pid), m_socket(socket) { }
+    PdfRenderChild(std::shared_ptr<PdfRenderChildren> children, pid_t pid, int socket);
     ~PdfRenderChild();
     PdfRenderChild(const PdfRenderChild &) = delete;
     PdfRenderChild &operator=(const PdfRenderChild &) = delete;
 
     pid_t pid() const { return m_pid; }
-    int socket() const { return m_socket; }
+    int socket() const;
+    /// The socket as the bitmaps the child delivered share it; closed as the child ends.
+    const std::shared_ptr<PdfChildLine> &line() const { return m_line; }
     /// Kills the child now; its socket then reads as closed.
     void kill();
     /// Whether the child still runs (one that has ended is reaped).
@@ -32,7 +34,7 @@ public:
 private:
     std::shared_ptr<PdfRenderChildren> m_children;
     pid_t m_pid;
-    int m_socket;
+    std::shared_ptr<PdfChildLine> m_line;
     bool m_reaped = false;
 };
 
