@@ -77,9 +77,12 @@ void TestPdfRenderScheduler::order_data()
     QTest::newRow("out of reach waits")
             << 10 << QList<int>{3, 10, 20, 16} << QList<int>() << QList<int>() << false
             << QStringList{u"page 10"_s, u"page 16"_s};
-    QTest::newRow("page sizes before bitmaps, nearest first")
+    QTest::newRow("page in view, then page sizes nearest first, then the other bitmaps")
             << 1 << QList<int>{1, 3} << QList<int>() << QList<int>{4, 2} << false
-            << QStringList{u"size 2"_s, u"size 4"_s, u"page 1"_s, u"page 3"_s};
+            << QStringList{u"page 1"_s, u"size 2"_s, u"size 4"_s, u"page 3"_s};
+    QTest::newRow("no bitmap for the page in view: page sizes first")
+            << 5 << QList<int>{3, 6} << QList<int>() << QList<int>{4} << false
+            << QStringList{u"size 4"_s, u"page 6"_s, u"page 3"_s};
     QTest::newRow("rendering ahead waits for the views' work")
             << 5 << QList<int>{9} << QList<int>{6, 4} << QList<int>() << false
             << QStringList{u"page 9"_s, u"page 6"_s, u"page 4"_s};

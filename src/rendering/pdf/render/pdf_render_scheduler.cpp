@@ -91,14 +91,6 @@ std::optional<PdfRenderScheduler::Work> PdfRenderScheduler::next()
 {
     if (m_suspended || !hasFreeWorker())
         return std::nullopt;
-    if (!m_pageSizes.isEmpty()) {
-        const int page = *std::min_element(m_pageSizes.cbegin(), m_pageSizes.cend(), [this](int a, int b) {
-            return PdfRenderOrder::rank(a, m_focusPage) < PdfRenderOrder::rank(b, m_focusPage);
-        });
-        m_pageSizes.remove(page);
-        ++m_running;
-        return Work{Work::Kind::PageSize, 0, page, {}, false};
-    }
     auto best = m_jobs.end();
     qint64 bestRank = 0;
     const bool viewWork = hasViewWork();
@@ -111,6 +103,18 @@ std::optional<PdfRenderScheduler::Work> PdfRenderScheduler::next()
             best = it;
             bestRank = rank;
         }
+    }
+    // Page sizes go before bitmaps, so that the views lay their pages out, but after the page in
+    // view: reading a size may be a round trip to a busy render child, and the page the reader
+    // waits for would wait for every neighbour's.
+    const bool focusFirst = best != m_jobs.end() && best.key().pageNumber == m_focusPage;
+    if (!m_pageSizes.isEmpty() && !focusFirst) {
+        const int page = *std::min_element(m_pageSizes.cbegin(), m_pageSizes.cend(), [this](int a, int b) {
+            return PdfRenderOrder::rank(a, m_focusPage) < PdfRenderOrder::rank(b, m_focusPage);
+        });
+        m_pageSizes.remove(page);
+        ++m_running;
+        return Work{Work::Kind::PageSize, 0, page, {}, false};
     }
     if (best == m_jobs.end())
         return std::nullopt;

@@ -57,7 +57,8 @@ public:
     void setAheadHeld(bool held) { m_aheadHeld = held; }
     bool isAheadHeld() const { return m_aheadHeld; }
 
-    /// A page size to read. Page sizes go before renders: a view waits for its size to lay out.
+    /// A page size to read. Page sizes go before renders but the page in view's: a view waits for
+    /// its size to lay out.
     void addPageSize(int pageNumber) { m_pageSizes.insert(pageNumber); }
     /// A bitmap to render; `prefetchOnly` when no view asks for it, only the rendering ahead.
     void addRender(const PdfRenderRequest &request, bool prefetchOnly);
