@@ -136,10 +136,12 @@ def cpu_seconds(pid):
 
 
 def memory_mb(pid):
-    """(peak, current) resident memory in MB of the process and of the processes it started:
-    the sums of their peaks and of their present sizes (pages two of them share, such as a
-    bitmap a render child hands over, count in each that maps them)."""
+    """(peak, current, proportional) memory in MB of the process and of the processes it started:
+    the sums of their resident peaks and present sizes (pages two of them share, such as a shared
+    library or a bitmap a render child hands over, count in each that maps them), and of their
+    present proportional sizes (PSS: a page mapped by n of them counts 1/n in each)."""
     values = {'VmHWM': 0, 'VmRSS': 0}
+    pss = 0
     for p in family(pid):
         try:
             with open(f'/proc/{p}/status') as f:
@@ -147,9 +149,14 @@ def memory_mb(pid):
                     key, _, rest = line.partition(':')
                     if key in values:
                         values[key] += int(rest.split()[0]) / 1024
+            with open(f'/proc/{p}/smaps_rollup') as f:
+                for line in f:
+                    key, _, rest = line.partition(':')
+                    if key == 'Pss':
+                        pss += int(rest.split()[0]) / 1024
         except OSError:
             pass
-    return values['VmHWM'], values['VmRSS']
+    return values['VmHWM'], values['VmRSS'], pss
 
 
 class Phase:

@@ -25,6 +25,11 @@ def turn_stats(d, key='turn_ms'):
     return (statistics.median(t), t[-1]) if t else (None, None)
 
 
+def pss(d, key):
+    """The third figure of a memory reading: its proportional size, where it was taken."""
+    return d[key][2] if key in d and len(d[key]) > 2 else None
+
+
 lines = [
     ('start -> home drawn, ms', lambda d: d.get('start_home_ms')),
     ('click -> first page drawn, ms', lambda d: d.get('click_page_ms')),
@@ -59,6 +64,9 @@ lines = [
     ('peak memory +10 pages, MB', lambda d: d['mem_10'][0]),
     ('peak memory +100 pages, MB', lambda d: d['mem_100'][0]),
     ('memory now +100 pages, MB', lambda d: d['mem_100'][1]),
+    ('proportional memory now (PSS) at home, MB', lambda d: pss(d, 'mem_home')),
+    ('proportional memory now (PSS) open, MB', lambda d: pss(d, 'mem_open')),
+    ('proportional memory now (PSS) +100 pages, MB', lambda d: pss(d, 'mem_100')),
     ('page 100 where page 5 was', lambda d: d['page100_same_place']),
 ]
 print('| | ' + ' | '.join(readers) + ' | ' + ' | '.join(f'sorin / {r}' for r in readers[1:]) + ' |')
