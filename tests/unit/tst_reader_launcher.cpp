@@ -107,13 +107,17 @@ void TestReaderLauncher::bookOpensInTheScreenMadeAhead()
     auto *book = screen->findChild<ReaderBook *>();
     QVERIFY(book && book->document());
     QCOMPARE(book->document()->status(), PdfDocumentLoader::Closed);
-#if defined(Q_OS_UNIX)
-    // With it, memory for the first bitmaps is faulted in on a render thread.
-    QTRY_COMPARE(PdfBitmapMemory::reservedBytes(), PdfBitmapMemory::kReserveBytes);
-#endif
-    // And the render children that will read the book are started.
+    // With it, the render children that will read the book are started (they ready memory for
+    // its first bitmaps themselves); where books are drawn in this process, that memory is
+    // faulted in here, on a render thread.
     const auto children = PdfRasteriser::forObject(scene.launcher)->renderChildren();
     QTRY_VERIFY(!children || children->prepared() == PdfRasteriser::kRenderThreads);
+#if defined(Q_OS_UNIX)
+    if (children)
+        QCOMPARE(PdfBitmapMemory::reservedBytes(), 0);
+    else
+        QTRY_COMPARE(PdfBitmapMemory::reservedBytes(), PdfBitmapMemory::kReserveBytes);
+#endif
 
     scene.launcher->open(file(u"book.pdf"_s), u"book.pdf"_s, false);
     // Not shown while its document opens (on another thread), then shown open.
