@@ -185,6 +185,16 @@ struct PageRange
     QSize bitmap; ///< the reader's bitmap size, the same for every page of the range
 };
 
+/// `count` pages of `book` from `first`, at the reader's bitmap size for the first of them.
+PageRange pageRange(const QString &book, int first, int count, bool scanned)
+{
+    PageRange range{book, first, count, scanned, {}};
+    auto document = PdfEngineDocument::open(book, nullptr);
+    if (const auto size = document ? document->pageSize(first - 1) : std::nullopt)
+        range.bitmap = readerBitmapSize(*size);
+    return range;
+}
+
 /// Mean ms per page of our engine rendering the range at the reader's size, on a freshly opened
 /// document (nothing decoded is reused from an earlier round). The first page is rendered but not
 /// counted, as the external engines' first page is not (fonts are loaded there).
@@ -547,18 +557,9 @@ void benchFirstPage(const Options &options)
 
 void benchRender(const Options &options)
 {
-    auto sizeOf = [](const QString &book, int page) {
-        auto document = PdfEngineDocument::open(book, nullptr);
-        const auto size = document ? document->pageSize(page - 1) : std::nullopt;
-        return size ? readerBitmapSize(*size) : QSize();
-    };
     // Greyscale scanned pages away from the colour ones, and text pages with and without figures.
-    PageRange scanned{options.books.manga1000(), 201, 12, true, {}};
-    scanned.bitmap = sizeOf(scanned.book, scanned.first);
-    PageRange text{options.books.text400(), 101, 12, false, {}};
-    text.bitmap = sizeOf(text.book, text.first);
-    renderRange(options, scanned, u"(c) scanned"_s);
-    renderRange(options, text, u"(c) text"_s);
+    renderRange(options, pageRange(options.books.manga1000(), 201, 12, true), u"(c) scanned"_s);
+    renderRange(options, pageRange(options.books.text400(), 101, 12, false), u"(c) text"_s);
 }
 
 void benchThreads(const Options &options)
@@ -605,17 +606,8 @@ void benchThreads(const Options &options)
 
 void benchChildren(const Options &options)
 {
-    auto sizeOf = [](const QString &book, int page) {
-        auto document = PdfEngineDocument::open(book, nullptr);
-        const auto size = document ? document->pageSize(page - 1) : std::nullopt;
-        return size ? readerBitmapSize(*size) : QSize();
-    };
-    PageRange scanned{options.books.manga1000(), 1, 8, true, {}};
-    scanned.bitmap = sizeOf(scanned.book, scanned.first);
-    PageRange text{options.books.text400(), 1, 8, false, {}};
-    text.bitmap = sizeOf(text.book, text.first);
-    childRange(options, scanned, u"(h) scanned"_s);
-    childRange(options, text, u"(h) text"_s);
+    childRange(options, pageRange(options.books.manga1000(), 1, 8, true), u"(h) scanned"_s);
+    childRange(options, pageRange(options.books.text400(), 1, 8, false), u"(h) text"_s);
 }
 
 } // namespace sorin::bench

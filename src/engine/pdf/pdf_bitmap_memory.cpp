@@ -121,14 +121,18 @@ void useSharedMemory()
     g_shared = true;
 }
 
+qsizetype bytesPerLine(int width, QImage::Format format)
+{
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    return ((qsizetype(width) * depth + 31) / 32) * 4;
+}
+
 QImage allocate(QSize size, QImage::Format format)
 {
     if (size.isEmpty())
         return {};
-    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
-    // Rows start on 32-bit boundaries, as QImage's own do.
-    const qsizetype bytesPerLine = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
-    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+    const qsizetype rowBytes = bytesPerLine(size.width(), format);
+    const size_t bytes = size_t(rowBytes) * size_t(size.height());
 
     Block taken;
     bool shared = false;
@@ -147,7 +151,7 @@ QImage allocate(QSize size, QImage::Format format)
     if (!taken.memory)
         return {};
     auto *block = new Block(taken);
-    return QImage(static_cast<uchar *>(taken.memory), size.width(), size.height(), bytesPerLine,
+    return QImage(static_cast<uchar *>(taken.memory), size.width(), size.height(), rowBytes,
                   format, letGo, block);
 }
 

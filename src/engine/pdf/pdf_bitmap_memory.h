@@ -18,6 +18,10 @@ namespace PdfBitmapMemory {
 /// At most this many bytes of let-go bitmaps are kept for use again; the rest is freed.
 inline constexpr qsizetype kKeptBytes = qsizetype(16) << 20;
 
+/// The bytes of one row of a bitmap `width` pixels wide in `format`: rows start on 32-bit
+/// boundaries, as QImage's own do.
+SORIN_APP_EXPORT qsizetype bytesPerLine(int width, QImage::Format format);
+
 /// A bitmap of `size` in `format` (uninitialised), in memory let go by an earlier bitmap of the
 /// same byte size when there is some; null when it cannot be allocated.
 SORIN_APP_EXPORT QImage allocate(QSize size, QImage::Format format);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/pdf_shared_bitmaps.h"
 
+#include "pdf/pdf_bitmap_memory.h"
+
 #include <deque>
 #include <iterator>
 #include <map>
@@ -192,10 +194,8 @@ QImage allocate(QSize size, QImage::Format format)
 {
     if (size.isEmpty())
         return {};
-    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
-    // Rows start on 32-bit boundaries, as QImage's own do.
-    const qsizetype bytesPerLine = ((qsizetype(size.width()) * depth + 31) / 32) * 4;
-    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
+    const qsizetype rowBytes = PdfBitmapMemory::bytesPerLine(size.width(), format);
+    const size_t bytes = size_t(rowBytes) * size_t(size.height());
 
     File file;
     {
@@ -216,8 +216,8 @@ QImage allocate(QSize size, QImage::Format format)
         std::lock_guard lock(g_mutex);
         g_live[file.memory] = live;
     }
-    return QImage(static_cast<uchar *>(file.memory), size.width(), size.height(), bytesPerLine,
-                  format, letGo, live);
+    return QImage(static_cast<uchar *>(file.memory), size.width(), size.height(), rowBytes, format,
+                  letGo, live);
 }
 
 int fileOf(const QImage &bitmap)
