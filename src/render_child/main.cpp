@@ -4,7 +4,6 @@
 // reader starts it with its socket as descriptor 3 and the reader's process id as its argument.
 
 #include "pdf/pdf_bitmap_memory.h"
-#include "pdf/pdf_shared_bitmaps.h"
 #include "render_child_sandbox.h"
 #include "render_child_server.h"
 
@@ -14,12 +13,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-constexpr qsizetype kFirstPageBytes = qsizetype(4) << 20;
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -36,12 +29,6 @@ int main(int argc, char **argv)
     sorin::PdfBitmapMemory::useSharedMemory();
     if (!sorin::RenderChildSandbox::enter(int(readerPid)))
         ::_exit(3);
-    // Memory for the first page faulted in while the child waits for a book (behind the walls,
-    // which close every descriptor but the socket): the memory it is drawn in, and the shared
-    // memory it is handed over in, each room for a page of a desktop window in the format the
-    // views draw.
-    sorin::PdfBitmapMemory::reserve(kFirstPageBytes);
-    sorin::PdfSharedBitmaps::reserve(kFirstPageBytes);
     const int status = sorin::RenderChildServer(sorin::RenderChildSandbox::kSocket).run();
     // Nothing is left to tidy: the process ends here, without running destructors of statics
     // that the sanitizer's leak check or the rendering library would want files for.

@@ -21,6 +21,8 @@ using Message = RenderChildMessage;
 
 /// How long the child waits for more work before readying memory for later bitmaps.
 constexpr std::chrono::milliseconds kIdleBeforeWarmUp{50};
+/// The memory readied for the first page, of each kind.
+constexpr qsizetype kFirstPageBytes = qsizetype(4) << 20;
 
 } // namespace
 
@@ -75,9 +77,18 @@ void RenderChildServer::work()
             idle = !m_jobAdded.wait_for(lock, kIdleBeforeWarmUp, hasWork);
         }
         // Nothing came for a while (the pages asked for together are drawn): memory for the next
-        // bitmaps is readied now rather than during them.
-        if (idle)
+        // bitmaps is readied now rather than during them. Before the first request (a child
+        // started ahead, waiting for a book), that is memory for the first page: the memory it is
+        // drawn in, and the shared memory it is handed over in, each room for a page of a desktop
+        // window in the format the views draw. A child asked at once (one started to replace
+        // another) answers first.
+        if (idle && !m_served && !m_reserved) {
+            PdfBitmapMemory::reserve(kFirstPageBytes);
+            PdfSharedBitmaps::reserve(kFirstPageBytes);
+            m_reserved = true;
+        } else if (idle) {
             PdfSharedBitmaps::warmUp();
+        }
         {
             std::unique_lock lock(m_mutex);
             m_jobAdded.wait(lock, hasWork);
@@ -86,6 +97,7 @@ void RenderChildServer::work()
             job = m_jobs.front();
             m_jobs.pop_front();
         }
+        m_served = true;
         int bitmapFd = -1;
         QImage bitmap; // kept until the reply that hands its memory over has gone
         const Message::Reply reply = answer(job, &bitmapFd, &bitmap);

@@ -36,6 +36,8 @@ private:
 
     const int m_socket;
     std::unique_ptr<PdfEngineDocument> m_document; ///< used by the work thread only
+    bool m_served = false; ///< a request was taken (work thread only)
+    bool m_reserved = false; ///< memory for the first page was readied (work thread only)
 
     std::mutex m_mutex; ///< guards the fields below
     std::condition_variable m_jobAdded;
