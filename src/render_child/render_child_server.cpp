@@ -63,6 +63,8 @@ int RenderChildServer::run()
         m_jobAdded.notify_one();
     }
     worker.join();
+    if (m_reserver.joinable())
+        m_reserver.join();
     return status;
 }
 
@@ -82,10 +84,12 @@ void RenderChildServer::work()
         // drawn in, and the shared memory it is handed over in, each room for a page of a desktop
         // window in the format the views draw. A child asked at once (one started to replace
         // another) answers first.
-        if (idle && !m_served && !m_reserved) {
-            PdfBitmapMemory::reserve(kFirstPageBytes);
-            PdfSharedBitmaps::reserve(kFirstPageBytes);
-            m_reserved = true;
+        // On a thread of its own, so that a request coming meanwhile does not wait for it.
+        if (idle && !m_served && !m_reserver.joinable()) {
+            m_reserver = std::thread([] {
+                PdfBitmapMemory::reserve(kFirstPageBytes);
+                PdfSharedBitmaps::reserve(kFirstPageBytes);
+            });
         } else if (idle) {
             PdfSharedBitmaps::warmUp();
         }

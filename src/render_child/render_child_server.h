@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace sorin {
 
@@ -37,7 +38,7 @@ private:
     const int m_socket;
     std::unique_ptr<PdfEngineDocument> m_document; ///< used by the work thread only
     bool m_served = false; ///< a request was taken (work thread only)
-    bool m_reserved = false; ///< memory for the first page was readied (work thread only)
+    std::thread m_reserver; ///< readies memory for the first page (started by the work thread)
 
     std::mutex m_mutex; ///< guards the fields below
     std::condition_variable m_jobAdded;
