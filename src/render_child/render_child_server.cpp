@@ -82,9 +82,9 @@ void RenderChildServer::work()
         // bitmaps is readied now rather than during them. Before the first request (a child
         // started ahead, waiting for a book), that is memory for the first page: the memory it is
         // drawn in, and the shared memory it is handed over in, each room for a page of a desktop
-        // window in the format the views draw. A child asked at once (one started to replace
+        // window in the format the views draw, made on a thread of its own so that a request
+        // coming meanwhile does not wait for it. A child asked at once (one started to replace
         // another) answers first.
-        // On a thread of its own, so that a request coming meanwhile does not wait for it.
         if (idle && !m_served && !m_reserver.joinable()) {
             m_reserver = std::thread([] {
                 PdfBitmapMemory::reserve(kFirstPageBytes);

@@ -46,12 +46,6 @@ size_t pageBytes()
 #endif
 }
 
-size_t wholePages(size_t bytes)
-{
-    const size_t page = pageBytes();
-    return (bytes + page - 1) / page * page;
-}
-
 void release(const Block &block)
 {
 #ifdef SORIN_BITMAP_RESERVE
@@ -119,6 +113,19 @@ void useSharedMemory()
 {
     std::lock_guard lock(g_mutex);
     g_shared = true;
+}
+
+size_t wholePages(size_t bytes)
+{
+    const size_t page = pageBytes();
+    return (bytes + page - 1) / page * page;
+}
+
+void touchPages(void *memory, size_t bytes)
+{
+    auto *pages = static_cast<volatile char *>(memory);
+    for (size_t at = 0; at < bytes; at += pageBytes())
+        pages[at] = 0;
 }
 
 qsizetype bytesPerLine(int width, QImage::Format format)
@@ -232,9 +239,7 @@ void reserve(qsizetype bytes)
     void *memory = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (memory == MAP_FAILED)
         return;
-    auto *pages = static_cast<volatile char *>(memory);
-    for (size_t at = 0; at < wanted; at += pageBytes())
-        pages[at] = 0;
+    touchPages(memory, wanted);
     std::lock_guard lock(g_mutex);
     // Another call may have made a reserve meanwhile, or bitmaps filled the kept limit.
     if (g_reserveBytes > 0 || g_keptBytes + wanted > size_t(kKeptBytes)) {

@@ -18,6 +18,13 @@ namespace PdfBitmapMemory {
 /// At most this many bytes of let-go bitmaps are kept for use again; the rest is freed.
 inline constexpr qsizetype kKeptBytes = qsizetype(16) << 20;
 
+/// `bytes` rounded up to whole pages of memory.
+SORIN_APP_EXPORT size_t wholePages(size_t bytes);
+
+/// Writes to every page of the `bytes` at `memory` once, so that drawing into them later pays no
+/// fault for any of them.
+SORIN_APP_EXPORT void touchPages(void *memory, size_t bytes);
+
 /// The bytes of one row of a bitmap `width` pixels wide in `format`: rows start on 32-bit
 /// boundaries, as QImage's own do.
 SORIN_APP_EXPORT qsizetype bytesPerLine(int width, QImage::Format format);

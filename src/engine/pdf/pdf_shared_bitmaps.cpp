@@ -59,17 +59,6 @@ size_t g_lastHandedOverBytes = 0;
 
 constexpr unsigned kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
 
-size_t pageBytes()
-{
-    static const size_t bytes = size_t(sysconf(_SC_PAGESIZE));
-    return bytes;
-}
-
-size_t wholePages(size_t bytes)
-{
-    return (bytes + pageBytes() - 1) / pageBytes() * pageBytes();
-}
-
 /// Maps `file` and writes to every page of it, unless it is mapped already. False when it cannot
 /// be mapped.
 bool mapAndTouch(File &file)
@@ -79,9 +68,7 @@ bool mapAndTouch(File &file)
     void *memory = mmap(nullptr, file.bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file.fd, 0);
     if (memory == MAP_FAILED)
         return false;
-    auto *pages = static_cast<volatile char *>(memory);
-    for (size_t at = 0; at < file.bytes; at += pageBytes())
-        pages[at] = 0;
+    PdfBitmapMemory::touchPages(memory, file.bytes);
     file.memory = memory;
     return true;
 }
@@ -151,7 +138,7 @@ File takeFile(size_t bytes)
         File file = g_reserve;
         g_reserve = {};
         // The pages past the bitmap leave the mapping before they leave the file.
-        const size_t mapped = wholePages(bytes);
+        const size_t mapped = PdfBitmapMemory::wholePages(bytes);
         if (file.memory && mapped < file.bytes)
             munmap(static_cast<char *>(file.memory) + mapped, file.bytes - mapped);
         file.bytes = bytes;

@@ -77,7 +77,7 @@ void PdfRasteriser::fitCacheToBitmap(QSize pixels)
 
 void PdfRasteriser::reserveBitmapMemory()
 {
-    // Render children draw in memory of their own, which they fault in as they start.
+    // Render children draw in memory of their own, which they fault in while they wait.
     if (m_children)
         return;
     if (PdfBitmapMemory::reservedBytes() == 0)
