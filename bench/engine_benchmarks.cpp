@@ -335,6 +335,7 @@ double queuePagesPerSecond(const QString &path, int first, int count, int thread
 double enginePagesPerSecond(const QString &path, int first, int count, int threads)
 {
     std::vector<std::unique_ptr<PdfEngineDocument>> copies;
+    copies.reserve(size_t(threads));
     for (int i = 0; i < threads; ++i)
         copies.push_back(PdfEngineDocument::open(path, nullptr));
     const auto size = copies.front() ? copies.front()->pageSize(first - 1) : std::nullopt;
@@ -346,6 +347,7 @@ double enginePagesPerSecond(const QString &path, int first, int count, int threa
     QElapsedTimer timer;
     timer.start();
     std::vector<std::thread> workers;
+    workers.reserve(size_t(threads));
     for (int i = 0; i < threads; ++i) {
         workers.emplace_back([&, document = copies[size_t(i)].get()] {
             for (int page = next++; page < first + count; page = next++)
@@ -367,6 +369,7 @@ double arithmeticChunksPerSecond(int count, int threads)
     QElapsedTimer timer;
     timer.start();
     std::vector<std::thread> workers;
+    workers.reserve(size_t(threads));
     for (int i = 0; i < threads; ++i) {
         workers.emplace_back([&] {
             for (int chunk = next++; chunk < count; chunk = next++) {
@@ -545,7 +548,7 @@ void benchFirstPage(const Options &options)
     QList<int> renders(books.size());
     QList<std::function<double()>> variants;
     for (qsizetype i = 0; i < books.size(); ++i) {
-        const QString book = books[i];
+        const QString &book = books[i];
         variants.append([&engine, book, &renders, i] {
             return readerFirstPageMs(engine, book, &renders[i]);
         });

@@ -245,8 +245,8 @@ QHash<QString, Reference> readSources(const QString &tsvPath)
         const QStringList row = QString::fromUtf8(file.readLine()).chopped(1).split(u'\t');
         if (row.size() < header.size())
             continue;
-        const QString pdfinfo = row[pdfinfoColumn];
-        const QString mutool = row[mutoolColumn];
+        const QString &pdfinfo = row[pdfinfoColumn];
+        const QString &mutool = row[mutoolColumn];
         Reference ref;
         ref.category = row[categoryColumn];
         ref.pageCount = agreedPageCount(pdfinfo, mutool);
@@ -354,7 +354,7 @@ void TestCorpus::file()
     } else {
         const QJsonArray pages = result[u"pages"_s].toArray();
         QCOMPARE(pages.size(), std::min(result[u"pageCount"_s].toInt(), kPagesProbed));
-        for (const QJsonValue &value : pages) {
+        for (const auto &value : pages) {
             const QJsonObject page = value.toObject();
             const QString outcome = page[u"result"_s].toString();
             QVERIFY2(outcome == u"rendered" || outcome == u"placeholder" || outcome == u"cancelled",

@@ -502,8 +502,8 @@ private:
     QString startProgram(const QString &variable, const QStringList &arguments,
                          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
     /// The real program (single-page layout) or the host of the macOS layout (spread).
-    QString startInLayout(bool spread,
-                          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+    QString startInLayout(bool spread, const QProcessEnvironment &environment =
+                                               QProcessEnvironment::systemEnvironment());
     /// The rows "single" and "spread" of a `spread` column.
     static void addLayoutRows();
     QImage shot();
@@ -565,7 +565,7 @@ QString TestEndToEnd::startProgram(const QString &variable, const QStringList &a
     return m_program->start(program, arguments, m_dialog->install(environment));
 }
 
-QString TestEndToEnd::startInLayout(bool spread, QProcessEnvironment environment)
+QString TestEndToEnd::startInLayout(bool spread, const QProcessEnvironment &environment)
 {
     return spread ? startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s}, environment)
                   : startProgram(u"SORIN_READER"_s, {}, environment);
@@ -581,7 +581,7 @@ void TestEndToEnd::addLayoutRows()
 /// A screenshot, also kept in $SORIN_E2E_SHOTS when set, to be looked at.
 QImage TestEndToEnd::shot()
 {
-    const QImage image = m_program->screenshot();
+    QImage image = m_program->screenshot();
     const QString keep = qEnvironmentVariable("SORIN_E2E_SHOTS");
     if (!keep.isEmpty() && !image.isNull())
         image.save(QDir(keep).filePath(u"%1-%2.png"_s.arg(QString::fromLatin1(QTest::currentTestFunction()))

@@ -127,11 +127,11 @@ void WindowPing::run(quint32 window)
                     record(answeredAt - sentAt);
                     sentAt = -1;
                 }
-            } else if (type == XCB_UNMAP_NOTIFY
-                       && reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window == window) {
-                m_goneAt = monotonicMs();
-            } else if (type == XCB_DESTROY_NOTIFY
-                       && reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == window) {
+            } else if ((type == XCB_UNMAP_NOTIFY
+                        && reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window == window)
+                       || (type == XCB_DESTROY_NOTIFY
+                           && reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window
+                                   == window)) {
                 m_goneAt = monotonicMs();
             }
             std::free(event);

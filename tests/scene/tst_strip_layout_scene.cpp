@@ -157,7 +157,7 @@ private:
 
     QString book(const QString &name, const QList<QSizeF> &sizes)
     {
-        const QString path = m_dir.filePath(name + u".pdf"_s);
+        QString path = m_dir.filePath(name + u".pdf"_s);
         if (!QFile::exists(path))
             pdftest::writeFile(path, pdftest::colouredBook(sizes));
         return path;

@@ -174,7 +174,7 @@ void TestSystemAppearance::startPortal(uint scheme)
 
 QDBusConnection TestSystemAppearance::clientConnection()
 {
-    const QDBusConnection bus =
+    QDBusConnection bus =
         QDBusConnection::connectToBus(m_busAddress, u"client-%1"_s.arg(++m_connections));
     [&] { QVERIFY(bus.isConnected()); }();
     return bus;

@@ -34,7 +34,7 @@ QString canonicalLanguageCode(QStringView locale)
     while (end < locale.size() && locale[end] != u'-' && locale[end] != u'_' && locale[end] != u'.'
            && locale[end] != u'@')
         ++end;
-    const QString code = locale.first(end).toString().toLower();
+    QString code = locale.first(end).toString().toLower();
     for (const auto &[deprecated, current] : deprecatedLanguageCodes) {
         if (code == deprecated)
             return current.toString();

@@ -131,7 +131,7 @@ QString installLocalization(QQmlEngine &engine, const QStringList &preferredLoca
 {
     L10n *l10n = L10n::of(&engine);
     l10n->setPreferredLocales(preferredLocales);
-    const QString locale = l10n->localeName();
+    QString locale = l10n->localeName();
     QLocale::setDefault(QLocale(locale));
     l10n->installQtTranslations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     engine.setUiLanguage(locale);

@@ -49,7 +49,9 @@ struct Footprints
 /// a rounding error.
 inline uchar toByte(float mean)
 {
-    const int value = int(mean + 0.5f);
+    // A mean of pixel values is never negative, so adding a half rounds it; std::lround would be
+    // a call for every pixel.
+    const int value = int(mean + 0.5f); // NOLINT(bugprone-incorrect-roundings)
     return uchar(value < 255 ? value : 255);
 }
 

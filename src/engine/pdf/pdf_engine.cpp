@@ -281,7 +281,7 @@ QImage PdfEngineDocument::draw(int pageIndex, QSize pixelSize, QRect region, boo
     if (part) {
         ctm = fz_concat(ctm, fz_translate(float(-region.x()), float(-region.y())));
     } else {
-        const QImage scan =
+        QImage scan =
                 drawScannedPage(ctx, page.get(), ctm, pixelSize, cookie, fzCookie, outOfMemory);
         if (*outOfMemory) {
             setError(errorString, u"Out of memory for the page's picture"_s);

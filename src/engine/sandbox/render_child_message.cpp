@@ -51,7 +51,7 @@ public:
             m_ok = false;
             return {};
         }
-        const QByteArray bytes = m_bytes.mid(m_at, count);
+        QByteArray bytes = m_bytes.mid(m_at, count);
         m_at += count;
         return bytes;
     }

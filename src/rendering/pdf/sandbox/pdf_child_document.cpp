@@ -158,7 +158,7 @@ std::optional<RenderChildMessage::Reply> PdfChildDocument::exchange(
         int fd = -1;
         const auto packet =
                 PacketSocket::receive(socket, Message::kMaxPacketBytes, bitmapFd ? &fd : nullptr);
-        const auto reply = packet ? Message::parseReply(*packet) : std::nullopt;
+        auto reply = packet ? Message::parseReply(*packet) : std::nullopt;
         if (!reply || reply->id != request.id) {
             // The child ended (it crashed, or was killed as the reader quits), or it answers
             // what was not asked: it is no longer to be trusted.
