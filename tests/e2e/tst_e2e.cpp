@@ -96,17 +96,26 @@ QColor pageColour(int page)
     return QColor::fromHsv(((page - 1) * 30) % 360, 255, 210);
 }
 
-bool writeBook(const QString &path)
+/// The colour of page `page` in a book of any length: the twelve colours again and again.
+int colourIndexOf(int page)
+{
+    return (page - 1) % kPages + 1;
+}
+
+/// A book of `pages` pages of kPage points times `scale`, each with its square (writeBook(path)
+/// is the 12 pages).
+bool writeBook(const QString &path, int pages = kPages, qreal scale = 1)
 {
     QPdfWriter writer(path);
     writer.setResolution(72); // one painter unit is one point
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(kPage, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageSize(QPageSize(kPage * scale, QPageSize::Point, QString(), QPageSize::ExactMatch));
     QPainter painter(&writer);
-    for (int page = 1; page <= kPages; ++page) {
+    painter.scale(scale, scale);
+    for (int page = 1; page <= pages; ++page) {
         if (page > 1)
             writer.newPage();
-        painter.fillRect(kSquare, pageColour(page));
+        painter.fillRect(kSquare, pageColour(colourIndexOf(page)));
     }
     return painter.end();
 }
@@ -236,6 +245,54 @@ QString mixedPageShown(const QImage &shot, const QRect &body, int page, bool who
     if (whole && std::abs(box.height() - box.width() * size.height() / size.width()) > 6)
         return u"page %1 at %2,%3 %4x%5 is not whole"_s.arg(page).arg(box.x()).arg(box.y())
                 .arg(box.width()).arg(box.height());
+    return {};
+}
+
+/// What is wrong with the pages a window of any size shows, or nothing: no placeholder grey left
+/// in the body, and along the body's middle row only page `right`'s square right of the window's
+/// middle and, in a spread, only the next page's left of it (a single page alone in the row).
+QString pagesAbout(const QImage &shot, QSize window, int right, bool spread)
+{
+    if (shot.size() != window)
+        return u"the window is %1x%2, not %3x%4"_s.arg(shot.width()).arg(shot.height())
+                .arg(window.width()).arg(window.height());
+    const QRect body(0, kTopBar, window.width(), window.height() - kTopBar - kBottomBar);
+    const double placeholder = share(shot, body, [](QRgb c) {
+        return near(c, sorin::PdfTexture::kPlaceholderColor, 2);
+    });
+    if (placeholder > 0)
+        return u"%1% of the body is placeholder grey"_s.arg(placeholder * 100, 0, 'f', 2);
+    const int middle = window.width() / 2;
+    struct Half
+    {
+        int from;
+        int to;
+        int page;
+        QString where;
+    };
+    const QList<Half> halves = spread
+            ? QList<Half>{{middle, window.width(), right, u"right-hand half"_s},
+                          {0, middle, right + 1, u"left-hand half"_s}}
+            : QList<Half>{{0, window.width(), right, u"row"_s}};
+    const int y = body.center().y();
+    for (const Half &half : halves) {
+        QList<int> seen(kPages + 1, 0);
+        for (int x = half.from; x < half.to; ++x) {
+            for (int page = 1; page <= kPages; ++page) {
+                if (near(shot.pixel(x, y), rgb(pageColour(page)), kPaperTolerance))
+                    ++seen[page];
+            }
+        }
+        const int expected = colourIndexOf(half.page);
+        if (seen[expected] < 20)
+            return u"the %1 does not show page %2's square"_s.arg(half.where).arg(half.page);
+        for (int page = 1; page <= kPages; ++page) {
+            // A pixel or two of a blended edge may come near another colour.
+            if (page != expected && seen[page] > 2)
+                return u"the %1 shows %2 pixels of another page's square (colour of page %3)"_s
+                        .arg(half.where).arg(seen[page]).arg(page);
+        }
+    }
     return {};
 }
 
@@ -493,6 +550,8 @@ private Q_SLOTS:
     void heldKeyStopsWithTheKey_data();
     void heldKeyStopsWithTheKey();
     void zoomedTextIsSharp();
+    void resizesKeepThePagesDrawn_data();
+    void resizesKeepThePagesDrawn();
     void fileNameWithANewlineOpens();
     void hostileFileLeavesTheReaderResponsive_data();
     void hostileFileLeavesTheReaderResponsive();
@@ -859,19 +918,8 @@ void TestEndToEnd::heldKeyStopsWithTheKey()
 {
     QFETCH(bool, spread);
     const QString book = m_dir.filePath(u"long.pdf"_s);
-    if (!QFile::exists(book)) {
-        QPdfWriter writer(book);
-        writer.setResolution(72);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setPageSize(QPageSize(kPage, QPageSize::Point, QString(), QPageSize::ExactMatch));
-        QPainter painter(&writer);
-        for (int page = 1; page <= 400; ++page) {
-            if (page > 1)
-                writer.newPage();
-            painter.fillRect(kSquare, pageColour((page - 1) % kPages + 1));
-        }
-        QVERIFY(painter.end());
-    }
+    if (!QFile::exists(book))
+        QVERIFY(writeBook(book, 400));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (spread) {
         environment.insert(u"QSG_RHI_BACKEND"_s, u"opengl"_s);
@@ -896,6 +944,53 @@ void TestEndToEnd::heldKeyStopsWithTheKey()
                                              .arg(placeholder * 100, 0, 'f', 1)));
     QTest::qWait(1000);
     QVERIFY2(shot() == settled, "the pages went on turning after the key was let go");
+}
+
+void TestEndToEnd::resizesKeepThePagesDrawn_data()
+{
+    QTest::addColumn<bool>("spread");
+    QTest::addColumn<QList<QSize>>("windows");
+    const QList<QSize> tallAndBack{{1000, 800}, {800, 1200}, {1000, 800}};
+    const QList<QSize> narrowAndWide{{1400, 1000}, {480, 800}, {1000, 800}, {1400, 1000}};
+    QTest::newRow("spread, tall and back") << true << tallAndBack;
+    QTest::newRow("spread, narrow and wide") << true << narrowAndWide;
+    QTest::newRow("single, tall and back") << false << tallAndBack;
+}
+
+// At page 40 of a long book, every resize of the window lays the pages out again about the same
+// pages and draws them.
+void TestEndToEnd::resizesKeepThePagesDrawn()
+{
+    QFETCH(bool, spread);
+    QFETCH(QList<QSize>, windows);
+    constexpr int kLongBook = 60;
+    constexpr int kAt = 40;
+    // Pages twice as large fill the width of their half in every one of these windows, so that the
+    // spread's padding stays 0 and only its unit follows the window.
+    const QString book = m_dir.filePath(u"sixty.pdf"_s);
+    if (!QFile::exists(book))
+        QVERIFY(writeBook(book, kLongBook, 2));
+    const QString started = startInLayout(spread);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    QVERIFY(m_program->resize(windows.first()));
+    m_dialog->answer(book);
+    QVERIFY(m_program->key(u"Return"_s));
+    SHOWS(pagesAbout(shot, windows.first(), 1, spread));
+    // The go-to-page dialog from the indicator in the middle of the bottom bar.
+    QVERIFY(m_program->click(windows.first().width() / 2, windows.first().height() - kBottomBar / 2));
+    SHOWS(near(shot.pixel(5, windows.first().height() / 2), dimmed(rgb(sorin::getLightTheme().cardColor)))
+                  ? QString()
+                  : u"the go-to-page dialog's barrier is not there"_s);
+    QVERIFY(m_program->type(QString::number(kAt)));
+    QVERIFY(m_program->key(u"Return"_s));
+    SHOWS(pagesAbout(shot, windows.first(), kAt, spread));
+    for (const QSize &window : std::as_const(windows)) {
+        QVERIFY(m_program->resize(window));
+        const QString why = showsWithin([&](const QImage &image) {
+            return pagesAbout(image, window, kAt, spread);
+        });
+        QVERIFY2(why.isEmpty(), qPrintable(u"at %1x%2: %3"_s.arg(window.width()).arg(window.height()).arg(why)));
+    }
 }
 
 /// The edge energy of `image` in `rect`: the mean squared step between neighbouring pixels' grey

@@ -98,8 +98,10 @@ private Q_SLOTS:
         QCOMPARE(reports.at(1).at(0).toLongLong(), 0);
         QCOMPARE(reports.at(2).at(0).toLongLong(), 1);
         QCOMPARE(snap->lastReportedIndex(), 1);
-        // A new unit keeps the list at the reported item: its index x the unit.
-        QCOMPARE(snap->reportedItemOffset(), 300.0);
+        // A new unit keeps the list at the reported item: its index x the new unit, whatever
+        // unit the controller still holds.
+        QCOMPARE(snap->reportedItemOffset(300), 300.0);
+        QCOMPARE(snap->reportedItemOffset(416), 416.0);
     }
 
     void reportComesBeforeTheAnimation()
@@ -121,7 +123,7 @@ private Q_SLOTS:
         snap->itemTapped(0);
         QCOMPARE(reports.size() + animations.size(), 0);
         QCOMPARE(snap->lastReportedIndex(), -1);
-        QCOMPARE(snap->reportedItemOffset(), 0.0); // none reported: the first item
+        QCOMPARE(snap->reportedItemOffset(300), 0.0); // none reported: the first item
     }
 
     void tapFocusesAndAlwaysAnimates()

@@ -50,7 +50,7 @@ Item {
         if (list.moving)
             return
         animation.stop()
-        showOffset(snapping.reportedItemOffset())
+        showOffset(snapping.reportedItemOffset(root.unit))
     }
 
     Connections {

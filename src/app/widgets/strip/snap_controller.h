@@ -85,11 +85,16 @@ public:
     Q_INVOKABLE void scrollBarPressed(bool pressed, double offset);
     /// The list's first frame has been drawn: scroll ends count from now on.
     Q_INVOKABLE void frameDrawn();
+    /// The offset of the item last reported in focus (the first item before any) in a list of
+    /// `unit` wide items: where a new unit or a new book keeps the list. The unit is the list's
+    /// own, passed in: in the handler of a new unit, this controller's `unit` binding may not
+    /// have followed yet, and the old unit would put the list on another item.
+    Q_INVOKABLE double reportedItemOffset(double unit) const
+    {
+        return snapTarget(std::max<qint64>(0, lastReportedIndex()), unit);
+    }
     /// The list's width: as wide as its `count` items of `unit` width, at most `available`. (All
     /// inputs are arguments, so that a QML binding follows each of them.)
-    /// The offset of the item last reported in focus (the first item before any): where a new
-    /// unit or a new book keeps the list.
-    Q_INVOKABLE double reportedItemOffset() const { return snapTarget(std::max<qint64>(0, lastReportedIndex()), m_unit); }
     Q_INVOKABLE static double extentWithin(qint64 count, double unit, double available);
     /// The largest offset of a list `viewWidth` wide: its items (count x unit) less the view.
     Q_INVOKABLE static double maxOffset(qint64 count, double unit, double viewWidth);
