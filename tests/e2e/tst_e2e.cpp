@@ -553,6 +553,8 @@ private Q_SLOTS:
     void resizesKeepThePagesDrawn_data();
     void resizesKeepThePagesDrawn();
     void fileNameWithANewlineOpens();
+    void languageListShowsItsFirstLanguageWithStrings_data();
+    void languageListShowsItsFirstLanguageWithStrings();
     void hostileFileLeavesTheReaderResponsive_data();
     void hostileFileLeavesTheReaderResponsive();
     void installedPackageReadsABook();
@@ -1070,6 +1072,48 @@ void TestEndToEnd::fileNameWithANewlineOpens()
     m_dialog->answer(book);
     QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
     SHOWS(screen.singlePage(shot, 1));
+}
+
+void TestEndToEnd::languageListShowsItsFirstLanguageWithStrings_data()
+{
+    QTest::addColumn<QString>("languages");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("de:th") << u"de:th"_s << u"th"_s;
+    QTest::newRow("fr_FR:ja") << u"fr_FR:ja"_s << u"ja"_s;
+}
+
+// The user's ordered language list (LANGUAGE, beside an English LANG): the home screen is the one
+// of the first language in the list with strings, pixel for pixel, and not the English one.
+void TestEndToEnd::languageListShowsItsFirstLanguageWithStrings()
+{
+    QFETCH(QString, languages);
+    QFETCH(QString, shown);
+    const Screen screen(1);
+    QList<QImage> homes;
+    for (const QString &list : {languages, shown, u"en"_s}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"LC_ALL"_s);
+        environment.remove(u"LC_MESSAGES"_s);
+        environment.insert(u"LANG"_s, u"en_US.UTF-8"_s);
+        environment.insert(u"LANGUAGE"_s, list);
+        m_program = std::make_unique<e2e::XProgram>();
+        const QString started = startProgram(u"SORIN_READER"_s, {}, environment);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        SHOWS(screen.home(shot));
+        // The home screen at rest: two screenshots alike.
+        QImage home;
+        SHOWS([&] {
+            const bool same = shot == home;
+            home = shot;
+            return same ? QString() : u"the home screen is still changing"_s;
+        }());
+        homes.append(home);
+        const QString closed = m_program->close();
+        QVERIFY2(closed.isEmpty(), qPrintable(closed));
+    }
+    QVERIFY2(homes.at(0) == homes.at(1),
+             qPrintable(u"LANGUAGE=%1 does not show the home screen of %2"_s.arg(languages, shown)));
+    QVERIFY2(homes.at(0) != homes.at(2), qPrintable(u"LANGUAGE=%1 shows English"_s.arg(languages)));
 }
 
 void TestEndToEnd::hostileFileLeavesTheReaderResponsive_data()

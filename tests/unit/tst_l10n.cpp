@@ -221,9 +221,19 @@ void TestL10n::applicationLocale_data()
         << QStringList{u"en-GB"_s, u"ja"_s} << u"en-GB"_s << u"Page"_s;
     QTest::newRow("Thai before English") << QStringList{u"th-TH"_s, u"en"_s} << u"th-TH"_s << u"หน้า"_s;
     QTest::newRow("no locale") << QStringList() << u"en"_s << u"Page"_s;
-    QTest::newRow("German before Japanese stays German")
-        << QStringList{u"de-AT"_s, u"ja-JP"_s} << u"de-AT"_s << u"Page"_s;
-    QTest::newRow("empty language") << QStringList{QString(), u"ja"_s} << QString() << u"Page"_s;
+    QTest::newRow("German before Japanese: Japanese")
+        << QStringList{u"de-AT"_s, u"ja-JP"_s} << u"ja-JP"_s << u"ページ"_s;
+    // What QLocale::system().uiLanguages() reports for LANGUAGE=de:th (each language with its
+    // likely script and region), and for LANGUAGE=fr_FR:ja.
+    QTest::newRow("de:th") << QStringList{u"de"_s, u"de-Latn-DE"_s, u"de-DE"_s, u"th"_s,
+                                          u"th-Thai-TH"_s, u"th-TH"_s}
+                           << u"th"_s << u"หน้า"_s;
+    QTest::newRow("fr_FR:ja") << QStringList{u"fr-FR"_s, u"fr-Latn-FR"_s, u"fr"_s, u"ja"_s,
+                                             u"ja-Jpan-JP"_s, u"ja-JP"_s}
+                              << u"ja"_s << u"ページ"_s;
+    QTest::newRow("none with strings: the first, in English")
+        << QStringList{u"de-AT"_s, u"fr"_s} << u"de-AT"_s << u"Page"_s;
+    QTest::newRow("empty language") << QStringList{QString(), u"ja"_s} << u"ja"_s << u"ページ"_s;
 }
 
 void TestL10n::applicationLocale()

@@ -40,7 +40,13 @@ QStringList devicePreferredLocales()
 
 QString resolveApplicationLocale(const QStringList &preferredLocales)
 {
-    return preferredLocales.isEmpty() ? supportedLocales().first() : preferredLocales.first();
+    if (preferredLocales.isEmpty())
+        return supportedLocales().first();
+    for (const QString &locale : preferredLocales) {
+        if (AppLocalizations::delegate.isSupported(locale))
+            return locale;
+    }
+    return preferredLocales.first();
 }
 
 L10n *L10n::of(QQmlEngine *engine)

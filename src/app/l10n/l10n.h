@@ -27,7 +27,9 @@ SORIN_APP_EXPORT QStringList devicePreferredLocales(const QStringList &uiLanguag
 SORIN_APP_EXPORT QStringList devicePreferredLocales();
 
 /// The application locale for the device's preferred locales (most preferred first): the first
-/// one, unchanged (region and script kept, whatever its language); "en" when there is none.
+/// one whose language has strings, unchanged (region and script kept), as the user's ordered
+/// language list asks (German, then Thai, shows Thai). When no language of the list has strings,
+/// the first one, unchanged (shown with the English strings); "en" when the list is empty.
 SORIN_APP_EXPORT QString resolveApplicationLocale(const QStringList &preferredLocales);
 
 /// The strings of one interface (one QML engine) in the application locale, for QML. A locale whose
