@@ -135,6 +135,37 @@ private Q_SLOTS:
         QCOMPARE(reader.state()->horizontalPadding(), padding);
     }
 
+    // A drag that ends between pages snaps with its animation, or, while the user asks for
+    // reduced motion, goes straight to the page: the setting is followed while the reader runs.
+    void snapFollowsReducedMotion()
+    {
+        Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(8);
+        if (QTest::currentTestFailed())
+            return;
+        auto *appearance = static_cast<FixedAppearance *>(
+                PlatformServices::of(reader.engine.get())->appearance());
+        QQuickItem *list = reader.find(u"pageList"_s);
+        QVERIFY(list);
+        const double fitted = stripHeight(800) * 595.0 / 842.0;
+        QTRY_VERIFY(centred(reader, 1, 640));
+        for (const bool reduced : {false, true, false}) {
+            appearance->setReducedMotion(reduced);
+            QTRY_VERIFY(!list->property("moving").toBool());
+            // A short drag: the list comes back to page 1, in the animation's many steps or in
+            // one (a second for the Flickable's own rounding to a whole pixel).
+            reader.drag(int(fitted * 0.3));
+            QSignalSpy moved(list, SIGNAL(contentXChanged()));
+            QTRY_VERIFY(!list->property("moving").toBool() && centred(reader, 1, 640));
+            QCOMPARE(reader.state()->currentPage(), 1);
+            if (reduced)
+                QVERIFY2(moved.count() <= 2, qPrintable(u"%1 steps back"_s.arg(moved.count())));
+            else
+                QVERIFY2(moved.count() > 5, qPrintable(u"%1 steps back"_s.arg(moved.count())));
+        }
+    }
+
     void doubleTapZoomsAboutThePointUnderThePointer_data()
     {
         QTest::addColumn<QSize>("window");

@@ -48,39 +48,46 @@ QVariant wrapped(const QVariant &value)
     return QVariant::fromValue(QDBusVariant(value));
 }
 
-/// A desktop portal's settings interface that answers the colour-scheme setting as the real one
-/// does (a variant in a variant) and announces changes. Lives in its own thread so that a caller
+/// A desktop portal's settings interface that answers the colour-scheme and reduced-motion
+/// settings as the real one does (a variant in a variant) and announces changes; an older portal
+/// has no reduced-motion setting (reducedMotion -1). Lives in its own thread so that a caller
 /// that blocks on its answer gets one.
 class FakePortal : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
-    explicit FakePortal(uint scheme) : m_scheme(scheme) {}
+    explicit FakePortal(uint scheme, int reducedMotion = -1)
+        : m_scheme(scheme), m_reducedMotion(reducedMotion) {}
 
     void change(const QDBusConnection &bus, const QString &settingNamespace, const QString &key,
-                uint scheme)
+                uint value)
     {
-        if (key == u"color-scheme")
-            m_scheme = scheme;
+        if (settingNamespace == u"org.freedesktop.appearance" && key == u"color-scheme")
+            m_scheme = value;
+        if (settingNamespace == u"org.freedesktop.appearance" && key == u"reduced-motion")
+            m_reducedMotion = int(value);
         QDBusMessage signal = QDBusMessage::createSignal(portalPath, settingsInterface,
                                                          u"SettingChanged"_s);
-        signal << settingNamespace << key << wrapped(scheme);
+        signal << settingNamespace << key << wrapped(value);
         QDBusConnection(bus).send(signal);
     }
 
 public Q_SLOTS:
     QDBusVariant Read(const QString &settingNamespace, const QString &key)
     {
-        if (settingNamespace != u"org.freedesktop.appearance" || key != u"color-scheme") {
-            sendErrorReply(u"org.freedesktop.portal.Error.NotFound"_s, u"Requested setting not found"_s);
-            return {};
-        }
-        return QDBusVariant(wrapped(uint(m_scheme)));
+        if (settingNamespace == u"org.freedesktop.appearance" && key == u"color-scheme")
+            return QDBusVariant(wrapped(uint(m_scheme)));
+        if (settingNamespace == u"org.freedesktop.appearance" && key == u"reduced-motion"
+            && m_reducedMotion >= 0)
+            return QDBusVariant(wrapped(uint(m_reducedMotion)));
+        sendErrorReply(u"org.freedesktop.portal.Error.NotFound"_s, u"Requested setting not found"_s);
+        return {};
     }
 
 private:
     std::atomic<uint> m_scheme;
+    std::atomic<int> m_reducedMotion;
 };
 
 void setPaletteDark(bool dark)
@@ -108,10 +115,13 @@ private Q_SLOTS:
     void portalAnswerAtStart();
     void portalChangesAreFollowed();
     void busWithoutPortalFallsBackToPalette();
+    void reducedMotionAtStart_data();
+    void reducedMotionAtStart();
+    void reducedMotionChangesAreFollowed();
 
 private:
-    /// A private bus with a fake portal on it, answering `scheme`.
-    void startPortal(uint scheme);
+    /// A private bus with a fake portal on it, answering `scheme` and `reducedMotion` (none: -1).
+    void startPortal(uint scheme, int reducedMotion = -1);
     QDBusConnection clientConnection();
 
     QTemporaryDir m_busDir;
@@ -162,11 +172,11 @@ void TestSystemAppearance::cleanup()
     QGuiApplication::setPalette(m_originalPalette);
 }
 
-void TestSystemAppearance::startPortal(uint scheme)
+void TestSystemAppearance::startPortal(uint scheme, int reducedMotion)
 {
     QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, u"portal"_s);
     QVERIFY(bus.isConnected());
-    m_portal = std::make_unique<FakePortal>(scheme);
+    m_portal = std::make_unique<FakePortal>(scheme, reducedMotion);
     m_portal->moveToThread(&m_portalThread);
     QVERIFY(bus.registerObject(portalPath, m_portal.get(), QDBusConnection::ExportAllSlots));
     QVERIFY(bus.registerService(portalService));
@@ -279,6 +289,48 @@ void TestSystemAppearance::busWithoutPortalFallsBackToPalette()
     QCOMPARE(appearance.isDark(), true);
     setPaletteDark(false);
     QCOMPARE(appearance.isDark(), false);
+}
+
+void TestSystemAppearance::reducedMotionAtStart_data()
+{
+    QTest::addColumn<int>("setting"); // -1: a portal without the setting
+    QTest::addColumn<bool>("reduced");
+    QTest::newRow("reduce") << 1 << true;
+    QTest::newRow("no preference") << 0 << false;
+    QTest::newRow("unknown value") << 2 << false;
+    QTest::newRow("portal without the setting") << -1 << false;
+}
+
+void TestSystemAppearance::reducedMotionAtStart()
+{
+    QFETCH(int, setting);
+    QFETCH(bool, reduced);
+    startPortal(1, setting);
+    SystemAppearance appearance(clientConnection());
+    QCOMPARE(appearance.reducedMotion(), reduced);
+    // The colour scheme is read as before.
+    QCOMPARE(appearance.isDark(), true);
+}
+
+void TestSystemAppearance::reducedMotionChangesAreFollowed()
+{
+    startPortal(2, 0);
+    const QDBusConnection portalBus(u"portal"_s);
+    SystemAppearance appearance(clientConnection());
+    QCOMPARE(appearance.reducedMotion(), false);
+    QSignalSpy changed(&appearance, &Appearance::reducedMotionChanged);
+    QSignalSpy darkChanged(&appearance, &Appearance::isDarkChanged);
+
+    m_portal->change(portalBus, u"org.freedesktop.appearance"_s, u"reduced-motion"_s, 1);
+    QVERIFY(changed.wait());
+    QCOMPARE(appearance.reducedMotion(), true);
+    // The same key in another namespace is not this setting; a later change still arrives.
+    m_portal->change(portalBus, u"org.gnome.desktop.interface"_s, u"reduced-motion"_s, 0);
+    m_portal->change(portalBus, u"org.freedesktop.appearance"_s, u"reduced-motion"_s, 0);
+    QVERIFY(changed.wait());
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(appearance.reducedMotion(), false);
+    QCOMPARE(darkChanged.count(), 0);
 }
 
 QTEST_MAIN(TestSystemAppearance)

@@ -76,6 +76,7 @@ private Q_SLOTS:
     void blendIsLinear();
     void appearanceSwitchesTheThemeWithAFade();
     void switchDuringAFadeGoesOnFromWhatIsShown();
+    void reducedMotionSwitchesWithoutTheFade();
     void replacedAppearanceIsFollowed();
     void qmlReadsTheEnginesTheme();
     void dialogWidth_data();
@@ -302,6 +303,25 @@ void TestThemes::switchDuringAFadeGoesOnFromWhatIsShown()
     QCOMPARE(theme.isDark(), false);
     QTRY_VERIFY(!theme.isFading());
     QCOMPARE(theme.current(), getLightTheme());
+}
+
+// While the user asks for reduced motion, the theme switches in one step; asked no longer, the
+// next switch fades again.
+void TestThemes::reducedMotionSwitchesWithoutTheFade()
+{
+    Fixture fixture(false);
+    Theme &theme = *fixture.theme;
+    QSignalSpy changed(&theme, &Theme::themeChanged);
+    fixture.appearance->setReducedMotion(true);
+    fixture.appearance->setDark(true);
+    QVERIFY(!theme.isFading());
+    QCOMPARE(theme.current(), getDarkTheme());
+    QCOMPARE(changed.count(), 1);
+
+    fixture.appearance->setReducedMotion(false);
+    fixture.appearance->setDark(false);
+    QVERIFY(theme.isFading());
+    QTRY_COMPARE(theme.current(), getLightTheme());
 }
 
 void TestThemes::replacedAppearanceIsFollowed()

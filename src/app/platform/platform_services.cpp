@@ -54,6 +54,11 @@ bool PlatformServices::isDark() const
     return m_appearance && m_appearance->isDark();
 }
 
+bool PlatformServices::reducedMotion() const
+{
+    return m_appearance && m_appearance->reducedMotion();
+}
+
 QStringList PlatformServices::preferredLocales() const
 {
     return m_preferredLocales ? *m_preferredLocales : QLocale::system().uiLanguages();
@@ -66,8 +71,11 @@ void PlatformServices::setAppearance(Appearance *appearance)
     if (appearance) {
         appearance->setParent(this);
         connect(appearance, &Appearance::isDarkChanged, this, &PlatformServices::isDarkChanged);
+        connect(appearance, &Appearance::reducedMotionChanged, this,
+                &PlatformServices::reducedMotionChanged);
     }
     Q_EMIT isDarkChanged();
+    Q_EMIT reducedMotionChanged();
 }
 
 void PlatformServices::setFileDialog(FileDialog *dialog)

@@ -32,6 +32,8 @@ class SORIN_APP_EXPORT PlatformServices : public QObject
     /// Whether the reader shows the spread layout here (RunningPlatform::usesSpreadLayout).
     Q_PROPERTY(bool spreadLayout READ spreadLayout CONSTANT FINAL)
     Q_PROPERTY(bool isDark READ isDark NOTIFY isDarkChanged FINAL)
+    /// Whether the user asks for reduced motion (Appearance::reducedMotion).
+    Q_PROPERTY(bool reducedMotion READ reducedMotion NOTIFY reducedMotionChanged FINAL)
 public:
     /// The services of `engine`, created with the real implementations on first use.
     static PlatformServices *of(QQmlEngine *engine);
@@ -47,6 +49,7 @@ public:
     RunningPlatform::Kind runningPlatform() const { return m_platform; }
     bool spreadLayout() const { return RunningPlatform::usesSpreadLayout(m_platform); }
     bool isDark() const;
+    bool reducedMotion() const;
     /// The device's preferred locales, most preferred first, as the platform reports them now
     /// (QLocale::system().uiLanguages()), or those set by setPreferredLocales.
     QStringList preferredLocales() const;
@@ -67,6 +70,7 @@ public:
 
 Q_SIGNALS:
     void isDarkChanged();
+    void reducedMotionChanged();
 
 private:
     RunningPlatform::Kind m_platform;

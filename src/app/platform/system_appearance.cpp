@@ -23,6 +23,7 @@ const QString portalPath = u"/org/freedesktop/portal/desktop"_s;
 const QString settingsInterface = u"org.freedesktop.portal.Settings"_s;
 const QString appearanceNamespace = u"org.freedesktop.appearance"_s;
 const QString colorSchemeKey = u"color-scheme"_s;
+const QString reducedMotionKey = u"reduced-motion"_s;
 
 // How long start-up waits for the portal's first answer, so that the first frame already has the
 // right theme. A portal answers in a few milliseconds; one that is slower to start answers later
@@ -39,41 +40,69 @@ class PortalListener : public QObject
 public:
     explicit PortalListener(SystemAppearance *appearance) : QObject(appearance), m_appearance(appearance) {}
 
+    /// Reads the colour scheme, then reduced motion: a portal that answered the first answers the
+    /// second as quickly; one that is slow to answer gets both asked without waiting; without a
+    /// portal, the first call's error leaves the second out.
     void read(const QDBusConnection &bus)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
-                                                           settingsInterface, u"Read"_s);
-        call << appearanceNamespace << colorSchemeKey;
-        const QDBusMessage reply = bus.call(call, QDBus::Block, firstAnswerTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage) {
-            takeReply(reply);
-        } else if (reply.errorName() == u"org.freedesktop.DBus.Error.NoReply"
-                   || reply.errorName() == u"org.freedesktop.DBus.Error.Timeout") {
-            // Slow to answer (being started by the bus, for example): take the answer when it comes.
-            auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-            connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                    [this](QDBusPendingCallWatcher *finished) {
-                        finished->deleteLater();
-                        if (!finished->isError())
-                            takeReply(finished->reply());
-                    });
-        }
-        // Any other error: no portal, or one without this setting. The palette decides.
+        const Answer scheme = readSetting(bus, colorSchemeKey, true);
+        if (scheme != Answer::Absent)
+            readSetting(bus, reducedMotionKey, scheme == Answer::Taken);
     }
 
 public Q_SLOTS:
     void settingChanged(const QString &settingNamespace, const QString &key, const QDBusVariant &value)
     {
-        if (settingNamespace == appearanceNamespace && key == colorSchemeKey)
-            m_appearance->setPortalDark(SystemAppearance::darkFromColorScheme(value.variant()));
+        if (settingNamespace == appearanceNamespace)
+            take(key, value.variant());
     }
 
 private:
-    void takeReply(const QDBusMessage &reply)
+    enum class Answer { Taken, Pending, Absent };
+
+    /// Reads `key`: when `wait`, waiting for the answer up to firstAnswerTimeoutMs; an answer
+    /// that comes later is taken when it comes.
+    Answer readSetting(const QDBusConnection &bus, const QString &key, bool wait)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
+                                                           settingsInterface, u"Read"_s);
+        call << appearanceNamespace << key;
+        if (wait) {
+            const QDBusMessage reply = bus.call(call, QDBus::Block, firstAnswerTimeoutMs);
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                takeReply(key, reply);
+                return Answer::Taken;
+            }
+            // Any error but a late answer: no portal, or one without this setting. The palette
+            // decides the appearance, and motion is not reduced.
+            if (reply.errorName() != u"org.freedesktop.DBus.Error.NoReply"
+                && reply.errorName() != u"org.freedesktop.DBus.Error.Timeout")
+                return Answer::Absent;
+        }
+        // Slow to answer (being started by the bus, for example): take the answer when it comes.
+        auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, key](QDBusPendingCallWatcher *finished) {
+                    finished->deleteLater();
+                    if (!finished->isError())
+                        takeReply(key, finished->reply());
+                });
+        return Answer::Pending;
+    }
+
+    void takeReply(const QString &key, const QDBusMessage &reply)
     {
         const QList<QVariant> arguments = reply.arguments();
         if (!arguments.isEmpty())
-            m_appearance->setPortalDark(SystemAppearance::darkFromColorScheme(arguments.first()));
+            take(key, arguments.first());
+    }
+
+    void take(const QString &key, const QVariant &value)
+    {
+        if (key == colorSchemeKey)
+            m_appearance->setPortalDark(SystemAppearance::darkFromColorScheme(value));
+        else if (key == reducedMotionKey)
+            m_appearance->setReducedMotion(SystemAppearance::reducedFromMotionSetting(value));
     }
 
     SystemAppearance *m_appearance;
@@ -116,15 +145,28 @@ SystemAppearance::~SystemAppearance()
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
-std::optional<bool> SystemAppearance::darkFromColorScheme(const QVariant &value)
+namespace {
+
+/// The number a portal setting holds, unwrapped from the D-Bus variants it comes in; none when it
+/// is no number.
+std::optional<uint> settingNumber(const QVariant &value)
 {
     QVariant unwrapped = value;
     while (unwrapped.metaType() == QMetaType::fromType<QDBusVariant>())
         unwrapped = unwrapped.value<QDBusVariant>().variant();
     bool isNumber = false;
-    const uint scheme = unwrapped.toUInt(&isNumber);
-    if (!isNumber)
+    const uint number = unwrapped.toUInt(&isNumber);
+    return isNumber ? std::optional<uint>(number) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<bool> SystemAppearance::darkFromColorScheme(const QVariant &value)
+{
+    const std::optional<uint> setting = settingNumber(value);
+    if (!setting)
         return std::nullopt;
+    const uint scheme = *setting;
     constexpr uint prefersDark = 1;
     constexpr uint prefersLight = 2;
     if (scheme == prefersDark)
@@ -132,6 +174,12 @@ std::optional<bool> SystemAppearance::darkFromColorScheme(const QVariant &value)
     if (scheme == prefersLight)
         return false;
     return std::nullopt;
+}
+
+bool SystemAppearance::reducedFromMotionSetting(const QVariant &value)
+{
+    constexpr uint reduce = 1;
+    return settingNumber(value) == reduce;
 }
 
 bool SystemAppearance::paletteIsDark()
@@ -145,6 +193,14 @@ void SystemAppearance::setPortalDark(std::optional<bool> dark)
 {
     m_portalDark = dark;
     update();
+}
+
+void SystemAppearance::setReducedMotion(bool reduced)
+{
+    if (reduced == m_reducedMotion)
+        return;
+    m_reducedMotion = reduced;
+    Q_EMIT reducedMotionChanged();
 }
 
 bool SystemAppearance::eventFilter(QObject *watched, QEvent *event)

@@ -63,6 +63,12 @@ void Theme::followAppearance()
     // A fade that is still running goes on from the colours shown now.
     m_from = m_current;
     m_target = dark ? getDarkTheme() : getLightTheme();
+    // With reduced motion the new theme is shown at once, without the fade.
+    if (m_services->reducedMotion()) {
+        m_current = m_target;
+        Q_EMIT themeChanged();
+        return;
+    }
     m_current = blendThemes(m_from, m_target, 0.0);
     Q_EMIT themeChanged();
     m_fade->start();

@@ -29,7 +29,8 @@ inline constexpr QRgb messageBarForeground = 0xFFFFFFFF;
 
 /// The colour theme of one interface (one QML engine), for QML: the dark theme while the platform's
 /// appearance is dark, the light one otherwise. A change of appearance while the program runs
-/// cross-fades every colour to the other theme; everything else switches at once.
+/// cross-fades every colour to the other theme (at once when the user asks for reduced motion);
+/// everything else switches at once.
 class SORIN_APP_EXPORT Theme : public QObject
 {
     Q_OBJECT

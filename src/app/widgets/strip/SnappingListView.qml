@@ -63,9 +63,14 @@ Item {
         unit: root.unit
         count: root.count // qmllint disable type
         onFocusReported: index => root.focusReported(index)
+        reducedMotion: PlatformServices.reducedMotion
         onAnimationRequested: target => {
             animation.to = root.controller.viewXWithin(target, root.maxOffset)
             animation.restart()
+        }
+        onMoveRequested: target => {
+            animation.stop()
+            root.showOffset(target)
         }
     }
 

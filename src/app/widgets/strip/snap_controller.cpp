@@ -109,8 +109,20 @@ void SnapController::emitDecision(const SnapDecision &decision)
 {
     if (decision.report)
         Q_EMIT focusReported(*decision.report);
-    if (decision.animateTo)
+    if (!decision.animateTo)
+        return;
+    if (m_reducedMotion)
+        Q_EMIT moveRequested(*decision.animateTo);
+    else
         Q_EMIT animationRequested(*decision.animateTo);
+}
+
+void SnapController::setReducedMotion(bool reduced)
+{
+    if (reduced == m_reducedMotion)
+        return;
+    m_reducedMotion = reduced;
+    Q_EMIT reducedMotionChanged();
 }
 
 void SnapController::scrollEnded(double offset)

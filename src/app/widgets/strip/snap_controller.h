@@ -44,7 +44,8 @@ struct SnapDecision
 /// The snapping of one page list: keeps the last reported index and the starting flag (set at
 /// creation, cleared by the first drawn frame or after 10 ms, whichever comes first; scroll ends
 /// while it is set are ignored). The list calls scrollEnded() or itemTapped() and follows the
-/// focusReported and animationRequested signals, emitted in that order.
+/// focusReported and animationRequested (or, with reduced motion, moveRequested) signals,
+/// emitted in that order.
 class SORIN_APP_EXPORT SnapController : public QObject
 {
     Q_OBJECT
@@ -54,6 +55,8 @@ class SORIN_APP_EXPORT SnapController : public QObject
     Q_PROPERTY(bool starting READ starting NOTIFY startingChanged FINAL)
     /// -1 until an index has been reported.
     Q_PROPERTY(qint64 lastReportedIndex READ lastReportedIndex NOTIFY lastReportedIndexChanged FINAL)
+    /// Whether the user asks for reduced motion: the list goes straight to where it snaps.
+    Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged FINAL)
 public:
     explicit SnapController(QObject *parent = nullptr);
 
@@ -63,6 +66,8 @@ public:
     void setCount(qint64 count);
     bool starting() const { return m_starting; }
     qint64 lastReportedIndex() const { return m_lastReported.value_or(-1); }
+    bool reducedMotion() const { return m_reducedMotion; }
+    void setReducedMotion(bool reduced);
 
     /// A scroll of the list itself ended at `offset`; updates the last reported index.
     SnapDecision decideScrollEnd(double offset);
@@ -108,6 +113,9 @@ Q_SIGNALS:
     void focusReported(qint64 index);
     /// Animate the list to `offset` (500 ms, ease).
     void animationRequested(double offset);
+    /// Show `offset` at once: where the list snaps, with reduced motion.
+    void moveRequested(double offset);
+    void reducedMotionChanged();
 
 private:
     std::optional<qint64> takeReport(qint64 index);
@@ -116,6 +124,7 @@ private:
     double m_unit = 0;
     qint64 m_count = 0;
     bool m_starting = true;
+    bool m_reducedMotion = false;
     std::optional<qint64> m_lastReported;
     QTimer *m_startTimer;
 };
