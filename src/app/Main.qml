@@ -31,12 +31,18 @@ ApplicationWindow {
         return openFailedLoader.item
     }
 
+    FullScreen {
+        id: fullScreen
+        window: root
+    }
+
     StackView {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
-        // The screen on top holds the keyboard.
+        // The screen on top holds the keyboard; the keys it leaves may change the full screen.
         focus: true
+        Keys.onPressed: event => { event.accepted = fullScreen.pressKey(event.key, event.modifiers) }
         // Screens change at once: the reader's page is shown on the first frame it is drawn,
         // not after a slide, and the home screen comes back the same way.
         pushEnter: null

@@ -24,6 +24,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -552,6 +554,7 @@ private Q_SLOTS:
     void zoomedTextIsSharp();
     void resizesKeepThePagesDrawn_data();
     void resizesKeepThePagesDrawn();
+    void fullScreenInAndOut();
     void fileNameWithANewlineOpens();
     void languageListShowsItsFirstLanguageWithStrings_data();
     void languageListShowsItsFirstLanguageWithStrings();
@@ -993,6 +996,73 @@ void TestEndToEnd::resizesKeepThePagesDrawn()
         });
         QVERIFY2(why.isEmpty(), qPrintable(u"at %1x%2: %3"_s.arg(window.width()).arg(window.height()).arg(why)));
     }
+}
+
+// Full screen under a window manager: F11 in and Escape out, Escape in a dialog closing only the
+// dialog, and the window manager's own request in, F11 out; the bars and the spread follow the
+// window's size each time.
+void TestEndToEnd::fullScreenInAndOut()
+{
+    const QString manager = QStandardPaths::findExecutable(u"matchbox-window-manager"_s);
+    QVERIFY2(!manager.isEmpty(), "matchbox-window-manager is not installed (scripts/install-deps)");
+    bool ok = false;
+    const QList<QByteArray> display = e2e::runTool(u"xdotool"_s, {u"getdisplaygeometry"_s}, &ok)
+                                              .trimmed().split(' ');
+    QVERIFY(ok && display.size() == 2);
+    const QSize screenSize(display[0].toInt(), display[1].toInt());
+    QProcess windowManager;
+    windowManager.start(manager, {u"-use_titlebar"_s, u"yes"_s});
+    QVERIFY(windowManager.waitForStarted());
+    const auto stopManager = qScopeGuard([&] {
+        windowManager.terminate();
+        windowManager.waitForFinished();
+    });
+
+    const QString started = startInLayout(true);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    m_dialog->answer(m_book);
+    QVERIFY(m_program->key(u"Return"_s));
+    // The window manager gives the window all of the screen but its frame and title bar.
+    QSize normal;
+    SHOWS([&] {
+        normal = shot.size();
+        if (normal.width() > screenSize.width() || normal.height() >= screenSize.height())
+            return u"the window is %1x%2 on a screen of %3x%4"_s.arg(normal.width())
+                    .arg(normal.height()).arg(screenSize.width()).arg(screenSize.height());
+        return pagesAbout(shot, normal, 1, true);
+    }());
+    const Screen screen(1);
+    const auto shown = [&](QSize window) {
+        return showsWithin([&](const QImage &image) {
+            QString why = pagesAbout(image, window, 1, true);
+            return why.isEmpty() ? screen.bars(image) : why;
+        });
+    };
+    QString why;
+
+    QVERIFY(m_program->key(u"F11"_s));
+    why = shown(screenSize);
+    QVERIFY2(why.isEmpty(), qPrintable(u"after F11: "_s + why));
+
+    // Escape in the go-to-page dialog closes the dialog and leaves the window full screen.
+    QVERIFY(m_program->click(screenSize.width() / 2, screenSize.height() - kBottomBar / 2));
+    const QRgb behind = dimmed(screen.card());
+    SHOWS(near(shot.pixel(5, shot.height() / 2), behind) ? QString()
+                                                         : u"the go-to-page dialog's barrier is not there"_s);
+    QVERIFY(m_program->key(u"Escape"_s));
+    why = shown(screenSize);
+    QVERIFY2(why.isEmpty(), qPrintable(u"after Escape in the dialog: "_s + why));
+
+    QVERIFY(m_program->key(u"Escape"_s));
+    why = shown(normal);
+    QVERIFY2(why.isEmpty(), qPrintable(u"after Escape: "_s + why));
+
+    QVERIFY(m_program->requestFullScreen(true));
+    why = shown(screenSize);
+    QVERIFY2(why.isEmpty(), qPrintable(u"after the window manager's request: "_s + why));
+    QVERIFY(m_program->key(u"F11"_s));
+    why = shown(normal);
+    QVERIFY2(why.isEmpty(), qPrintable(u"after F11 again: "_s + why));
 }
 
 /// The edge energy of `image` in `rect`: the mean squared step between neighbouring pixels' grey

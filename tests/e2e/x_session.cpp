@@ -260,9 +260,15 @@ QString XProgram::close()
     return {};
 }
 
-bool XProgram::requestClose()
+namespace {
+
+/// Sends the client message `type` about `window` to `destination`, its data filled in by `fill`
+/// (which is given the atom of a name), and waits for the X server to have handled it: a busy X
+/// server may drop the requests it has not yet handled of a client that has gone. False when it
+/// could not be sent.
+template<typename Fill>
+bool sendClientMessage(uint32_t window, uint32_t destination, uint32_t mask, const char *type, Fill fill)
 {
-    // xdotool only destroys windows; a window manager asks the program through a client message.
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     const auto atom = [connection](const char *name) {
         xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
@@ -276,14 +282,12 @@ bool XProgram::requestClose()
         xcb_client_message_event_t event{};
         event.response_type = XCB_CLIENT_MESSAGE;
         event.format = 32;
-        event.window = m_window.toUInt();
-        event.type = atom("WM_PROTOCOLS");
-        event.data.data32[0] = atom("WM_DELETE_WINDOW");
-        event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char *>(&event));
-        // A round trip before letting go: a busy X server may drop the requests it has not yet
-        // handled of a client that has gone.
+        event.window = window;
+        event.type = atom(type);
+        fill(event.data.data32, atom);
+        if (destination == XCB_NONE)
+            destination = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_send_event(connection, 0, destination, mask, reinterpret_cast<const char *>(&event));
         xcb_get_input_focus_reply_t *handled =
                 xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
         sent = handled != nullptr;
@@ -291,6 +295,35 @@ bool XProgram::requestClose()
     }
     xcb_disconnect(connection);
     return sent;
+}
+
+} // namespace
+
+bool XProgram::requestClose()
+{
+    // xdotool only destroys windows; a window manager asks the program through a client message.
+    const uint32_t window = m_window.toUInt();
+    return sendClientMessage(window, window, XCB_EVENT_MASK_NO_EVENT, "WM_PROTOCOLS",
+                             [](uint32_t *data, auto atom) {
+                                 data[0] = atom("WM_DELETE_WINDOW");
+                                 data[1] = XCB_CURRENT_TIME;
+                             });
+}
+
+bool XProgram::requestFullScreen(bool fullScreen)
+{
+    // What a pager or the window manager's own menu sends: the window manager changes the
+    // window's state and size, and the program follows.
+    constexpr uint32_t remove = 0, add = 1;
+    constexpr uint32_t fromPager = 2;
+    return sendClientMessage(m_window.toUInt(), XCB_NONE,
+                             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                             "_NET_WM_STATE", [&](uint32_t *data, auto atom) {
+                                 data[0] = fullScreen ? add : remove;
+                                 data[1] = atom("_NET_WM_STATE_FULLSCREEN");
+                                 data[2] = 0;
+                                 data[3] = fromPager;
+                             });
 }
 
 QString XProgram::output()

@@ -72,6 +72,9 @@ public:
     /// Sends the window one close request, as a window manager's close button does; false when it
     /// could not be sent.
     bool requestClose();
+    /// Asks the window manager to show the window full screen, or to leave full screen
+    /// (_NET_WM_STATE); false when the request could not be sent.
+    bool requestFullScreen(bool fullScreen);
     /// The process id of the program, or 0 when it is not running.
     qint64 processId() const { return m_process.processId(); }
 
