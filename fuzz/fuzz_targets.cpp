@@ -4,6 +4,8 @@
 #include "pdf/pdf_engine.h"
 #include "pdf/pdf_jpeg_scan.h"
 #include "pdf/pdf_render_request.h"
+#include "pdf/sandbox/pdf_child_line.h"
+#include "pdf/sandbox/pdf_child_reply.h"
 #include "platform/dialog_program_file_dialog.h"
 #include "platform/file_name_bytes.h"
 #include "sandbox/render_child_message.h"
@@ -12,7 +14,9 @@
 #include <QByteArray>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -231,6 +235,70 @@ void renderChildRequest(const uint8_t *data, size_t size)
     }
 }
 
+void renderChildReply(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return;
+    const QByteArray packet(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+    const auto reply = PdfChildReply::read(packet, 1);
+    if (!reply)
+        return;
+    FUZZ_CHECK(reply->id == 1);
+    // Nothing in it is ignored: what it was parsed to reads back the same. (The error text only
+    // goes to the debug log; bytes that are not UTF-8 come back as replacement characters.)
+    FUZZ_CHECK(reply->error.size() <= RenderChildMessage::kMaxErrorBytes);
+    RenderChildMessage::Reply withoutText = *reply;
+    withoutText.error.clear();
+    FUZZ_CHECK(RenderChildMessage::parseReply(RenderChildMessage::encode(withoutText)) == withoutText);
+    if (const auto pageSize = PdfChildReply::pageSize(*reply))
+        FUZZ_CHECK(pageSize->width() > 0 && pageSize->height() > 0 && std::isfinite(pageSize->width())
+                   && std::isfinite(pageSize->height()));
+    const qint64 bytes = RenderChildMessage::imageBytes(*reply);
+    FUZZ_CHECK(bytes >= 0);
+    if (bytes == 0)
+        return;
+    FUZZ_CHECK(reply->status == RenderChildMessage::Status::Done);
+    FUZZ_CHECK(reply->imageSize.width() <= kPdfMaxBitmapSide
+               && reply->imageSize.height() <= kPdfMaxBitmapSide);
+    // Past this the target would spend its time faulting in memory, not parsing.
+    constexpr qint64 kLargestMapped = qint64(64) << 20;
+    if (bytes > kLargestMapped)
+        return;
+
+    const bool sealed = data[0] & 1;
+    const int fileKind = (data[0] >> 1) & 3;
+    const qint64 pageBytes = ::sysconf(_SC_PAGESIZE);
+    const qint64 fileBytes = fileKind == 0 ? bytes : fileKind == 1 ? bytes - pageBytes : bytes + pageBytes;
+    int fd = -1;
+    if (fileKind != 3) {
+        fd = ::memfd_create("reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        FUZZ_CHECK(fd >= 0);
+        FUZZ_CHECK(::ftruncate(fd, std::max<qint64>(fileBytes, 0)) == 0);
+        if (sealed)
+            FUZZ_CHECK(::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK) == 0);
+    }
+    int ends[2];
+    FUZZ_CHECK(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0);
+    const auto line = std::make_shared<PdfChildLine>(ends[0]);
+    {
+        const QImage image = PdfChildReply::mapBitmap(*reply, fd, line);
+        const bool holds = fd >= 0 && sealed && fileBytes >= bytes;
+        FUZZ_CHECK(image.isNull() != holds);
+        if (!image.isNull()) {
+            FUZZ_CHECK(image.size() == reply->imageSize);
+            FUZZ_CHECK(image.bytesPerLine() == reply->bytesPerLine);
+            FUZZ_CHECK(image.format() == reply->format);
+            // Every row of it reads without a fault.
+            const volatile uchar last = image.constScanLine(image.height() - 1)[image.bytesPerLine() - 1];
+            static_cast<void>(last);
+        }
+    }
+    line->close();
+    ::close(ends[1]);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 bool run(const QString &name, const uint8_t *data, size_t size)
 {
     if (name == u"dialog_output")
@@ -241,6 +309,8 @@ bool run(const QString &name, const uint8_t *data, size_t size)
         pdfDocument(data, size);
     else if (name == u"jpeg_scan")
         jpegScan(data, size);
+    else if (name == u"render_child_reply")
+        renderChildReply(data, size);
     else if (name == u"render_child_request")
         renderChildRequest(data, size);
     else

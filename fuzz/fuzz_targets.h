@@ -35,10 +35,18 @@ void jpegScan(const uint8_t *data, size_t size);
 /// limits.
 void renderChildRequest(const uint8_t *data, size_t size);
 
+/// A packet as the reader reads it from a render child, in answer to request 1: a reply it takes
+/// says again what it was parsed to, and a bitmap it describes is mapped only from a memory file
+/// that holds it and cannot shrink, and is read in full without a fault. Byte 0 says what file
+/// comes with the packet (bit 0: sealed against shrinking; bits 1 and 2: exactly the bitmap's
+/// size, a page short, a page more, or none); the rest is the packet.
+void renderChildReply(const uint8_t *data, size_t size);
+
 /// Names of the targets above, as the regression fixtures' folders are called, in the order
 /// their folders are listed (by name).
 inline constexpr const char *kTargetNames[] = {"dialog_output", "jpeg_scan", "page_number",
-                                               "pdf_document", "render_child_request"};
+                                               "pdf_document", "render_child_reply",
+                                               "render_child_request"};
 
 /// Runs the target called `name` on `data`; false for an unknown name.
 bool run(const QString &name, const uint8_t *data, size_t size);

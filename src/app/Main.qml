@@ -18,11 +18,18 @@ ApplicationWindow {
     font: Theme.bodyMedium
 
     readonly property alias navigator: navigator
+    readonly property alias readerLauncher: launcher
 
     /// Leaves the reader for the home screen and shows the open-failure dialog over it.
     function showOpenFailure() {
         navigator.pop(null)
         openFailedDialog().open()
+    }
+
+    /// The password dialog, made the first time a book needs one.
+    function passwordDialog() {
+        passwordLoader.active = true
+        return passwordLoader.item
     }
 
     /// The open-failure dialog, made the first time it is needed.
@@ -65,6 +72,9 @@ ApplicationWindow {
         prepareSpread: PlatformServices.spreadLayout
         onShowScreen: screen => navigator.push(screen).openFailed.connect(root.showOpenFailure)
         onOpenFailed: root.showOpenFailure()
+        onPasswordWanted: root.passwordDialog().open()
+        onPasswordSettled: root.passwordDialog().close()
+        onLeaveReader: navigator.pop(null)
     }
     DeferredComponent {
         id: touchReader
@@ -73,6 +83,11 @@ ApplicationWindow {
     DeferredComponent {
         id: spreadReader
         source: "screens/PdfViewScreenMacOS.qml"
+    }
+    Loader {
+        id: passwordLoader
+        active: false
+        sourceComponent: PasswordDialog { launcher: root.readerLauncher }
     }
     Loader {
         id: openFailedLoader

@@ -2,8 +2,11 @@
 #include "render_child_server.h"
 
 #include "pdf/pdf_bitmap_memory.h"
+#include "pdf/pdf_document_password.h"
 #include "pdf/pdf_shared_bitmaps.h"
 #include "sandbox/packet_socket.h"
+
+#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -32,11 +35,15 @@ int RenderChildServer::run()
     int status = 0;
     for (;;) {
         int fd = -1;
-        const auto packet = PacketSocket::receive(m_socket, Message::kMaxPacketBytes, &fd);
+        auto packet = PacketSocket::receive(m_socket, Message::kMaxPacketBytes, &fd);
         if (!packet)
             break; // the reader closed its end
-        const auto request = Message::parseRequest(*packet);
+        auto request = Message::parseRequest(*packet);
+        // An open's packet holds the book's password: wiped now that the request has its copy.
+        PdfDocumentPassword::wipe(*packet);
         if (!request || (fd >= 0) != (request->kind == Message::Kind::Open)) {
+            if (request)
+                PdfDocumentPassword::wipe(request->password);
             if (fd >= 0)
                 ::close(fd);
             status = 2;
@@ -52,7 +59,7 @@ int RenderChildServer::run()
                 m_cookie->abort();
             continue;
         }
-        m_jobs.push_back({*request, fd});
+        m_jobs.push_back({std::move(*request), fd});
         m_jobAdded.notify_one();
     }
     {
@@ -72,6 +79,9 @@ void RenderChildServer::work()
 {
     for (;;) {
         Job job;
+        // The password an open carried is wiped once the document has been opened with it (the
+        // rendering library keeps what it derived from it, not the password).
+        const auto wipePassword = qScopeGuard([&job] { PdfDocumentPassword::wipe(job.request.password); });
         const auto hasWork = [this] { return m_finished || !m_jobs.empty(); };
         bool idle = false;
         {
@@ -98,7 +108,7 @@ void RenderChildServer::work()
             m_jobAdded.wait(lock, hasWork);
             if (m_finished)
                 return;
-            job = m_jobs.front();
+            job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
         m_served = true;
@@ -116,8 +126,11 @@ RenderChildMessage::Reply RenderChildServer::answer(const Job &job, int *bitmapF
     reply.id = job.request.id;
     reply.status = Message::Status::Failed;
     switch (job.request.kind) {
-    case Message::Kind::Open:
-        m_document = PdfEngineDocument::openFile(job.fd, &reply.error);
+    case Message::Kind::Open: {
+        bool locked = false;
+        m_document = PdfEngineDocument::openFile(job.fd, &reply.error, job.request.password, &locked);
+        if (locked)
+            reply.status = Message::Status::Locked;
         if (m_document) {
             // Reading the page tree costs this process alone: books of any length have it read.
             m_document->setPageTreeReadLimit(INT_MAX);
@@ -126,6 +139,7 @@ RenderChildMessage::Reply RenderChildServer::answer(const Job &job, int *bitmapF
             reply.needsPageTree = m_document->needsPageTree();
         }
         return reply;
+    }
     case Message::Kind::PageSize:
         if (m_document) {
             if (const auto size = m_document->pageSize(job.request.pageIndex, &reply.error)) {

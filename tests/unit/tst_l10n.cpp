@@ -31,6 +31,10 @@ Accessor accessorOf(const QString &key)
         {u"invalidPageNumber"_s, &AppLocalizations::invalidPageNumber},
         {u"errorOpeningPdf"_s, &AppLocalizations::errorOpeningPdf},
         {u"tapToChoosePdf"_s, &AppLocalizations::tapToChoosePdf},
+        {u"passwordProtected"_s, &AppLocalizations::passwordProtected},
+        {u"wrongPassword"_s, &AppLocalizations::wrongPassword},
+        {u"password"_s, &AppLocalizations::password},
+        {u"open"_s, &AppLocalizations::open},
     };
     return accessors.value(key);
 }
@@ -86,6 +90,15 @@ void TestL10n::textOfEveryKey_data()
                          << u"ไม่สามารถเปิดไฟล์ที่คุณเลือกได้ กรุณาลองเปิด PDF ไฟล์อื่น"_s;
     QTest::newRow("tapToChoosePdf") << u"tapToChoosePdf"_s << u"Tap anywhere to choose your pdf file."_s << u"タップして、PDFを選択してください。"_s
                          << u"แตะเพื่อเลือกไฟล์ PDF"_s;
+    QTest::newRow("passwordProtected") << u"passwordProtected"_s << u"This file is protected by a password."_s << u"このファイルはパスワードで保護されています。"_s
+                         << u"ไฟล์นี้ได้รับการป้องกันด้วยรหัสผ่าน"_s;
+    QTest::newRow("wrongPassword") << u"wrongPassword"_s << u"Wrong password. Please try again."_s << u"パスワードが違います。もう一度入力してください。"_s
+                         << u"รหัสผ่านไม่ถูกต้อง โปรดลองอีกครั้ง"_s;
+    QTest::newRow("password") << u"password"_s << u"Password"_s << u"パスワード"_s
+                         << u"รหัสผ่าน"_s;
+    QTest::newRow("open") << u"open"_s << u"Open"_s << u"開く"_s
+                         << u"เปิด"_s;
+
 
 }
 

@@ -7,6 +7,7 @@
 #include "pdf/pdf_render_queue.h"
 #include "tst_pdf_fixtures.h"
 
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void open_data();
     void open();
     void changingThePathReopens();
+    void passwordIsKeptForTheBook();
     void destroyedWhileOpening();
     void focusPageReachesTheQueue();
     void fromQml();
@@ -55,7 +57,7 @@ void TestPdfDocumentLoader::open_data()
     QTest::newRow("repairable") << u"no-xref.pdf"_s << PdfDocumentLoader::Ready << 3;
     QTest::newRow("lying page count") << u"count-bomb.pdf"_s << PdfDocumentLoader::Ready << 1;
     QTest::newRow("truncated") << u"header-only.pdf"_s << PdfDocumentLoader::Error << 0;
-    QTest::newRow("password") << u"encrypted.pdf"_s << PdfDocumentLoader::Error << 0;
+    QTest::newRow("password") << u"encrypted.pdf"_s << PdfDocumentLoader::Locked << 0;
     QTest::newRow("not a PDF") << u"text.pdf"_s << PdfDocumentLoader::Error << 0;
     QTest::newRow("empty") << u"empty.pdf"_s << PdfDocumentLoader::Error << 0;
     QTest::newRow("directory") << u"folder.pdf"_s << PdfDocumentLoader::Error << 0;
@@ -117,6 +119,42 @@ void TestPdfDocumentLoader::changingThePathReopens()
     loader.setPath(file(u"count-bomb.pdf"_s));
     QCOMPARE(loader.status(), PdfDocumentLoader::Ready);
     QCOMPARE(statusChanged.size(), 2);
+}
+
+// The password given opens the book, a wrong one leaves it locked and says so, and the one that
+// opened it is kept for a reopening (a changed file), until another book is opened.
+void TestPdfDocumentLoader::passwordIsKeptForTheBook()
+{
+    const QString locked = qEnvironmentVariable("SORIN_TEST_DATA") + u"/password/aes256.pdf"_s;
+    QVERIFY(QFileInfo::exists(locked));
+    PdfDocumentLoader loader;
+    QSignalSpy failed(&loader, &PdfDocumentLoader::failed);
+    loader.setPath(locked);
+    QTRY_COMPARE(loader.status(), PdfDocumentLoader::Locked);
+    QVERIFY(!loader.passwordRefused());
+
+    loader.unlock(u"hidden"_s);
+    QCOMPARE(loader.status(), PdfDocumentLoader::Loading);
+    QTRY_COMPARE(loader.status(), PdfDocumentLoader::Locked);
+    QVERIFY(loader.passwordRefused());
+
+    loader.unlock(u"hidden-秘密"_s);
+    QTRY_COMPARE(loader.status(), PdfDocumentLoader::Ready);
+    QCOMPARE(loader.pageCount(), 2);
+    QVERIFY(!loader.passwordRefused());
+
+    loader.reopen();
+    QCOMPARE(loader.status(), PdfDocumentLoader::Loading);
+    QTRY_COMPARE(loader.status(), PdfDocumentLoader::Ready);
+    QCOMPARE(loader.pageCount(), 2);
+
+    // Another book and back: the password went with the book.
+    loader.setPath(file(u"book.pdf"_s));
+    QTRY_COMPARE(loader.status(), PdfDocumentLoader::Ready);
+    loader.setPath(locked);
+    QTRY_COMPARE(loader.status(), PdfDocumentLoader::Locked);
+    QVERIFY(!loader.passwordRefused());
+    QCOMPARE(failed.size(), 0);
 }
 
 void TestPdfDocumentLoader::destroyedWhileOpening()

@@ -6,6 +6,7 @@
 #include "tst_pdf_fixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void initTestCase();
     void open_data();
     void open();
+    void password_data();
+    void password();
     void pageSizes();
     void pageTreeReadAhead_data();
     void pageTreeReadAhead();
@@ -112,6 +115,49 @@ void TestPdfEngine::open()
         QVERIFY2(document, qPrintable(error));
         QCOMPARE(document->pageCount(), pageCount);
     }
+}
+
+void TestPdfEngine::password_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("AES-256, user password") << u"aes256.pdf"_s << u"hidden-秘密"_s << true;
+    QTest::newRow("AES-256, owner password") << u"aes256.pdf"_s << u"owner-256"_s << true;
+    QTest::newRow("AES-256, none") << u"aes256.pdf"_s << QString() << false;
+    QTest::newRow("AES-256, wrong") << u"aes256.pdf"_s << u"hidden-"_s << false;
+    QTest::newRow("AES-256, the user password's first part") << u"aes256.pdf"_s << u"hidden"_s << false;
+    QTest::newRow("RC4 128, user password") << u"rc4-128.pdf"_s << u"rc4-secret"_s << true;
+    QTest::newRow("RC4 128, wrong") << u"rc4-128.pdf"_s << u"RC4-SECRET"_s << false;
+    QTest::newRow("owner password only, none") << u"owner-only.pdf"_s << QString() << true;
+    QTest::newRow("owner password only, any") << u"owner-only.pdf"_s << u"whatever"_s << true;
+}
+
+void TestPdfEngine::password()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, password);
+    QFETCH(bool, opens);
+
+    const QString path = qEnvironmentVariable("SORIN_TEST_DATA") + u"/password/"_s + name;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY2(fd >= 0, qPrintable(path));
+    QString error;
+    bool locked = true;
+    const auto document = PdfEngineDocument::openFile(fd, &error, password.toUtf8(), &locked);
+    QCOMPARE(bool(document), opens);
+    QCOMPARE(locked, !opens);
+    if (!document) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    // Unlocked, the pages read as any book's: the mark drawn on page 1.
+    QCOMPARE(document->pageCount(), 2);
+    const QImage image = document->render(0, QSize(300, 400), true, nullptr, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QVERIFY(isDark(image.pixel(100, 100)));
+    QCOMPARE(image.pixel(250, 350), kWhite);
 }
 
 void TestPdfEngine::pageSizes()

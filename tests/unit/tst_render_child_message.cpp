@@ -2,6 +2,7 @@
 // The messages between the reader and a render child: what goes through unchanged, and every way
 // a packet is refused, since each side reads what the other may have been made to send.
 
+#include "pdf/pdf_document_password.h"
 #include "sandbox/render_child_message.h"
 
 #include <QTest>
@@ -49,12 +50,13 @@ QByteArray withField(QByteArray packet, int offset, quint32 value)
 }
 
 // Byte offsets of the request's fields: kind 0, id 4, page 12, width 16, height 20, region 24 to
-// 40, antialias 40, format 41.
+// 40, antialias 40, format 41, password length 45.
 constexpr int kRequestKind = 0;
 constexpr int kRequestPage = 12;
 constexpr int kRequestRegionX = 24;
 constexpr int kRequestAntialias = 40;
 constexpr int kRequestFormat = 41;
+constexpr int kRequestPasswordLength = 45;
 // Of the reply's: status 8, error length 53.
 constexpr int kReplyStatus = 8;
 constexpr int kReplyErrorLength = 53;
@@ -73,6 +75,10 @@ private Q_SLOTS:
         open.kind = Message::Kind::Open;
         open.id = 1;
         QTest::newRow("open") << open;
+        open.password = QStringLiteral("hidden-\u79d8\u5bc6").toUtf8();
+        QTest::newRow("open with a password") << open;
+        open.password = QByteArray(Message::kMaxPasswordBytes, 'p');
+        QTest::newRow("open with the longest password") << open;
         Message::Request size;
         size.kind = Message::Kind::PageSize;
         size.id = std::numeric_limits<quint64>::max();
@@ -129,6 +135,16 @@ private Q_SLOTS:
         open.kind = Message::Kind::Open;
         open.pixelSize = QSize(10, 10);
         QTest::newRow("open with a size") << Message::encode(open);
+        Message::Request renderWithPassword = render(QSize(842, 1191));
+        renderWithPassword.password = "secret";
+        QTest::newRow("password with a render") << Message::encode(renderWithPassword);
+        Message::Request longPassword;
+        longPassword.password = QByteArray(Message::kMaxPasswordBytes + 1, 'p');
+        QTest::newRow("password past its limit") << Message::encode(longPassword);
+        Message::Request withPassword;
+        withPassword.password = "secret";
+        QTest::newRow("password longer than the packet")
+                << withField(Message::encode(withPassword), kRequestPasswordLength, 7);
     }
     void malformedRequestsRefused()
     {
@@ -148,6 +164,9 @@ private Q_SLOTS:
         failed.status = Message::Status::Failed;
         failed.error = QStringLiteral("The document is protected by a password \u00e9");
         QTest::newRow("failed with a message") << failed;
+        Message::Reply locked;
+        locked.status = Message::Status::Locked;
+        QTest::newRow("locked") << locked;
         Message::Reply size;
         size.pageSize = QSizeF(595.28, 841.89);
         QTest::newRow("page size") << size;
@@ -170,7 +189,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("one byte short") << good.chopped(1);
         QTest::newRow("one byte over") << good + 'x';
-        QTest::newRow("status past the last") << withField(good, kReplyStatus, 4);
+        QTest::newRow("status past the last") << withField(good, kReplyStatus, 5);
         QTest::newRow("error longer than the packet") << withField(good, kReplyErrorLength, 1);
         QTest::newRow("error past its limit")
                 << withField(good + QByteArray(Message::kMaxErrorBytes + 1, 'e'), kReplyErrorLength,
@@ -195,6 +214,25 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, packet);
         QVERIFY(!Message::parseReply(packet));
+    }
+
+    // A sent or read packet that carried a password is wiped where it lies: a copy that shares its
+    // bytes reads zeros too, and the password's owner cuts one too long for a packet.
+    void passwordBytesWiped()
+    {
+        Message::Request open;
+        open.password = "secret";
+        QByteArray packet = Message::encode(open);
+        const QByteArray sharer = packet;
+        QVERIFY(sharer.contains("secret"));
+        PdfDocumentPassword::wipe(packet);
+        QVERIFY(packet.isEmpty());
+        QCOMPARE(sharer, QByteArray(sharer.size(), '\0'));
+
+        const PdfDocumentPassword longest(QString(Message::kMaxPasswordBytes + 10, u'p'));
+        QCOMPARE(longest.bytes().size(), Message::kMaxPasswordBytes);
+        open.password = longest.bytes();
+        QVERIFY(Message::parseRequest(Message::encode(open)));
     }
 };
 

@@ -47,6 +47,12 @@ public:
     virtual QString invalidPageNumber() const = 0;
     virtual QString errorOpeningPdf() const = 0;
     virtual QString tapToChoosePdf() const = 0;
+    /// The password dialog: what it asks for, what it says of a password that did not unlock
+    /// the book, the field's name and the button that opens the book with it.
+    virtual QString passwordProtected() const = 0;
+    virtual QString wrongPassword() const = 0;
+    virtual QString password() const = 0;
+    virtual QString open() const = 0;
 
     /// The program's own message for a failed file dialog; `status` and `detail` as the problem
     /// says (an exit status, the dialog program's or the system's words).

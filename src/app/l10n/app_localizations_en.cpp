@@ -55,6 +55,26 @@ QString AppLocalizationsEn::tapToChoosePdf() const
     return u"Tap anywhere to choose your pdf file."_s;
 }
 
+QString AppLocalizationsEn::passwordProtected() const
+{
+    return u"This file is protected by a password."_s;
+}
+
+QString AppLocalizationsEn::wrongPassword() const
+{
+    return u"Wrong password. Please try again."_s;
+}
+
+QString AppLocalizationsEn::password() const
+{
+    return u"Password"_s;
+}
+
+QString AppLocalizationsEn::open() const
+{
+    return u"Open"_s;
+}
+
 QString AppLocalizationsEn::fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const
 {
     switch (problem) {

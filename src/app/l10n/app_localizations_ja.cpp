@@ -55,6 +55,26 @@ QString AppLocalizationsJa::tapToChoosePdf() const
     return u"タップして、PDFを選択してください。"_s;
 }
 
+QString AppLocalizationsJa::passwordProtected() const
+{
+    return u"このファイルはパスワードで保護されています。"_s;
+}
+
+QString AppLocalizationsJa::wrongPassword() const
+{
+    return u"パスワードが違います。もう一度入力してください。"_s;
+}
+
+QString AppLocalizationsJa::password() const
+{
+    return u"パスワード"_s;
+}
+
+QString AppLocalizationsJa::open() const
+{
+    return u"開く"_s;
+}
+
 QString AppLocalizationsJa::fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const
 {
     switch (problem) {

@@ -20,6 +20,10 @@ public:
     QString invalidPageNumber() const override;
     QString errorOpeningPdf() const override;
     QString tapToChoosePdf() const override;
+    QString passwordProtected() const override;
+    QString wrongPassword() const override;
+    QString password() const override;
+    QString open() const override;
     QString fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const override;
 };
 

@@ -55,6 +55,26 @@ QString AppLocalizationsTh::tapToChoosePdf() const
     return u"แตะเพื่อเลือกไฟล์ PDF"_s;
 }
 
+QString AppLocalizationsTh::passwordProtected() const
+{
+    return u"ไฟล์นี้ได้รับการป้องกันด้วยรหัสผ่าน"_s;
+}
+
+QString AppLocalizationsTh::wrongPassword() const
+{
+    return u"รหัสผ่านไม่ถูกต้อง โปรดลองอีกครั้ง"_s;
+}
+
+QString AppLocalizationsTh::password() const
+{
+    return u"รหัสผ่าน"_s;
+}
+
+QString AppLocalizationsTh::open() const
+{
+    return u"เปิด"_s;
+}
+
 QString AppLocalizationsTh::fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const
 {
     switch (problem) {

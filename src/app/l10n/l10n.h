@@ -55,6 +55,10 @@ class SORIN_APP_EXPORT L10n : public QObject
     Q_PROPERTY(QString invalidPageNumber READ invalidPageNumber NOTIFY localeChanged FINAL)
     Q_PROPERTY(QString errorOpeningPdf READ errorOpeningPdf NOTIFY localeChanged FINAL)
     Q_PROPERTY(QString tapToChoosePdf READ tapToChoosePdf NOTIFY localeChanged FINAL)
+    Q_PROPERTY(QString passwordProtected READ passwordProtected NOTIFY localeChanged FINAL)
+    Q_PROPERTY(QString wrongPassword READ wrongPassword NOTIFY localeChanged FINAL)
+    Q_PROPERTY(QString password READ password NOTIFY localeChanged FINAL)
+    Q_PROPERTY(QString open READ open NOTIFY localeChanged FINAL)
 
     // The texts that are the same in every language.
     Q_PROPERTY(QString title READ title NOTIFY localeChanged FINAL)
@@ -101,6 +105,10 @@ public:
     QString invalidPageNumber() const { return m_strings->invalidPageNumber(); }
     QString errorOpeningPdf() const { return m_strings->errorOpeningPdf(); }
     QString tapToChoosePdf() const { return m_strings->tapToChoosePdf(); }
+    QString passwordProtected() const { return m_strings->passwordProtected(); }
+    QString wrongPassword() const { return m_strings->wrongPassword(); }
+    QString password() const { return m_strings->password(); }
+    QString open() const { return m_strings->open(); }
 
     QString title() const { return CommonTexts::appTitle.toString(); }
     QString headlineTop() const { return CommonTexts::headlineTop.toString(); }

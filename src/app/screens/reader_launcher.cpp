@@ -162,40 +162,117 @@ void ReaderLauncher::open(const QString &path, const QString &name, bool spread)
 
 void ReaderLauncher::watchOpening()
 {
-    PdfDocumentLoader *document = m_pending.book->document();
-    const auto check = [this, document] {
-        switch (document->status()) {
-        case PdfDocumentLoader::Loading:
-            return;
-        case PdfDocumentLoader::Ready:
-            showPending();
-            return;
-        case PdfDocumentLoader::Error:
-        case PdfDocumentLoader::Closed:
-            dropPending();
-            Q_EMIT openFailed();
-            return;
-        }
-    };
-    if (!document || document->status() != PdfDocumentLoader::Loading) {
-        if (document)
-            check();
-        else
-            showPending();
+    ReaderBook *book = m_pending.book;
+    PdfDocumentLoader *document = book->document();
+    if (!document) {
+        showPending();
         return;
     }
-    m_documentConnection = connect(document, &PdfDocumentLoader::statusChanged, this, check);
-    m_showTimer.start(m_showWithinMs);
+    // Watched while it is pending and, once shown, for as long as it is shown: a shown book may
+    // turn out to be locked (its opening outlasted showWithinMs, or its file changed).
+    m_documentConnection = connect(document, &PdfDocumentLoader::statusChanged, this,
+                                   [this, book] { documentStatusChanged(book); });
+    if (document->status() == PdfDocumentLoader::Loading)
+        m_showTimer.start(m_showWithinMs);
+    else
+        documentStatusChanged(book);
+}
+
+void ReaderLauncher::documentStatusChanged(ReaderBook *book)
+{
+    PdfDocumentLoader *document = book ? book->document() : nullptr;
+    if (!document)
+        return;
+    const bool pending = book == m_pending.book;
+    switch (document->status()) {
+    case PdfDocumentLoader::Loading:
+        return;
+    case PdfDocumentLoader::Ready:
+        if (book == m_lockedBook)
+            settlePassword();
+        if (pending)
+            showPending();
+        return;
+    case PdfDocumentLoader::Locked:
+        // A pending screen waits for the password rather than being shown empty.
+        if (pending)
+            m_showTimer.stop();
+        askPassword(book);
+        return;
+    case PdfDocumentLoader::Error:
+    case PdfDocumentLoader::Closed:
+        if (book == m_lockedBook)
+            settlePassword();
+        // A shown screen tells of its own failure (its strip's openFailed).
+        if (pending) {
+            dropPending();
+            Q_EMIT openFailed();
+        }
+        return;
+    }
+}
+
+void ReaderLauncher::askPassword(ReaderBook *book)
+{
+    const bool alreadyAsking = m_asking;
+    m_lockedBook = book;
+    m_asking = true;
+    m_refused = book->document()->passwordRefused();
+    m_checking = false;
+    Q_EMIT passwordStateChanged();
+    if (!alreadyAsking)
+        Q_EMIT passwordWanted();
+}
+
+void ReaderLauncher::settlePassword()
+{
+    if (!m_asking)
+        return;
+    m_asking = false;
+    m_refused = false;
+    m_checking = false;
+    m_lockedBook = nullptr;
+    Q_EMIT passwordStateChanged();
+    Q_EMIT passwordSettled();
+}
+
+QString ReaderLauncher::lockedName() const
+{
+    return m_asking && m_lockedBook ? m_lockedBook->name() : QString();
+}
+
+void ReaderLauncher::unlock(const QString &password)
+{
+    PdfDocumentLoader *document = m_lockedBook ? m_lockedBook->document() : nullptr;
+    if (!m_asking || !document || m_checking)
+        return;
+    m_checking = true;
+    Q_EMIT passwordStateChanged();
+    document->unlock(password);
+}
+
+void ReaderLauncher::cancelUnlock()
+{
+    if (!m_asking)
+        return;
+    ReaderBook *book = m_lockedBook;
+    settlePassword();
+    if (book && book == m_pending.book)
+        dropPending();
+    else if (book && book == m_shownBook)
+        Q_EMIT leaveReader();
 }
 
 void ReaderLauncher::showPending()
 {
     m_showTimer.stop();
-    disconnect(m_documentConnection);
-    QQuickItem *item = std::exchange(m_pending, {}).item;
+    m_shownDocumentConnection = std::exchange(m_documentConnection, {});
+    const Screen screen = std::exchange(m_pending, {});
+    QQuickItem *item = screen.item;
     if (!item)
         return;
     m_shown = item;
+    m_shownBook = screen.book;
     connect(item, &QQuickItem::parentChanged, this, [this, item](QQuickItem *parent) {
         if (parent) {
             // The view that shows it owns it from now on, and deletes it with itself.
@@ -204,7 +281,11 @@ void ReaderLauncher::showPending()
             return;
         }
         // Out of the view: the next book gets a new screen, made after the home screen's frame.
+        disconnect(m_shownDocumentConnection);
+        if (m_lockedBook && m_lockedBook == m_shownBook)
+            settlePassword();
         m_shown = nullptr;
+        m_shownBook = nullptr;
         item->deleteLater();
         prepareAfterNextFrame(m_window);
     });
@@ -215,6 +296,8 @@ void ReaderLauncher::dropPending()
 {
     m_showTimer.stop();
     disconnect(m_documentConnection);
+    if (m_lockedBook && m_lockedBook == m_pending.book)
+        settlePassword();
     if (m_pending.item)
         m_pending.item->deleteLater();
     m_pending = {};

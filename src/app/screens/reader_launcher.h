@@ -17,6 +17,7 @@ class QQuickWindow;
 
 namespace sorin {
 
+class PdfDocumentLoader;
 class ReaderBook;
 
 /// Opens a picked book in a reader screen. The screen of the running platform's layout is made
@@ -27,6 +28,11 @@ class ReaderBook;
 /// is shown opening. A file that fails to open before its screen is shown leaves the home screen
 /// in place and `openFailed` is emitted. A shown screen is deleted when it leaves the view, and
 /// the next one is made after the frame that shows the home screen again.
+///
+/// A book locked by a password (found as it opens, or as a shown book's changed file opens
+/// again) asks for it: `passwordWanted` is emitted, the password dialog calls unlock with what was
+/// typed, and the book opens again with it, until it opens (`passwordSettled`) or the user
+/// cancels, which leaves the book closed and the home screen shown.
 class SORIN_APP_EXPORT ReaderLauncher : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -40,6 +46,12 @@ class SORIN_APP_EXPORT ReaderLauncher : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool prepareSpread READ prepareSpread WRITE setPrepareSpread NOTIFY prepareSpreadChanged FINAL)
     /// How long a screen waits for its document to open before it is shown anyway.
     Q_PROPERTY(int showWithinMs READ showWithinMs WRITE setShowWithinMs NOTIFY showWithinMsChanged FINAL)
+    /// The name of the book whose password is asked for (empty while none is).
+    Q_PROPERTY(QString lockedName READ lockedName NOTIFY passwordStateChanged FINAL)
+    /// The password last given does not unlock the book.
+    Q_PROPERTY(bool passwordRefused READ passwordRefused NOTIFY passwordStateChanged FINAL)
+    /// A password given is being tried: the book opens again with it.
+    Q_PROPERTY(bool checkingPassword READ checkingPassword NOTIFY passwordStateChanged FINAL)
 public:
     static constexpr int kShowWithinMs = 100;
 
@@ -58,6 +70,14 @@ public:
     /// Opens `path` (shown as `name`) in the reader of one page or of two facing pages.
     Q_INVOKABLE void open(const QString &path, const QString &name, bool spread);
 
+    QString lockedName() const;
+    bool passwordRefused() const { return m_asking && m_refused; }
+    bool checkingPassword() const { return m_asking && m_checking; }
+    /// Opens the locked book again with `password` (nothing while no password is asked for).
+    Q_INVOKABLE void unlock(const QString &password);
+    /// The user gave up on the locked book: it closes, and the home screen is shown.
+    Q_INVOKABLE void cancelUnlock();
+
     /// The screen made ahead for the layout, not shown yet (nullptr while there is none).
     QQuickItem *preparedScreen(bool spread) const;
 
@@ -72,6 +92,13 @@ Q_SIGNALS:
     void showScreen(QQuickItem *screen);
     /// The book failed to open before its screen was shown.
     void openFailed();
+    /// A book is locked by a password: show the password dialog.
+    void passwordWanted();
+    /// The locked book opened, or was given up: the password dialog closes.
+    void passwordSettled();
+    /// The password was not given for a book whose screen is shown: leave it for the home screen.
+    void leaveReader();
+    void passwordStateChanged();
 
 private:
     struct Screen
@@ -85,13 +112,17 @@ private:
     void prepareAfterNextFrame(QQuickWindow *window);
     Screen make(int layout);
     void watchOpening();
+    void documentStatusChanged(ReaderBook *book);
     void showPending();
     void dropPending();
+    void askPassword(ReaderBook *book);
+    void settlePassword();
 
     std::array<QPointer<DeferredComponent>, 2> m_components;
     std::array<Screen, 2> m_prepared;
     Screen m_pending;
     QPointer<QQuickItem> m_shown;
+    QPointer<ReaderBook> m_shownBook;
     QPointer<QQuickWindow> m_window;
     bool m_prepareSpread = false;
     bool m_complete = false;
@@ -100,6 +131,12 @@ private:
     QMetaObject::Connection m_readyConnection;
     QMetaObject::Connection m_documentConnection;
     QMetaObject::Connection m_frameConnection;
+    QMetaObject::Connection m_shownDocumentConnection;
+    // The password asked for: of the pending book, or of the shown one.
+    QPointer<ReaderBook> m_lockedBook;
+    bool m_asking = false;
+    bool m_refused = false;
+    bool m_checking = false;
 };
 
 } // namespace sorin

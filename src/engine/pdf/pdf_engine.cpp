@@ -86,8 +86,12 @@ std::unique_ptr<PdfEngineDocument> PdfEngineDocument::open(const QString &path,
     return openFile(file.release(), errorString);
 }
 
-std::unique_ptr<PdfEngineDocument> PdfEngineDocument::openFile(int fd, QString *errorString)
+std::unique_ptr<PdfEngineDocument> PdfEngineDocument::openFile(int fd, QString *errorString,
+                                                               const QByteArray &password,
+                                                               bool *locked)
 {
+    if (locked)
+        *locked = false;
     struct stat info = {};
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         if (fd >= 0)
@@ -106,12 +110,12 @@ std::unique_ptr<PdfEngineDocument> PdfEngineDocument::openFile(int fd, QString *
     fz_stream *stream = nullptr;
     pdf_document *doc = nullptr;
     int pageCount = -1;
-    int locked = 0;
+    int stillLocked = 0;
     MuPdfMessage message = {};
     fz_var(stream);
     fz_var(doc);
     fz_var(pageCount);
-    fz_var(locked);
+    fz_var(stillLocked);
     fz_try(ctx)
     {
         // The document keeps its own reference to the stream; the file outlives both.
@@ -119,8 +123,12 @@ std::unique_ptr<PdfEngineDocument> PdfEngineDocument::openFile(int fd, QString *
         doc = pdf_open_document_with_stream(ctx, stream);
         // Nothing in a document ever runs: form scripts stay off.
         pdf_disable_js(ctx, doc);
-        locked = pdf_needs_password(ctx, doc);
-        if (!locked)
+        // The library has tried the empty password already; a book locked by another is
+        // unlocked by the password given, when there is one.
+        stillLocked = pdf_needs_password(ctx, doc);
+        if (stillLocked && !password.isEmpty())
+            stillLocked = !pdf_authenticate_password(ctx, doc, password.constData());
+        if (!stillLocked)
             pageCount = pdf_count_pages(ctx, doc);
     }
     fz_always(ctx)
@@ -136,8 +144,9 @@ std::unique_ptr<PdfEngineDocument> PdfEngineDocument::openFile(int fd, QString *
     if (!doc)
         failure = u"The file is not a PDF document or is damaged beyond repair: %1"_s.arg(
                 QString::fromUtf8(message));
-    else if (locked)
-        failure = u"The document is protected by a password"_s;
+    else if (stillLocked)
+        failure = password.isEmpty() ? u"The document is protected by a password"_s
+                                     : u"The password does not unlock the document"_s;
     else if (pageCount < 0)
         failure = u"The document's page tree is damaged: %1"_s.arg(QString::fromUtf8(message));
 
@@ -147,6 +156,8 @@ std::unique_ptr<PdfEngineDocument> PdfEngineDocument::openFile(int fd, QString *
         return std::unique_ptr<PdfEngineDocument>(new PdfEngineDocument(handles, pageCount));
     }
     setError(errorString, failure);
+    if (locked)
+        *locked = doc && stillLocked;
     pdf_drop_document(ctx, doc);
     fz_drop_context(ctx);
     ::close(fd);

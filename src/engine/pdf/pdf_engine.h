@@ -55,8 +55,12 @@ public:
     static std::unique_ptr<PdfEngineDocument> open(const QString &path, QString *errorString);
     /// Opens the PDF file open as `fd`, which it takes and closes; it reads the file with pread,
     /// never moving the file's offset, so other copies may read the same open file. Fails as
-    /// open does.
-    static std::unique_ptr<PdfEngineDocument> openFile(int fd, QString *errorString);
+    /// open does. A document locked by a user password opens with `password` (UTF-8, 0-terminated)
+    /// when it is that password or the owner's; otherwise it fails with `locked` set. A document
+    /// with only an owner password opens without one.
+    static std::unique_ptr<PdfEngineDocument> openFile(int fd, QString *errorString,
+                                                       const QByteArray &password = QByteArray(),
+                                                       bool *locked = nullptr);
 
     int pageCount() const override { return m_pageCount; }
     std::optional<QSizeF> readPageSize(int pageIndex) override { return pageSize(pageIndex); }

@@ -15,6 +15,9 @@ namespace {
 class Writer
 {
 public:
+    /// Room for `capacity` bytes from the start: a packet that carries a password is never moved
+    /// to a larger buffer, which would leave a copy of it behind in the one given up.
+    explicit Writer(qsizetype capacity = 0) { m_bytes.reserve(capacity); }
     template<typename T>
     void put(T value)
     {
@@ -115,7 +118,7 @@ qint64 RenderChildMessage::imageBytes(const Reply &reply)
 
 QByteArray RenderChildMessage::encode(const Request &request)
 {
-    Writer out;
+    Writer out(kMaxPacketBytes);
     out.put(quint32(request.kind));
     out.put(request.id);
     out.put(qint32(request.pageIndex));
@@ -127,6 +130,8 @@ QByteArray RenderChildMessage::encode(const Request &request)
     out.put(qint32(request.region.height()));
     out.put(quint8(request.antialias));
     out.put(quint32(request.format));
+    out.put(quint32(request.password.size()));
+    out.putBytes(request.password);
     return out.bytes();
 }
 
@@ -145,7 +150,12 @@ std::optional<RenderChildMessage::Request> RenderChildMessage::parseRequest(cons
     const qint32 regionHeight = in.take<qint32>();
     const quint8 antialias = in.take<quint8>();
     const quint32 format = in.take<quint32>();
+    const quint32 passwordBytes = in.take<quint32>();
+    if (passwordBytes > quint32(kMaxPasswordBytes))
+        return std::nullopt;
+    request.password = in.takeBytes(qsizetype(passwordBytes));
     if (!in.finished() || kind < quint32(Kind::Open) || kind > quint32(Kind::Release)
+        || (kind != quint32(Kind::Open) && passwordBytes != 0)
         || request.pageIndex < 0 || !isBoolean(antialias) || format > quint32(QImage::NImageFormats)
         || !isKnownFormat(QImage::Format(format)))
         return std::nullopt;
@@ -199,7 +209,7 @@ std::optional<RenderChildMessage::Reply> RenderChildMessage::parseReply(const QB
     if (errorBytes > quint32(kMaxErrorBytes))
         return std::nullopt;
     const QByteArray error = in.takeBytes(qsizetype(errorBytes));
-    if (!in.finished() || status > quint32(Status::Aborted) || reply.pageCount < 0
+    if (!in.finished() || status > quint32(Status::Locked) || reply.pageCount < 0
         || !isBoolean(needsPageTree) || !std::isfinite(pageWidth) || !std::isfinite(pageHeight)
         || pageWidth < 0 || pageHeight < 0 || format > quint32(QImage::NImageFormats)
         || !isKnownFormat(QImage::Format(format)))

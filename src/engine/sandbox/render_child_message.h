@@ -24,7 +24,7 @@ class SORIN_APP_EXPORT RenderChildMessage
 {
 public:
     enum class Kind : quint32 {
-        Open = 1, ///< the document's file comes with the packet
+        Open = 1, ///< the document's file comes with the packet, and its password when it has one
         PageSize,
         Render,
         ReadPageTree,
@@ -40,6 +40,9 @@ public:
         QRect region; ///< of a render; null: the whole page
         bool antialias = false;
         QImage::Format format = QImage::Format_Invalid;
+        /// Of an open: the password typed for the book (UTF-8), empty for none. The packet that
+        /// carries it is wiped (PdfDocumentPassword::wipe) once sent or read.
+        QByteArray password;
 
         friend bool operator==(const Request &, const Request &) = default;
     };
@@ -49,6 +52,8 @@ public:
         Failed,
         OutOfMemory, ///< failed for want of memory (see PdfEngineDocument::ranOutOfMemory)
         Aborted,
+        /// An open failed for want of the book's password: none was given, or not the right one.
+        Locked,
     };
     /// The answer to one request (of the same id). A rendered bitmap's pixels come with it in a
     /// shared memory file; the reply gives its layout.
@@ -71,6 +76,9 @@ public:
     static constexpr int kMaxPacketBytes = 2048;
     /// Error texts are cut to this many bytes of UTF-8.
     static constexpr int kMaxErrorBytes = 1024;
+    /// The longest password an open carries, in bytes of UTF-8: four times what the newest
+    /// encryption of PDF reads of one (127 bytes), the older ones less (32).
+    static constexpr int kMaxPasswordBytes = 512;
     /// The largest side of the whole page behind a region (a page zoomed in on a dense screen).
     static constexpr int kMaxZoomedPageSide = 1 << 17;
 

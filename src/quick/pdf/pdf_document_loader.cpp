@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/pdf_document_loader.h"
 
+#include "pdf/pdf_document_password.h"
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
 #include "platform/timing_trace.h"
@@ -18,6 +19,8 @@ void PdfDocumentLoader::setPath(const QString &path)
     if (path == m_path && m_attempted)
         return;
     m_path = path;
+    // Another book: the password of the last one is let go.
+    m_password.reset();
     Q_EMIT pathChanged();
     if (!m_deferred)
         open();
@@ -31,6 +34,18 @@ void PdfDocumentLoader::setFocusPage(int pageNumber)
     if (m_queue)
         m_queue->setFocusPage(pageNumber);
     Q_EMIT focusPageChanged();
+}
+
+void PdfDocumentLoader::unlock(const QString &password)
+{
+    m_password = std::make_shared<const PdfDocumentPassword>(password);
+    reopen();
+}
+
+void PdfDocumentLoader::reopen()
+{
+    if (!m_deferred)
+        open();
 }
 
 void PdfDocumentLoader::classBegin()
@@ -59,7 +74,8 @@ void PdfDocumentLoader::open()
     }
     m_status = Loading;
     traceTiming("document opening");
-    m_queue = new PdfRenderQueue(m_path, PdfRasteriser::forObject(this), this, m_focusPage);
+    m_queue = new PdfRenderQueue(m_path, PdfRasteriser::forObject(this), this, m_focusPage,
+                                 m_password);
     connect(m_queue, &PdfRenderQueue::stateChanged, this, &PdfDocumentLoader::onQueueStateChanged);
     Q_EMIT statusChanged();
 }
@@ -88,6 +104,11 @@ void PdfDocumentLoader::onQueueStateChanged()
     }
     case PdfRenderQueue::State::Failed:
         fail(m_queue->errorString());
+        return;
+    case PdfRenderQueue::State::Locked:
+        // Not a failure: the reader asks for the password, and nothing goes to the debug log.
+        m_status = Locked;
+        Q_EMIT statusChanged();
         return;
     }
 }

@@ -9,9 +9,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace sorin {
 
+class PdfDocumentPassword;
 class PdfRenderQueue;
 
 /// Opens one PDF file off the GUI thread and keeps it open while the loader exists; the page
@@ -23,7 +25,8 @@ class SORIN_APP_EXPORT PdfDocumentLoader : public QObject, public QQmlParserStat
     /// The file to open. Setting another path closes the open document and opens the new one.
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged FINAL)
     /// Loading until the file has been opened (or found unusable), then Ready or Error; Closed
-    /// while the path is empty (a reader screen made before its book was picked).
+    /// while the path is empty (a reader screen made before its book was picked); Locked when the
+    /// book is locked by a password that was not given (unlock), or not the right one.
     Q_PROPERTY(sorin::PdfDocumentLoader::Status status READ status NOTIFY statusChanged FINAL)
     /// The number of pages once Ready; 0 before, and after an Error.
     Q_PROPERTY(int pageCount READ pageCount NOTIFY pageCountChanged FINAL)
@@ -32,8 +35,10 @@ class SORIN_APP_EXPORT PdfDocumentLoader : public QObject, public QQmlParserStat
     /// The page in view (1-based; 0 while none is): pages are rendered nearest to it first, its
     /// neighbours ahead of time, and work far from it stops.
     Q_PROPERTY(int focusPage READ focusPage WRITE setFocusPage NOTIFY focusPageChanged FINAL)
+    /// Locked with a password given: the one given does not unlock the book.
+    Q_PROPERTY(bool passwordRefused READ passwordRefused NOTIFY statusChanged FINAL)
 public:
-    enum Status { Loading, Ready, Error, Closed };
+    enum Status { Loading, Ready, Error, Closed, Locked };
     Q_ENUM(Status)
 
     explicit PdfDocumentLoader(QObject *parent = nullptr);
@@ -46,6 +51,14 @@ public:
     QString errorString() const { return m_errorString; }
     int focusPage() const { return m_focusPage; }
     void setFocusPage(int pageNumber);
+    bool passwordRefused() const { return m_status == Locked && m_password; }
+
+    /// Opens the book again with `password`, which the loader keeps for as long as the book is
+    /// open (until the path changes or the loader goes) and gives every copy of the document.
+    void unlock(const QString &password);
+    /// Opens the book again from its path, as a first open does, with the password kept (when
+    /// the book had one): for a book whose file changed.
+    void reopen();
 
     /// The queue of the document being opened, open or found unusable; null before a path is set
     /// and when it is empty. A new one comes with every change of path.
@@ -73,6 +86,8 @@ private:
     int m_pageCount = 0;
     QString m_errorString;
     int m_focusPage = 0;
+    /// The book's password, while the book is open with one; shared with its render queue.
+    std::shared_ptr<const PdfDocumentPassword> m_password;
     bool m_deferred = false; ///< between classBegin and componentComplete
     bool m_attempted = false; ///< m_path has been opened (or found empty)
     PdfRenderQueue *m_queue = nullptr;

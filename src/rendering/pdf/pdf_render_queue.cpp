@@ -16,12 +16,12 @@ std::atomic<quint64> g_nextDocumentId{1};
 } // namespace
 
 PdfRenderQueue::PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, QObject *parent,
-                               int focusPage)
+                               int focusPage, std::shared_ptr<const PdfDocumentPassword> password)
     : QObject(parent),
       m_documentId(g_nextDocumentId++),
       m_path(path),
       m_rasteriser(rasteriser),
-      m_dispatcher(path, PdfRasteriser::kRenderThreads, rasteriser ? rasteriser->threadPool() : nullptr,
+      m_dispatcher(path, std::move(password), PdfRasteriser::kRenderThreads, rasteriser ? rasteriser->threadPool() : nullptr,
                    rasteriser ? rasteriser->renderChildren() : nullptr, this,
                    {[this](const auto &opened) { onOpened(opened); },
                     [this](const auto &work, const auto &read) { onPageSize(work, read); },
@@ -104,7 +104,7 @@ void PdfRenderQueue::readPageTrees()
 void PdfRenderQueue::onOpened(const PdfRenderWorker::Opened &opened)
 {
     if (!opened.ok) {
-        m_state = State::Failed;
+        m_state = opened.locked ? State::Locked : State::Failed;
         m_errorString = opened.error;
         Q_EMIT stateChanged();
         return;

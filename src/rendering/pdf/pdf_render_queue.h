@@ -23,6 +23,7 @@
 
 namespace sorin {
 
+class PdfDocumentPassword;
 class PdfRasteriser;
 
 /// The render queue of one open document: opens it, reads page sizes and renders page bitmaps on
@@ -40,12 +41,15 @@ class SORIN_APP_EXPORT PdfRenderQueue : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Opening, Open, Failed };
+    /// Locked: the document could not be opened for want of its password (none was given, or
+    /// not the right one); errorString() says which.
+    enum class State { Opening, Open, Failed, Locked };
 
     /// Starts opening `path` on the rasteriser's threads, with `focusPage` as the page in view
-    /// (see setFocusPage): its size is read with the opening.
+    /// (see setFocusPage): its size is read with the opening. Every copy of the document is
+    /// opened with `password` (the book's, when it is locked by one; null for none).
     PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, QObject *parent = nullptr,
-                   int focusPage = 0);
+                   int focusPage = 0, std::shared_ptr<const PdfDocumentPassword> password = nullptr);
     /// Closes the document: all work stops, the threads drop their copies of it when they finish
     /// what they are doing, and its bitmaps leave the cache. Does not wait for the threads.
     ~PdfRenderQueue() override;
@@ -107,7 +111,8 @@ public:
     void bitmapDrawn(const PdfRenderRequest &request);
 
 Q_SIGNALS:
-    /// The document opened (`state()` Open) or could not be opened (Failed, `errorString()`).
+    /// The document opened (`state()` Open) or could not be opened (Failed or Locked,
+    /// `errorString()`).
     void stateChanged();
     /// A page size requested with `requestPageSize` was read, or found unavailable.
     void pageSizeLoaded(int pageNumber);

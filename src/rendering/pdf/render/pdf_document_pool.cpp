@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/render/pdf_document_pool.h"
 
+#include "pdf/pdf_document_password.h"
 #include "pdf/pdf_engine.h"
 #if defined(Q_OS_LINUX)
 #include "pdf/sandbox/pdf_child_document.h"
@@ -13,15 +14,21 @@
 namespace sorin {
 
 PdfDocumentPool::PdfDocumentPool(const QString &path, int copies,
-                                 std::shared_ptr<PdfRenderChildren> children)
-    : m_path(path), m_children(std::move(children)), m_slots(size_t(copies))
+                                 std::shared_ptr<PdfRenderChildren> children,
+                                 std::shared_ptr<const PdfDocumentPassword> password)
+    : m_path(path),
+      m_children(std::move(children)),
+      m_password(std::move(password)),
+      m_slots(size_t(copies))
 {
 }
 
 PdfDocumentPool::~PdfDocumentPool() = default;
 
-std::unique_ptr<PdfDocumentCopy> PdfDocumentPool::openCopy(QString *errorString)
+std::unique_ptr<PdfDocumentCopy> PdfDocumentPool::openCopy(QString *errorString, bool *locked)
 {
+    if (locked)
+        *locked = false;
     int fd = -1;
     {
         std::lock_guard lock(m_mutex);
@@ -36,10 +43,12 @@ std::unique_ptr<PdfDocumentCopy> PdfDocumentPool::openCopy(QString *errorString)
             m_file = std::move(file);
         fd = m_file.descriptor();
     }
-    // The file stays open while the pool lives: `fd` is valid outside the lock.
+    // The file stays open while the pool lives: `fd` is valid outside the lock. The password's
+    // bytes, too, live as long as the pool.
+    const QByteArray &password = m_password ? m_password->bytes() : QByteArray();
 #if defined(Q_OS_LINUX)
     if (m_children)
-        return PdfChildDocument::open(m_children, fd, errorString);
+        return PdfChildDocument::open(m_children, fd, errorString, password, locked);
 #endif
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
@@ -47,7 +56,7 @@ std::unique_ptr<PdfDocumentCopy> PdfDocumentPool::openCopy(QString *errorString)
             *errorString = QStringLiteral("The file cannot be read: %1").arg(m_path);
         return nullptr;
     }
-    return PdfEngineDocument::openFile(copy, errorString);
+    return PdfEngineDocument::openFile(copy, errorString, password, locked);
 }
 
 void PdfDocumentPool::giveUpPageTree()

@@ -14,6 +14,7 @@
 
 namespace sorin {
 
+class PdfDocumentPassword;
 class PdfRenderChildren;
 
 /// The copies of one open document that the render threads work on, one thread per copy at a
@@ -44,16 +45,19 @@ public:
 
     /// A pool of at most `copies` copies of the document at `path`: one per render thread. With
     /// `children`, each copy is held by a render child of theirs; without, in this process.
+    /// Every copy is opened with `password` (the book's, when it has one).
     PdfDocumentPool(const QString &path, int copies,
-                    std::shared_ptr<PdfRenderChildren> children = nullptr);
+                    std::shared_ptr<PdfRenderChildren> children = nullptr,
+                    std::shared_ptr<const PdfDocumentPassword> password = nullptr);
     ~PdfDocumentPool();
 
     QString path() const { return m_path; }
     /// Opens a copy of the document: the first opens the file, and every copy after it (a new
     /// child started for one that was lost among them) reads that same open file, whatever has
-    /// become of its name since. Null, with `errorString`, when it cannot be opened. Called on a
-    /// render thread, outside the lock but for taking the file.
-    std::unique_ptr<PdfDocumentCopy> openCopy(QString *errorString);
+    /// become of its name since. Null, with `errorString`, when it cannot be opened (`locked`
+    /// set when for want of the right password). Called on a render thread, outside the lock but
+    /// for taking the file.
+    std::unique_ptr<PdfDocumentCopy> openCopy(QString *errorString, bool *locked = nullptr);
     /// The page count of the first copy opened; a further copy must have the same.
     int pageCount() const;
     void setPageCount(int pageCount);
@@ -93,6 +97,7 @@ private:
 
     const QString m_path;
     const std::shared_ptr<PdfRenderChildren> m_children;
+    const std::shared_ptr<const PdfDocumentPassword> m_password; ///< null: none given
     mutable std::mutex m_mutex; ///< guards the fields below
     PdfDocumentFile m_file;
     bool m_pageTreeGivenUp = false;

@@ -25,10 +25,13 @@ struct PdfRenderDispatcher::Replies
     }
 };
 
-PdfRenderDispatcher::PdfRenderDispatcher(const QString &path, int copies, QThreadPool *threads,
+PdfRenderDispatcher::PdfRenderDispatcher(const QString &path,
+                                         std::shared_ptr<const PdfDocumentPassword> password,
+                                         int copies, QThreadPool *threads,
                                          std::shared_ptr<PdfRenderChildren> children,
                                          QObject *context, Receiver receiver)
-    : m_pool(std::make_shared<PdfDocumentPool>(path, copies, std::move(children))),
+    : m_pool(std::make_shared<PdfDocumentPool>(path, copies, std::move(children),
+                                               std::move(password))),
       m_threads(threads),
       m_replies(std::make_shared<Replies>(context, std::move(receiver)))
 {

@@ -35,9 +35,11 @@ public:
         std::function<void()> pageTreeRead;
     };
 
-    /// Work on `copies` copies of the document at `path`, on the threads of `threads`; each copy
-    /// in a render child of `children`, or in this process without them.
-    PdfRenderDispatcher(const QString &path, int copies, QThreadPool *threads,
+    /// Work on `copies` copies of the document at `path`, opened with `password` (null: none),
+    /// on the threads of `threads`; each copy in a render child of `children`, or in this
+    /// process without them.
+    PdfRenderDispatcher(const QString &path, std::shared_ptr<const PdfDocumentPassword> password,
+                        int copies, QThreadPool *threads,
                         std::shared_ptr<PdfRenderChildren> children, QObject *context,
                         Receiver receiver);
     /// Closes (see close); the copies that no thread holds are dropped on a render thread, as

@@ -11,9 +11,9 @@ PdfRenderWorker::Opened PdfRenderWorker::open(int focusPage)
 {
     PdfDocumentPool::Claim claim = m_pool->claim(PdfDocumentPool::Purpose::AnyWork);
     if (!claim)
-        return {false, QString(), 0, 0, std::nullopt};
+        return {};
     Opened opened;
-    claim.document = m_pool->openCopy(&opened.error);
+    claim.document = m_pool->openCopy(&opened.error, &opened.locked);
     if (claim.document) {
         opened.ok = true;
         opened.pageCount = claim.document->pageCount();

@@ -28,6 +28,8 @@ public:
     {
         bool ok = false;
         QString error;
+        /// It failed for want of the book's password: none was given, or not the right one.
+        bool locked = false;
         int pageCount = 0;
         int sizedPage = 0; ///< the page whose size was read with the opening
         std::optional<QSizeF> size;

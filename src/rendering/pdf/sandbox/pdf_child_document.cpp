@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "pdf/sandbox/pdf_child_document.h"
 
+#include "pdf/pdf_document_password.h"
 #include "pdf/pdf_engine.h"
 #include "pdf/sandbox/pdf_child_line.h"
+#include "pdf/sandbox/pdf_child_reply.h"
 #include "pdf/sandbox/pdf_render_child.h"
 #include "pdf/sandbox/pdf_render_children.h"
 #include "sandbox/packet_socket.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,53 +24,6 @@ using Message = RenderChildMessage;
 /// How often a waiting render thread looks whether its render was asked to stop.
 constexpr int kStopCheckMs = 10;
 
-struct Mapping
-{
-    void *memory;
-    size_t bytes;
-    std::shared_ptr<PdfChildLine> line; ///< to the child that delivered it
-    quint64 renderId; ///< of the render that delivered it
-};
-
-/// Called when the last copy of a delivered bitmap goes away: unmapped, and its memory handed
-/// back to the child for a later page.
-void unmapBitmap(void *info)
-{
-    auto *mapping = static_cast<Mapping *>(info);
-    ::munmap(mapping->memory, mapping->bytes);
-    mapping->line->bitmapLetGo(mapping->renderId);
-    delete mapping;
-}
-
-/// The bitmap `reply` describes, mapped from the child's memory file `fd` without a copy, read
-/// only; null when the file is not what the reply says (too small, or not sealed against
-/// shrinking, which would fault the reader on reading it).
-QImage mapBitmap(const Message::Reply &reply, int fd, const std::shared_ptr<PdfChildLine> &line)
-{
-    const qint64 bytes = Message::imageBytes(reply);
-    struct stat info = {};
-    if (fd < 0 || bytes <= 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
-        || info.st_size < bytes)
-        return {};
-    const int seals = ::fcntl(fd, F_GET_SEALS);
-    if (seals < 0 || !(seals & F_SEAL_SHRINK))
-        return {};
-    // Mapped in full and every page read once here, on the render thread: the first read of each
-    // page through a new mapping costs a fault of its own (1 ms for a page's bitmap in some
-    // virtual machines, even with the pages mapped in one call), which would otherwise fall on
-    // the GUI thread as the texture is made.
-    void *memory = ::mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
-    if (memory == MAP_FAILED)
-        return {};
-    const auto *pages = static_cast<const volatile char *>(memory);
-    const size_t pageBytes = size_t(::sysconf(_SC_PAGESIZE));
-    for (size_t at = 0; at < size_t(bytes); at += pageBytes)
-        static_cast<void>(pages[at]);
-    auto *mapping = new Mapping{memory, size_t(bytes), line, reply.id};
-    return QImage(static_cast<const uchar *>(memory), reply.imageSize.width(),
-                  reply.imageSize.height(), reply.bytesPerLine, reply.format, unmapBitmap, mapping);
-}
-
 } // namespace
 
 PdfChildDocument::PdfChildDocument(std::unique_ptr<PdfRenderChild> child, int timeLimitMs)
@@ -82,8 +34,11 @@ PdfChildDocument::PdfChildDocument(std::unique_ptr<PdfRenderChild> child, int ti
 PdfChildDocument::~PdfChildDocument() = default;
 
 std::unique_ptr<PdfChildDocument> PdfChildDocument::open(
-        const std::shared_ptr<PdfRenderChildren> &children, int fileFd, QString *errorString)
+        const std::shared_ptr<PdfRenderChildren> &children, int fileFd, QString *errorString,
+        const QByteArray &password, bool *locked)
 {
+    if (locked)
+        *locked = false;
     QString error;
     auto child = children->start(&error);
     if (!child) {
@@ -94,7 +49,10 @@ std::unique_ptr<PdfChildDocument> PdfChildDocument::open(
     std::unique_ptr<PdfChildDocument> document(new PdfChildDocument(std::move(child), children->timeLimitMs()));
     Message::Request request;
     request.kind = Message::Kind::Open;
+    request.password = password; // shares the kept copy's bytes: nothing to wipe here
     const auto reply = document->exchange(request, fileFd, nullptr);
+    if (reply && reply->status == Message::Status::Locked && locked)
+        *locked = true;
     if (!reply || reply->status != Message::Status::Done) {
         if (errorString)
             *errorString = reply ? reply->error : u"The document could not be read"_s;
@@ -124,7 +82,11 @@ std::optional<RenderChildMessage::Reply> PdfChildDocument::exchange(
         return std::nullopt;
     request.id = ++m_lastId;
     const int socket = m_child->socket();
-    if (!PacketSocket::send(socket, Message::encode(request), attachedFd)) {
+    QByteArray sentPacket = Message::encode(request);
+    const bool sent = PacketSocket::send(socket, sentPacket, attachedFd);
+    // An open's packet holds the book's password: the child has its own copy now.
+    PdfDocumentPassword::wipe(sentPacket);
+    if (!sent) {
         loseChild();
         return std::nullopt;
     }
@@ -156,10 +118,10 @@ std::optional<RenderChildMessage::Reply> PdfChildDocument::exchange(
         if (!PacketSocket::waitReadable(socket, int(wait)))
             continue;
         int fd = -1;
-        const auto packet =
-                PacketSocket::receive(socket, Message::kMaxPacketBytes, bitmapFd ? &fd : nullptr);
-        auto reply = packet ? Message::parseReply(*packet) : std::nullopt;
-        if (!reply || reply->id != request.id) {
+        auto reply = PdfChildReply::read(
+                PacketSocket::receive(socket, Message::kMaxPacketBytes, bitmapFd ? &fd : nullptr),
+                request.id);
+        if (!reply) {
             // The child ended (it crashed, or was killed as the reader quits), or it answers
             // what was not asked: it is no longer to be trusted.
             if (fd >= 0)
@@ -183,9 +145,7 @@ std::optional<QSizeF> PdfChildDocument::readPageSize(int pageIndex)
     if (!reply)
         return std::nullopt;
     m_outOfMemory = reply->status == Message::Status::OutOfMemory;
-    if (reply->status != Message::Status::Done || reply->pageSize.isEmpty())
-        return std::nullopt;
-    return reply->pageSize;
+    return PdfChildReply::pageSize(*reply);
 }
 
 QImage PdfChildDocument::renderPage(int pageIndex, QSize pixelSize, bool antialias, QRect region,
@@ -210,7 +170,7 @@ QImage PdfChildDocument::renderPage(int pageIndex, QSize pixelSize, bool antiali
     m_outOfMemory = reply->status == Message::Status::OutOfMemory;
     QImage bitmap;
     if (reply->status == Message::Status::Done) {
-        bitmap = mapBitmap(*reply, fd, m_child->line());
+        bitmap = PdfChildReply::mapBitmap(*reply, fd, m_child->line());
         if (bitmap.isNull())
             loseChild();
     }

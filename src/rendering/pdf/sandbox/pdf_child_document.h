@@ -37,11 +37,15 @@ public:
     static constexpr int kCancelGraceMs = 200;
 
     /// Starts a child and opens the document in it from `fileFd` (the reader's descriptor of the
-    /// file, passed to the child; the reader keeps its own). Null, with `errorString`, when the
-    /// child cannot start or the file cannot be opened as a PDF.
+    /// file, passed to the child; the reader keeps its own), with the book's `password` (UTF-8;
+    /// empty for none), which goes to the child in the open's message and nowhere else. Null, with
+    /// `errorString`, when the child cannot start or the file cannot be opened as a PDF; `locked`
+    /// is set when it is locked by a password that was not given, or not the right one.
     /// The child's time limit is the one `children` have now.
     static std::unique_ptr<PdfChildDocument> open(const std::shared_ptr<PdfRenderChildren> &children,
-                                                  int fileFd, QString *errorString);
+                                                  int fileFd, QString *errorString,
+                                                  const QByteArray &password = QByteArray(),
+                                                  bool *locked = nullptr);
     ~PdfChildDocument() override;
 
     int pageCount() const override { return m_pageCount; }
