@@ -488,9 +488,9 @@ public:
         return {};
     }
 
-    /// The open-failure dialog over the home screen: the home screen behind the barrier, and the
-    /// dialog's card-coloured box with white text in the middle.
-    QString openFailed(const QImage &shot) const
+    /// A dialog over the home screen (the open-failure dialog, the password dialog): the home
+    /// screen behind the barrier, and the dialog's card-coloured box with white text in the middle.
+    QString dialogOverHome(const QImage &shot) const
     {
         QString why = sizeOf(shot);
         if (!why.isEmpty())
@@ -541,6 +541,7 @@ private Q_SLOTS:
 
     void readsABookInTheSingleLayout();
     void unopenableFileEndsInTheDialogOverTheHomeScreen();
+    void lockedBookOpensWithItsPassword();
     void wheelTurnsTheSpreadOutsideThePages();
     void doubleDensityDrawsEverythingAtTwiceTheSize();
     void mixedPagesShowWholeAndApart_data();
@@ -729,12 +730,36 @@ void TestEndToEnd::unopenableFileEndsInTheDialogOverTheHomeScreen()
 
     m_dialog->answer(m_notPdf);
     QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
-    SHOWS(screen.openFailed(shot));
+    SHOWS(screen.dialogOverHome(shot));
     QCOMPARE(m_dialog->runs(), 2);
 
     // "Ok" closes it, and the home screen is there again.
     QVERIFY(m_program->key(u"Return"_s));
     SHOWS(screen.home(shot));
+}
+
+// A book locked by a password asks for it over the home screen; typed into the dialog, it opens
+// the book at page 1.
+void TestEndToEnd::lockedBookOpensWithItsPassword()
+{
+    const QString locked = m_dir.filePath(u"locked squares.pdf"_s);
+    bool made = false;
+    const QByteArray output = e2e::runTool(u"qpdf"_s, {u"--encrypt"_s, u"open-sesame"_s, u"owner"_s,
+                                                        u"256"_s, u"--"_s, m_book, locked}, &made);
+    QVERIFY2(made, output.constData());
+
+    const Screen screen(1);
+    const QString started = startProgram(u"SORIN_READER"_s, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    SHOWS(screen.home(shot));
+    m_dialog->answer(locked);
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    SHOWS(screen.dialogOverHome(shot));
+
+    // The field has the keyboard from the start; Enter opens.
+    QVERIFY(m_program->type(u"open-sesame"_s));
+    QVERIFY(m_program->key(u"Return"_s));
+    SHOWS(screen.singlePage(shot, 1));
 }
 
 // The spread layout's wheel: over the side margins it turns two pages, over the pages it does not.
