@@ -52,6 +52,11 @@ QString Books::manga300() const
     return dir + u"/manga-300.pdf"_s;
 }
 
+QString Books::manga300Locked() const
+{
+    return dir + u"/manga-300-locked.pdf"_s;
+}
+
 QString Books::text400() const
 {
     return dir + u"/text-400.pdf"_s;
@@ -70,7 +75,8 @@ QString Books::mangaJpeg(int pageNumber) const
 bool Books::check() const
 {
     bool ok = true;
-    for (const QString &path : {manga1000(), manga300(), text400(), mixed60(), mangaJpeg(1000)}) {
+    for (const QString &path :
+         {manga1000(), manga300(), manga300Locked(), text400(), mixed60(), mangaJpeg(1000)}) {
         if (!QFileInfo::exists(path)) {
             say(u"missing %1: run bench/make-books --out %2"_s.arg(path, dir));
             ok = false;

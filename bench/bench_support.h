@@ -18,6 +18,8 @@ struct Books
 
     QString manga1000() const;
     QString manga300() const;
+    /// manga-300 locked by a user password, kLockedBookPassword.
+    QString manga300Locked() const;
     QString text400() const;
     QString mixed60() const;
     /// The JPEG that page `pageNumber` (1-based) of the manga books wraps.
@@ -25,6 +27,9 @@ struct Books
     /// Whether every book is there; else prints what is missing.
     bool check() const;
 };
+
+/// The user password of the locked book (bench/make-books).
+inline constexpr QStringView kLockedBookPassword = u"bench-password";
 
 /// Options every benchmark takes from the command line.
 struct Options

@@ -162,11 +162,12 @@ Item {
 }
 )";
 
-double engineFirstPageMs(const QString &path)
+double engineFirstPageMs(const QString &path, const QString &password = QString())
 {
     QElapsedTimer timer;
     timer.start();
-    auto document = PdfEngineDocument::open(path, nullptr);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    auto document = PdfEngineDocument::openFile(fd, nullptr, password.toUtf8());
     const auto size = document ? document->pageSize(0) : std::nullopt;
     if (!size)
         return kNaN;
@@ -470,7 +471,8 @@ void childRange(const Options &options, const PageRange &range, const QString &t
 
 } // namespace
 
-double readerFirstPageMs(QQmlEngine &engine, const QString &path, int *renders)
+double readerFirstPageMs(QQmlEngine &engine, const QString &path, int *renders,
+                         const QString &password)
 {
     QQmlComponent component(&engine);
     component.setData(kFirstPageScene, QUrl());
@@ -482,18 +484,33 @@ double readerFirstPageMs(QQmlEngine &engine, const QString &path, int *renders)
     }
     auto *loader = scene->property("loader").value<PdfDocumentLoader *>();
     QObject *texture = scene->property("texture").value<QObject *>();
-    // As the reader does while its home screen waits for a book: the render children that will
-    // read it are started ahead, and have the time to make ready that the home screen gives them.
+    // As the reader does while its home screen (or its password dialog) waits for the user: the
+    // render children that will read the book are started ahead, and have the time to make ready
+    // that the home screen gives them.
     PdfRasteriser *rasteriser = PdfRasteriser::of(&engine);
-    if (const auto children = rasteriser->renderChildren()) {
+    const auto startChildrenAhead = [&] {
+        const auto children = rasteriser->renderChildren();
+        if (!children)
+            return true;
         rasteriser->prepareRenderChildren();
         if (!waitFor([&] { return children->prepared() == PdfRasteriser::kRenderThreads; }))
-            return kNaN;
+            return false;
         QThread::msleep(300);
+        return true;
+    };
+    if (!password.isEmpty()) {
+        loader->setPath(path);
+        if (!waitFor([&] { return loader->status() == PdfDocumentLoader::Locked; }))
+            return kNaN;
     }
+    if (!startChildrenAhead())
+        return kNaN;
     QElapsedTimer timer;
     timer.start();
-    loader->setPath(path);
+    if (password.isEmpty())
+        loader->setPath(path);
+    else
+        loader->unlock(password);
     if (!waitFor([&] { return texture->property("ready").toBool(); }))
         return kNaN;
     const double took = elapsedMs(timer);
@@ -554,6 +571,17 @@ void benchFirstPage(const Options &options)
         });
         variants.append([book] { return engineFirstPageMs(book); });
     }
+    // The same book unlocked and locked by a password, in the same rounds.
+    const QString locked = options.books.manga300Locked();
+    const QString password = kLockedBookPassword.toString();
+    variants.append([&engine, &options] {
+        return readerFirstPageMs(engine, options.books.manga300(), nullptr);
+    });
+    variants.append([&engine, locked, password] {
+        return readerFirstPageMs(engine, locked, nullptr, password);
+    });
+    variants.append([&options] { return engineFirstPageMs(options.books.manga300()); });
+    variants.append([locked, password] { return engineFirstPageMs(locked, password); });
     readerFirstPageMs(engine, books.first(), nullptr);
     const auto samples = interleave(options.runs, variants);
     say(u"(b) open -> first page's bitmap ready, ms (median of %1 rounds)"_s.arg(options.runs));
@@ -565,6 +593,21 @@ void benchFirstPage(const Options &options)
                     .arg(ms(median(samples[2 * i + 1])),
                          ratio(median(ratios(samples[2 * i], samples[2 * i + 1])))));
     }
+    // What the reader adds to the rendering library's own time, for each: the decryption (the
+    // key from the password, and every stream read) is the library's.
+    const auto &unlocked = samples[2 * books.size()];
+    const auto &withPassword = samples[2 * books.size() + 1];
+    const auto &engineUnlocked = samples[2 * books.size() + 2];
+    const auto &engineLocked = samples[2 * books.size() + 3];
+    say(u"  manga-300 as it is:  reader's elements %1 | engine alone, one thread %2 | ratio %3"_s
+                .arg(ms(median(unlocked)), ms(median(engineUnlocked)),
+                     ratio(median(ratios(unlocked, engineUnlocked)))));
+    say(u"  manga-300 locked (AES-256), from the password given:  reader's elements %1 | engine alone %2 | ratio %3"_s
+                .arg(ms(median(withPassword)), ms(median(engineLocked)),
+                     ratio(median(ratios(withPassword, engineLocked)))));
+    say(u"  locked / as it is: reader's elements %1 | engine alone %2"_s
+                .arg(ratio(median(ratios(withPassword, unlocked))),
+                     ratio(median(ratios(engineLocked, engineUnlocked)))));
 }
 
 void benchRender(const Options &options)

@@ -24,7 +24,9 @@ int renderPages(const QString &book, int first, int count);
 
 /// Open -> first bitmap ready through the reader's own elements (loader, page view, texture) made
 /// in `engine`: ms from setting the path to the texture being ready. `renders` gets how many
-/// renders the document's queue started.
-double readerFirstPageMs(QQmlEngine &engine, const QString &path, int *renders);
+/// renders the document's queue started. With a `password`, the book is found locked first, and
+/// the time is from giving the password (the password dialog's Open) to the texture being ready.
+double readerFirstPageMs(QQmlEngine &engine, const QString &path, int *renders,
+                         const QString &password = QString());
 
 } // namespace sorin::bench

@@ -6,7 +6,7 @@
 //
 //   sorin-screenshot --out FILE.png [--size 1280x800] [--running-platform linux|macos|windows|android|ios]
 //                    [--dark] [--locale ja_JP] [--pdf FILE.pdf] [--page N]
-//                    [--dialog goto|invalid|failed] [--message TEXT]
+//                    [--dialog goto|invalid|failed] [--message TEXT] [--password TEXT]
 
 #include "fake_platform.h"
 #include "main.h"
@@ -94,6 +94,8 @@ int main(int argc, char *argv[])
             {u"dialog"_s, u"Open a dialog: goto (go to page), invalid (invalid page number, over the "
                           "go-to-page dialog), failed (open failure)."_s, u"name"_s},
             {u"message"_s, u"Show this text in the home screen's message bar."_s, u"text"_s},
+            {u"password"_s, u"Type this into the password dialog of a locked PDF, and Enter."_s,
+             u"text"_s},
     });
     parser.process(app);
 
@@ -128,8 +130,20 @@ int main(int argc, char *argv[])
     const int settle = parser.value(u"wait"_s).toInt();
     if (!pdf.isEmpty()) {
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
-        (void)QTest::qWaitFor([window] { return window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1); },
-                        settle);
+        (void)QTest::qWaitFor([window] {
+            return (window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1))
+                    || popupOpened(window, u"passwordDialog"_s);
+        }, settle);
+        if (parser.isSet(u"password"_s) && popupOpened(window, u"passwordDialog"_s)) {
+            for (QChar c : parser.value(u"password"_s))
+                QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::keyClick(window, Qt::Key_Return);
+            auto *launcher = window->property("readerLauncher").value<QObject *>();
+            (void)QTest::qWaitFor([window, launcher] {
+                return (window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1))
+                        || !launcher->property("checkingPassword").toBool();
+            }, settle);
+        }
         if (parser.isSet(u"page"_s)) {
             auto *reader = window->findChild<QQuickItem *>(u"readerScreen"_s);
             if (reader)

@@ -219,6 +219,9 @@ void ReaderLauncher::askPassword(ReaderBook *book)
     m_asking = true;
     m_refused = book->document()->passwordRefused();
     m_checking = false;
+    // The children that tried the book have ended: new ones start while the user types, so that
+    // the page shows as fast once the password is given as for any book.
+    PdfRasteriser::forObject(this)->prepareRenderChildren();
     Q_EMIT passwordStateChanged();
     if (!alreadyAsking)
         Q_EMIT passwordWanted();
