@@ -48,6 +48,8 @@ private Q_SLOTS:
     void cleanupTestCase() { qInstallMessageHandler(g_previousHandler); }
     void unlock_data();
     void unlock();
+    void lockedAfterItsScreenIsShown_data();
+    void lockedAfterItsScreenIsShown();
 
 private:
     static QObject *dialog(const Reader &reader) { return reader.find<QObject>(u"passwordDialog"_s); }
@@ -188,6 +190,41 @@ void TestPasswordScene::unlock()
     if (ending == Ending::Opens)
         QVERIFY(!PdfRasteriser::of(reader.engine.get())->renderChildren()->processIds().empty());
     QVERIFY(!inAChildsStartUp(reader, secrets));
+}
+
+void TestPasswordScene::lockedAfterItsScreenIsShown_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("password given") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+// A book whose screen is shown before it is found locked (its opening took longer than the
+// launcher waits, or its changed file needs another password): the dialog asks over the reader,
+// the password shows page 1 in that screen, and Cancel leaves it for the home screen.
+void TestPasswordScene::lockedAfterItsScreenIsShown()
+{
+    QFETCH(bool, cancel);
+    Reader reader(RunningPlatform::Linux, QSize(800, 600), lockedBook(u"rc4-128.pdf"_s));
+    QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+    QObject *launcher = reader.root()->property("readerLauncher").value<QObject *>();
+    launcher->setProperty("showWithinMs", 0);
+    reader.tapHome();
+    QTRY_VERIFY_WITH_TIMEOUT(dialogShown(reader), 10000);
+    QCOMPARE(reader.depth(), 2);
+    QTRY_VERIFY(reader.find(u"passwordField"_s)->hasActiveFocus());
+    if (cancel) {
+        QTest::keyClick(reader.window, Qt::Key_Escape);
+        QTRY_COMPARE(reader.depth(), 1);
+        QVERIFY(!reader.openFailedShown());
+        return;
+    }
+    type(reader, u"rc4-secret"_s);
+    QTest::keyClick(reader.window, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(reader.pageShown(1), 10000);
+    QVERIFY(!dialog(reader)->property("visible").toBool());
+    QCOMPARE(reader.depth(), 2);
+    QCOMPARE(reader.state()->totalPages(), 2);
 }
 
 QTEST_MAIN(TestPasswordScene)
