@@ -87,7 +87,9 @@ ApplicationWindow {
     Loader {
         id: passwordLoader
         active: false
-        sourceComponent: PasswordDialog { launcher: root.readerLauncher }
+        // The component is made in this file's context, so it sees its ids; Qt 6.4's qmllint
+        // cannot know that of an inline component.
+        sourceComponent: PasswordDialog { launcher: root.readerLauncher } // qmllint disable unqualified
     }
     Loader {
         id: openFailedLoader

@@ -185,6 +185,8 @@ int probe(const QString &path)
         } else if (loader->status() == PdfDocumentLoader::Error) {
             result.insert(u"status"_s, u"error"_s);
             result.insert(u"message"_s, loader->errorString());
+        } else if (loader->status() == PdfDocumentLoader::Locked) {
+            result.insert(u"status"_s, u"locked"_s);
         } else {
             result.insert(u"status"_s, u"ready"_s);
             result.insert(u"pageCount"_s, loader->pageCount());
@@ -348,8 +350,10 @@ void TestCorpus::file()
     }
 
     const QString status = result[u"status"_s].toString();
-    QVERIFY(status == u"ready" || status == u"error");
-    if (status == u"error") {
+    QVERIFY(status == u"ready" || status == u"error" || status == u"locked");
+    if (status == u"locked") {
+        // Asks for its password: nothing else is known of it yet.
+    } else if (status == u"error") {
         QVERIFY2(!result[u"message"_s].toString().isEmpty(), "an open failure says why");
     } else {
         const QJsonArray pages = result[u"pages"_s].toArray();
@@ -370,8 +374,13 @@ void TestCorpus::file()
         qInfo().noquote() << "page count not compared:" << countExceptions().value(name);
         return;
     }
+    // A document that needs a password asks for it, unless the rendering library cannot read its
+    // lock at all (a damaged encryption dictionary), which is an open failure.
     if (ref.needsPassword)
-        QVERIFY2(status == u"error", "a document that needs a password takes the open-failure path");
+        QVERIFY2(status == u"locked"
+                         || (status == u"error"
+                             && result[u"message"_s].toString().contains(u"encryption"_s)),
+                 "a document that needs a password asks for it");
     if (ref.pageCount) {
         QVERIFY2(status == u"ready", qPrintable(u"both reference tools open it: "_s
                                                 + result[u"message"_s].toString()));

@@ -32,7 +32,10 @@ DialogFrame {
         dialog.launcher.cancelUnlock()
     }
 
-    contentItem: ColumnLayout {
+    // The dialog's content, not its contentItem: an id in a contentItem would make Qt make it at
+    // once rather than when deferred (this dialog is made when first needed anyway).
+    ColumnLayout {
+        width: dialog.availableWidth
         spacing: 8
         Label {
             objectName: "passwordMessage"
@@ -96,7 +99,6 @@ DialogFrame {
             onClicked: dialog.close()
         }
         DialogButton {
-            id: openButton
             objectName: "passwordOpen"
             Layout.rightMargin: 24
             Layout.bottomMargin: 16
