@@ -139,9 +139,12 @@ int main(int argc, char *argv[])
                 QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
             QTest::keyClick(window, Qt::Key_Return);
             auto *launcher = window->property("readerLauncher").value<QObject *>();
-            (void)QTest::qWaitFor([window, launcher] {
-                return (window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1))
-                        || !launcher->property("checkingPassword").toBool();
+            (void)QTest::qWaitFor([launcher] { return !launcher->property("checkingPassword").toBool(); },
+                                  settle);
+            // Refused, the dialog stays; taken, the book's first page is drawn.
+            (void)QTest::qWaitFor([window] {
+                return popupOpened(window, u"passwordDialog"_s)
+                        || (window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1));
             }, settle);
         }
         if (parser.isSet(u"page"_s)) {
