@@ -5,7 +5,9 @@
 // has its child killed and replaced while the other child's render runs on; quitting waits for
 // no render; a let-go bitmap's memory serves a later page, and a held one is never drawn over.
 
+#include "pdf/pdf_document_password.h"
 #include "pdf/pdf_rasteriser.h"
+#include "pdf/render/pdf_document_pool.h"
 #include "pdf/pdf_render_queue.h"
 #include "pdf/sandbox/pdf_child_document.h"
 #include "pdf/sandbox/pdf_render_children.h"
@@ -245,6 +247,39 @@ private Q_SLOTS:
         QCOMPARE(mappedFile(third.constBits()), greyFile);
         QCOMPARE(third, whitePixels);
         QCOMPARE(white, whitePixels);
+    }
+
+    // Every copy of a locked book is opened with its password, in a child of its own: the second
+    // render thread's, and one started to replace a child that was killed. Each draws page 1.
+    void everyCopyOfALockedBookHasItsPassword()
+    {
+        const QString path = qEnvironmentVariable("SORIN_TEST_DATA") + u"/password/rc4-128.pdf"_s;
+        const auto password = std::make_shared<const PdfDocumentPassword>(u"rc4-secret"_s);
+        PdfDocumentPool pool(path, 2, m_rasteriser->renderChildren(), password);
+        const auto drawsPageOne = [](PdfDocumentCopy &copy) {
+            const QImage page = copy.renderPage(0, QSize(300, 400), true, QRect(), QImage::Format_RGB32, nullptr);
+            return !page.isNull() && qRed(page.pixel(100, 100)) < 64 && page.pixel(250, 350) == 0xFFFFFFFF;
+        };
+        QString error;
+        bool locked = true;
+        auto first = pool.openCopy(&error, &locked);
+        QVERIFY2(first, qPrintable(error));
+        QVERIFY(!locked);
+        auto second = pool.openCopy(&error, &locked);
+        QVERIFY2(second, qPrintable(error));
+        QVERIFY(drawsPageOne(*first) && drawsPageOne(*second));
+
+        ::kill(pid_t(static_cast<PdfChildDocument &>(*first).processId()), SIGKILL);
+        QVERIFY(!drawsPageOne(*first));
+        QVERIFY(first->isLost());
+        first = pool.openCopy(&error, &locked);
+        QVERIFY2(first, qPrintable(error));
+        QVERIFY(drawsPageOne(*first));
+
+        // Without it, no copy opens, and it says the book is locked.
+        PdfDocumentPool withoutPassword(path, 1, m_rasteriser->renderChildren());
+        QVERIFY(!withoutPassword.openCopy(&error, &locked));
+        QVERIFY(locked);
     }
 
 private:
