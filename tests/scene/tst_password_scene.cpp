@@ -52,7 +52,10 @@ private Q_SLOTS:
     void lockedAfterItsScreenIsShown();
 
 private:
-    static QObject *dialog(const Reader &reader) { return reader.find<QObject>(u"passwordDialog"_s); }
+    static QObject *dialog(const Reader &reader)
+    {
+        return reader.find<QObject>(u"passwordDialog"_s);
+    }
     static bool dialogShown(const Reader &reader)
     {
         QObject *found = dialog(reader);
@@ -61,7 +64,8 @@ private:
     static void type(const Reader &reader, const QString &text)
     {
         for (QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, reader.window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, reader.window, Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
     }
     /// Whether any of `secrets` is in a child's command line or environment.
     static bool inAChildsStartUp(const Reader &reader, const QStringList &secrets)
@@ -91,18 +95,19 @@ void TestPasswordScene::unlock_data()
 
     QTest::newRow("AES-256") << u"aes256.pdf"_s << QStringList{u"hidden-秘密"_s} << Ending::Opens;
     QTest::newRow("AES-256, wrong then right")
-            << u"aes256.pdf"_s << QStringList{u"hidden-secret"_s, u"hidden-秘密"_s} << Ending::Opens;
+            << u"aes256.pdf"_s << QStringList{u"hidden-secret"_s, u"hidden-秘密"_s}
+            << Ending::Opens;
     QTest::newRow("RC4 128") << u"rc4-128.pdf"_s << QStringList{u"rc4-secret"_s} << Ending::Opens;
     QTest::newRow("RC4 128, empty and wrong then right")
             << u"rc4-128.pdf"_s << QStringList{QString(), u"rc4-secreT"_s, u"rc4-secret"_s}
             << Ending::Opens;
-    QTest::newRow("RC4 128, the owner's password") << u"rc4-128.pdf"_s << QStringList{u"owner-128"_s}
-                                                   << Ending::Opens;
-    QTest::newRow("cancel after a wrong one") << u"aes256.pdf"_s << QStringList{u"guess-one"_s}
-                                              << Ending::Cancel;
+    QTest::newRow("RC4 128, the owner's password")
+            << u"rc4-128.pdf"_s << QStringList{u"owner-128"_s} << Ending::Opens;
+    QTest::newRow("cancel after a wrong one")
+            << u"aes256.pdf"_s << QStringList{u"guess-one"_s} << Ending::Cancel;
     QTest::newRow("escape at once") << u"aes256.pdf"_s << QStringList{} << Ending::Escape;
-    QTest::newRow("owner password only: no dialog") << u"owner-only.pdf"_s << QStringList{}
-                                                    << Ending::Opens;
+    QTest::newRow("owner password only: no dialog")
+            << u"owner-only.pdf"_s << QStringList{} << Ending::Opens;
 }
 
 void TestPasswordScene::unlock()

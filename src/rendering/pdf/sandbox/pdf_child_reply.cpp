@@ -63,8 +63,8 @@ QImage PdfChildReply::mapBitmap(const Message::Reply &reply, int fd,
                   reply.imageSize.height(), reply.bytesPerLine, reply.format, unmapBitmap, mapping);
 }
 
-std::optional<RenderChildMessage::Reply> PdfChildReply::read(const std::optional<QByteArray> &packet,
-                                                             quint64 id)
+std::optional<RenderChildMessage::Reply>
+PdfChildReply::read(const std::optional<QByteArray> &packet, quint64 id)
 {
     auto reply = packet ? Message::parseReply(*packet) : std::nullopt;
     if (!reply || reply->id != id)
