@@ -38,6 +38,21 @@ private:
     QTemporaryDir m_dir;
     QString m_book; // 8 A4 pages
 
+    /// The item named `name` on the reader screen on top (a screen made ahead has its own).
+    static QQuickItem *onScreen(Reader &reader, const QString &name)
+    {
+        QQuickItem *screen = reader.readerScreen();
+        return screen ? screen->findChild<QQuickItem *>(name) : nullptr;
+    }
+    static bool showsRing(QQuickItem *control)
+    {
+        return control->hasActiveFocus() && control->property("visualFocus").toBool();
+    }
+    static bool dialogShown(Reader &reader)
+    {
+        return reader.find<QObject>(u"goToPageDialog"_s)->property("visible").toBool();
+    }
+
     /// Presses the keys in turn; after each, the reader settles on the step's page.
     void press(Reader &reader, const QList<KeyStep> &steps)
     {
@@ -109,6 +124,112 @@ private Q_SLOTS:
         QTRY_VERIFY(!reader.find<QObject>(u"goToPageDialog"_s)->property("visible").toBool());
         QTRY_COMPARE(reader.state()->currentPage(), 6);
         press(reader, {{Qt::Key_Left, 7}});
+    }
+
+    void keysAfterADialog_data()
+    {
+        QTest::addColumn<QString>("focused"); // the control reached with Tab before, or none
+        QTest::addColumn<QString>("closing"); // how the dialog, opened with the mouse, is closed
+        QTest::addColumn<int>("page");        // the page Space turns to afterwards
+
+        for (const QString &control : {QString(), u"lastPageButton"_s, u"closeButton"_s}) {
+            const QString row = control.isEmpty() ? u"pages"_s : control;
+            QTest::addRow("%s, Escape", qPrintable(row)) << control << u"escape"_s << 2;
+            QTest::addRow("%s, Cancel", qPrintable(row)) << control << u"cancel"_s << 2;
+            QTest::addRow("%s, Go to 3", qPrintable(row)) << control << u"go"_s << 4;
+            QTest::addRow("%s, Ok on 0, then Cancel", qPrintable(row)) << control << u"ok"_s << 2;
+        }
+    }
+
+    // A dialog opened with the mouse leaves the keys to the pages when it closes, however it
+    // closes: a control reached with Tab before does not keep them without its ring, so Space
+    // turns a page and neither jumps to the last page nor closes the book.
+    void keysAfterADialog()
+    {
+        QFETCH(QString, focused);
+        QFETCH(QString, closing);
+        QFETCH(int, page);
+        Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(8);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *pages = onScreen(reader, u"pages"_s);
+        QVERIFY(pages);
+        QQuickItem *control = focused.isEmpty() ? nullptr : onScreen(reader, focused);
+        QVERIFY(focused.isEmpty() || control);
+        if (control) {
+            control->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(showsRing(control));
+        }
+
+        reader.click(u"pageIndicator"_s);
+        QTRY_VERIFY(reader.find(u"goToPageField"_s)->hasActiveFocus());
+        if (closing == u"escape") {
+            QTest::keyClick(reader.window, Qt::Key_Escape);
+        } else if (closing == u"go") {
+            QTest::keyClick(reader.window, Qt::Key_3);
+            reader.click(u"goButton"_s);
+        } else {
+            if (closing == u"ok") {
+                QTest::keyClick(reader.window, Qt::Key_0);
+                QTest::keyClick(reader.window, Qt::Key_Return);
+                QTRY_VERIFY(reader.find<QObject>(u"invalidPageDialog"_s)->property("opened").toBool());
+                reader.click(u"okButton"_s);
+                QTRY_VERIFY(reader.find(u"goToPageField"_s)->hasActiveFocus());
+            }
+            reader.click(u"cancelButton"_s);
+        }
+        QTRY_VERIFY(!dialogShown(reader));
+        QVERIFY(pages->hasActiveFocus());
+        if (control)
+            QVERIFY(!control->hasActiveFocus());
+
+        QTest::keyClick(reader.window, Qt::Key_Space);
+        QTRY_COMPARE(reader.state()->currentPage(), page);
+        QVERIFY(reader.readerScreen());
+    }
+
+    // Used from the keyboard, a control keeps the keyboard and its ring, and so does the
+    // indicator after the dialog it opened; used with the mouse, a control leaves the keys to the
+    // pages, and no ring shows.
+    void controlUsedFromTheKeyboardKeepsItsRing()
+    {
+        Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(8);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *last = onScreen(reader, u"lastPageButton"_s);
+        QQuickItem *indicator = onScreen(reader, u"pageIndicator"_s);
+        QQuickItem *pages = onScreen(reader, u"pages"_s);
+        QVERIFY(last && indicator && pages);
+        last->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(reader.window, Qt::Key_Return);
+        QTRY_COMPARE(reader.state()->currentPage(), 8);
+        QVERIFY(showsRing(last));
+        // The page keys that the control does not use still reach the pages.
+        press(reader, {{Qt::Key_Right, 7}});
+        QTest::keyClick(reader.window, Qt::Key_Tab);
+        QVERIFY(showsRing(indicator));
+
+        QTest::keyClick(reader.window, Qt::Key_Space);
+        QTRY_VERIFY(reader.find(u"goToPageField"_s)->hasActiveFocus());
+        QTest::keyClick(reader.window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialogShown(reader));
+        QTRY_VERIFY(showsRing(indicator));
+        QTest::keyClick(reader.window, Qt::Key_Return);
+        QTRY_VERIFY(reader.find(u"goToPageField"_s)->hasActiveFocus());
+        QTest::keyClick(reader.window, Qt::Key_2);
+        QTest::keyClick(reader.window, Qt::Key_Return);
+        QTRY_COMPARE(reader.state()->currentPage(), 2);
+        QTRY_VERIFY(!dialogShown(reader));
+        QTRY_VERIFY(showsRing(indicator));
+
+        reader.click(u"firstPageButton"_s);
+        QTRY_COMPARE(reader.state()->currentPage(), 1);
+        QVERIFY(pages->hasActiveFocus());
+        press(reader, {{Qt::Key_Space, 2}});
     }
 
     void keysTurnTheSpread()

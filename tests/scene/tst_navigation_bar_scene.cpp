@@ -208,7 +208,8 @@ private Q_SLOTS:
         QCOMPARE(last->x() + last->width() + middle->width() + first->width(), qreal(width));
         QCOMPARE(accessibleName(last), u"Last Page"_s);
         QCOMPARE(accessibleName(first), u"First Page"_s);
-        QCOMPARE(accessibleName(middle), indicator);
+        // The indicator's name keeps the word "Page" that a narrow window leaves out of its text.
+        QCOMPARE(accessibleName(middle), u"Page 3 - 4 / 10"_s);
 
         click(last);
         click(first);

@@ -5,6 +5,9 @@
 
 #include "reader_fixture.h"
 
+#include "l10n/l10n.h"
+
+#include <QAccessible>
 #include <QMatrix4x4>
 #include <QQuickStyle>
 #include <QSignalSpy>
@@ -489,6 +492,70 @@ private Q_SLOTS:
         QSignalSpy frames(reader.window, &QQuickWindow::frameSwapped);
         QTRY_VERIFY_WITH_TIMEOUT(!frames.wait(500), 10000);
         QVERIFY(!reader.texture(60));
+    }
+
+    void screenReaderNames_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("pages");      // before the turn
+        QTest::addColumn<QString>("turned");     // after it
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("en") << u"en"_s << u"Page number"_s << u"Page 1 - 2 / 8"_s << u"Page 2 - 3 / 8"_s
+                            << QSize(1280, 800);
+        QTest::newRow("ja") << u"ja"_s << u"ページ番号"_s << u"ページ 1 - 2 / 8"_s << u"ページ 2 - 3 / 8"_s
+                            << QSize(1280, 800);
+        // A window too narrow for the indicator's word still names the pages with it.
+        QTest::newRow("th, narrow") << u"th"_s << u"เลขหน้า"_s << u"หน้า 1 - 2 / 8"_s << u"หน้า 2 - 3 / 8"_s
+                                    << QSize(380, 700);
+    }
+
+    // What a screen reader finds: the pages in the window's accessibility tree as one picture
+    // named as the indicator names them, holding the keys; a turn renames them; the go-to-page
+    // field has a name of its own, in the interface's language.
+    void screenReaderNames()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, field);
+        QFETCH(QString, pages);
+        QFETCH(QString, turned);
+        QFETCH(QSize, window);
+        Reader reader(RunningPlatform::Linux, window, m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        L10n::of(reader.engine.get())->setPreferredLocales({locale});
+        reader.open(8);
+        if (QTest::currentTestFailed())
+            return;
+        QQuickItem *area = reader.readerScreen()->findChild<QQuickItem *>(u"pages"_s);
+        QVERIFY(area);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(area);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::Graphic);
+        QTRY_COMPARE(face->text(QAccessible::Name), pages);
+        QVERIFY(face->state().focusable);
+        QVERIFY(face->state().focused);
+        // In the tree: its ancestors lead up to the window, each listing the one below.
+        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(reader.window);
+        QAccessibleInterface *child = face;
+        for (QAccessibleInterface *up = face->parent(); up; child = up, up = up->parent()) {
+            QVERIFY2(up->indexOfChild(child) >= 0, qPrintable(up->text(QAccessible::Name)));
+            if (up == root)
+                break;
+        }
+        QCOMPARE(child->parent(), root);
+
+        // The offscreen platform has no screen reader to tell of the new name (QAccessible is not
+        // active there): the end-to-end test hears it through AT-SPI.
+        QTest::keyClick(reader.window, Qt::Key_Left);
+        QTRY_COMPARE(face->text(QAccessible::Name), turned);
+
+        reader.click(u"pageIndicator"_s);
+        QQuickItem *entry = reader.find(u"goToPageField"_s);
+        QTRY_VERIFY(entry && entry->hasActiveFocus());
+        QAccessibleInterface *entryFace = QAccessible::queryAccessibleInterface(entry);
+        QVERIFY(entryFace);
+        QCOMPARE(entryFace->role(), QAccessible::EditableText);
+        QCOMPARE(entryFace->text(QAccessible::Name), field);
     }
 };
 

@@ -26,6 +26,7 @@ Accessor accessorOf(const QString &key)
         {u"page"_s, &AppLocalizations::page},
         {u"firstPage"_s, &AppLocalizations::firstPage},
         {u"goToPage"_s, &AppLocalizations::goToPage},
+        {u"pageNumber"_s, &AppLocalizations::pageNumber},
         {u"cancel"_s, &AppLocalizations::cancel},
         {u"go"_s, &AppLocalizations::go},
         {u"invalidPageNumber"_s, &AppLocalizations::invalidPageNumber},
@@ -80,6 +81,8 @@ void TestL10n::textOfEveryKey_data()
                          << u"หน้าแรก"_s;
     QTest::newRow("goToPage") << u"goToPage"_s << u"Go To Page:"_s << u"ページへ"_s
                          << u"ไปที่หน้า"_s;
+    QTest::newRow("pageNumber") << u"pageNumber"_s << u"Page number"_s << u"ページ番号"_s
+                         << u"เลขหน้า"_s;
     QTest::newRow("cancel") << u"cancel"_s << u"Cancel"_s << u"戻る"_s
                          << u"ยกเลิก"_s;
     QTest::newRow("go") << u"go"_s << u"Go"_s << u"飛ぶ"_s

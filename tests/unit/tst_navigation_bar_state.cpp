@@ -136,10 +136,13 @@ private Q_SLOTS:
         bar.state->setWindowWidth(340);
         QCOMPARE(bar.state->indicatorText(), u" 4 - 5 / 10"_s);
         QCOMPARE(bar.state->lastPageLabel(), QString());
+        // What a screen reader says keeps the word that a narrow window leaves out.
+        QCOMPARE(bar.state->pagesName(), u"Page 4 - 5 / 10"_s);
 
         bar.state->setWindowWidth(800);
         L10n::of(&bar.engine)->setPreferredLocales({u"ja"_s});
         QCOMPARE(bar.state->indicatorText(), u"ページ 4 - 5 / 10"_s);
+        QCOMPARE(bar.state->pagesName(), u"ページ 4 - 5 / 10"_s);
         QCOMPARE(bar.state->lastPageLabel(), u"最後"_s);
         QCOMPARE(bar.state->firstPageLabel(), u"最初"_s);
     }

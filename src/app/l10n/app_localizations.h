@@ -42,6 +42,8 @@ public:
     virtual QString page() const = 0;
     virtual QString firstPage() const = 0;
     virtual QString goToPage() const = 0;
+    /// The go-to-page field's name, for screen readers.
+    virtual QString pageNumber() const = 0;
     virtual QString cancel() const = 0;
     virtual QString go() const = 0;
     virtual QString invalidPageNumber() const = 0;

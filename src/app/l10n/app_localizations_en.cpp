@@ -30,6 +30,11 @@ QString AppLocalizationsEn::goToPage() const
     return u"Go To Page:"_s;
 }
 
+QString AppLocalizationsEn::pageNumber() const
+{
+    return u"Page number"_s;
+}
+
 QString AppLocalizationsEn::cancel() const
 {
     return u"Cancel"_s;

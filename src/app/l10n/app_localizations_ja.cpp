@@ -30,6 +30,11 @@ QString AppLocalizationsJa::goToPage() const
     return u"ページへ"_s;
 }
 
+QString AppLocalizationsJa::pageNumber() const
+{
+    return u"ページ番号"_s;
+}
+
 QString AppLocalizationsJa::cancel() const
 {
     return u"戻る"_s;

@@ -30,6 +30,11 @@ QString AppLocalizationsTh::goToPage() const
     return u"ไปที่หน้า"_s;
 }
 
+QString AppLocalizationsTh::pageNumber() const
+{
+    return u"เลขหน้า"_s;
+}
+
 QString AppLocalizationsTh::cancel() const
 {
     return u"ยกเลิก"_s;

@@ -15,6 +15,7 @@ public:
     QString page() const override;
     QString firstPage() const override;
     QString goToPage() const override;
+    QString pageNumber() const override;
     QString cancel() const override;
     QString go() const override;
     QString invalidPageNumber() const override;

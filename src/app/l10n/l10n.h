@@ -50,6 +50,7 @@ class SORIN_APP_EXPORT L10n : public QObject
     Q_PROPERTY(QString page READ page NOTIFY localeChanged FINAL)
     Q_PROPERTY(QString firstPage READ firstPage NOTIFY localeChanged FINAL)
     Q_PROPERTY(QString goToPage READ goToPage NOTIFY localeChanged FINAL)
+    Q_PROPERTY(QString pageNumber READ pageNumber NOTIFY localeChanged FINAL)
     Q_PROPERTY(QString cancel READ cancel NOTIFY localeChanged FINAL)
     Q_PROPERTY(QString go READ go NOTIFY localeChanged FINAL)
     Q_PROPERTY(QString invalidPageNumber READ invalidPageNumber NOTIFY localeChanged FINAL)
@@ -100,6 +101,7 @@ public:
     QString page() const { return m_strings->page(); }
     QString firstPage() const { return m_strings->firstPage(); }
     QString goToPage() const { return m_strings->goToPage(); }
+    QString pageNumber() const { return m_strings->pageNumber(); }
     QString cancel() const { return m_strings->cancel(); }
     QString go() const { return m_strings->go(); }
     QString invalidPageNumber() const { return m_strings->invalidPageNumber(); }

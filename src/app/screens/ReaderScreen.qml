@@ -58,12 +58,23 @@ Page {
         onCloseRequested: screen.closeReader()
     }
 
+    ReaderFocus {
+        id: keyboard
+        pages: body
+    }
+
     WheelObserver {
         id: body
+        objectName: "pages"
         anchors.fill: parent
         active: screen.wheelPaging
         // Holds the keyboard for the pages: the keys reach the screen's handler from here.
         focus: true
+        // For screen readers the pages are one picture named as the indicator names them; the
+        // name changes with every turn, which a screen reader says while the pages have the keys.
+        Accessible.role: Accessible.Graphic
+        Accessible.name: navigationBar.barState.pagesName
+        Accessible.focusable: true
         onWheelMoved: (x, y, dy) => viewState.wheel(x, y, dy)
 
         PageStrip {
@@ -84,12 +95,15 @@ Page {
         Material.background: Theme.appBarBackground
         Material.foreground: Theme.appBarForeground
         AppNavigationBar {
+            id: navigationBar
             anchors.fill: parent
             windowWidth: screen.Window.width
-            // A used button hands the keyboard back to the pages, also one reached with Tab.
-            onFirstPage: { viewState.firstPage(); body.forceActiveFocus() }
-            onLastPage: { viewState.lastPage(); body.forceActiveFocus() }
-            onGoToPage: page => { viewState.goToPage(page); body.forceActiveFocus() }
+            onFirstPage: viewState.firstPage()
+            onLastPage: viewState.lastPage()
+            onGoToPage: page => viewState.goToPage(page)
+            onControlUsed: control => keyboard.controlUsed(control)
+            onDialogOpening: opener => keyboard.dialogOpening(opener)
+            onDialogClosed: keyboard.dialogClosed()
         }
     }
 }

@@ -15,6 +15,11 @@ Item {
     signal lastPage()
     // `page` is the accepted page number as decimal digits, so every 64-bit number arrives exactly.
     signal goToPage(string page)
+    // Which control was used, and when the go-to-page dialog opens from one and closes again: the
+    // reader screen decides where the keyboard goes (ReaderFocus).
+    signal controlUsed(Item control)
+    signal dialogOpening(Item opener)
+    signal dialogClosed()
 
     // W: the window's width, not the bar's.
     property real windowWidth
@@ -92,7 +97,7 @@ Item {
             icon.source: "qrc:/qt/qml/Sorin/icons/fast_rewind.svg"
             text: navState.lastPageLabel
             Accessible.name: L10n.lastPage
-            onClicked: bar.lastPage()
+            onClicked: { bar.lastPage(); bar.controlUsed(this) }
         }
         ElevatedButton {
             objectName: "pageIndicator"
@@ -101,16 +106,16 @@ Item {
             text: navState.indicatorText
             shadowColor: "transparent"
             textColor: navState.indicatorColor
-            Accessible.name: navState.indicatorText
+            Accessible.name: navState.pagesName
             Accessible.description: L10n.goToPage
-            onClicked: goToPageDialog.open()
+            onClicked: { bar.dialogOpening(this); goToPageDialog.open() }
         }
         ElevatedButton {
             objectName: "firstPageButton"
             icon.source: "qrc:/qt/qml/Sorin/icons/fast_forward.svg"
             text: navState.firstPageLabel
             Accessible.name: L10n.firstPage
-            onClicked: bar.firstPage()
+            onClicked: { bar.firstPage(); bar.controlUsed(this) }
         }
     }
 
@@ -119,6 +124,7 @@ Item {
         barState: navState
         onGoToPage: page => bar.goToPage(page)
         onInvalidPage: invalidPageDialog.open()
+        onClosed: bar.dialogClosed()
     }
 
     InvalidPageDialog {

@@ -30,6 +30,8 @@ DialogFrame {
     contentItem: TextField {
         objectName: "goToPageField"
         focus: true
+        Accessible.name: L10n.pageNumber
+        Accessible.description: placeholderText
         // Taking the keyboard, the field selects its text, so that a number typed replaces a
         // number kept from before (or one just refused).
         onActiveFocusChanged: if (activeFocus) selectAll()

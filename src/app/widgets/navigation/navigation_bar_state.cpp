@@ -50,8 +50,9 @@ void NavigationBarState::rebuild()
     const bool labels = showsSideLabels(m_windowWidth);
     m_lastPageLabel = labels && strings ? strings->lastPage() : QString();
     m_firstPageLabel = labels && strings ? strings->firstPage() : QString();
-    m_indicatorText = pageIndicatorText(strings ? strings->page() : QString(), m_windowWidth,
-                                        m_currentPage, m_totalPages);
+    const QString pageWord = strings ? strings->page() : QString();
+    m_indicatorText = pageIndicatorText(pageWord, m_windowWidth, m_currentPage, m_totalPages);
+    m_pagesName = sorin::pagesName(pageWord, m_currentPage, m_totalPages);
     m_cancelColor = cancelTextColor(engine && PlatformServices::of(engine)->isDark());
 
     PageEntry *previous = m_entry;

@@ -30,6 +30,9 @@ class SORIN_APP_EXPORT NavigationBarState : public QObject, public QQmlParserSta
     Q_PROPERTY(qint64 totalPages READ totalPages NOTIFY rebuilt FINAL)
     /// The middle button's text, e.g. "Page 3 - 4 / 10".
     Q_PROPERTY(QString indicatorText READ indicatorText NOTIFY rebuilt FINAL)
+    /// The pages in view as the indicator names them, with the word "Page" also in narrow windows:
+    /// the name that screen readers say for the pages and the indicator.
+    Q_PROPERTY(QString pagesName READ pagesName NOTIFY rebuilt FINAL)
     /// The side buttons' visible labels: the localized texts in wide windows, empty otherwise.
     Q_PROPERTY(QString lastPageLabel READ lastPageLabel NOTIFY rebuilt FINAL)
     Q_PROPERTY(QString firstPageLabel READ firstPageLabel NOTIFY rebuilt FINAL)
@@ -53,6 +56,7 @@ public:
     qint64 currentPage() const { return m_currentPage; }
     qint64 totalPages() const { return m_totalPages; }
     QString indicatorText() const { return m_indicatorText; }
+    QString pagesName() const { return m_pagesName; }
     QString lastPageLabel() const { return m_lastPageLabel; }
     QString firstPageLabel() const { return m_firstPageLabel; }
     PageEntry *pageEntry() const { return m_entry; }
@@ -81,6 +85,7 @@ private:
     qint64 m_currentPage = 1;
     qint64 m_totalPages = 1;
     QString m_indicatorText;
+    QString m_pagesName;
     QString m_lastPageLabel;
     QString m_firstPageLabel;
     QColor m_cancelColor;

@@ -20,9 +20,14 @@ bool showsPageWord(double windowWidth)
 
 QString pageIndicatorText(const QString &pageWord, double windowWidth, qint64 current, qint64 total)
 {
+    return pagesName(showsPageWord(windowWidth) ? pageWord : QString(), current, total);
+}
+
+QString pagesName(const QString &pageWord, qint64 current, qint64 total)
+{
     // min(current + 1, total), without overflowing at the largest page number.
     const qint64 next = current < total ? current + 1 : total;
-    QString text = showsPageWord(windowWidth) ? pageWord : QString();
+    QString text = pageWord;
     text += CommonTexts::indicatorSpace;
     text += QString::number(current);
     text += CommonTexts::indicatorDash;
