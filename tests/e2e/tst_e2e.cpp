@@ -548,6 +548,8 @@ private Q_SLOTS:
     void mixedPagesShowWholeAndApart();
     void usedButtonsLeaveTheKeysToThePages_data();
     void usedButtonsLeaveTheKeysToThePages();
+    void keysReachThePagesAfterADialog_data();
+    void keysReachThePagesAfterADialog();
     void doubleClickZoomsAboutThePointer_data();
     void doubleClickZoomsAboutThePointer();
     void heldKeyStopsWithTheKey_data();
@@ -847,7 +849,8 @@ void TestEndToEnd::usedButtonsLeaveTheKeysToThePages_data()
 }
 
 // Whatever was used last, with the mouse or from Tab, the page keys turn pages: a button the
-// mouse pressed does not keep the keyboard, so Space does not press it again.
+// mouse pressed does not keep the keyboard, so Space does not press it again. A button pressed
+// from the keyboard keeps it, with its ring: Space presses it again.
 void TestEndToEnd::usedButtonsLeaveTheKeysToThePages()
 {
     QFETCH(bool, spread);
@@ -866,13 +869,14 @@ void TestEndToEnd::usedButtonsLeaveTheKeysToThePages()
     const qreal barY = kWindow.height() - kBottomBar / 2.0;
     const int step = spread ? 2 : 1;
     // What is used, by a click or by the keyboard, before Home and a page key.
+    const QString fromKeyboard = u"Last Page from Tab and Return"_s;
     const QList<std::pair<QString, std::function<bool()>>> uses{
             {u"Last Page clicked"_s, [&] { return clickLogical(screen, 40, barY); }},
             {u"First Page clicked"_s, [&] { return clickLogical(screen, kWindow.width() - 40, barY); }},
             {u"indicator clicked, dialog cancelled"_s, [&] {
                  return clickLogical(screen, kWindow.width() / 2.0, barY) && m_program->key(u"Escape"_s);
              }},
-            {u"Last Page from Tab and Return"_s, [&] {
+            {fromKeyboard, [&] {
                  return m_program->key(u"Tab"_s) && m_program->key(u"Return"_s);
              }}};
     for (const QString &pageKey : {u"space"_s, u"Next"_s, u"Left"_s}) {
@@ -880,8 +884,74 @@ void TestEndToEnd::usedButtonsLeaveTheKeysToThePages()
             QVERIFY2(act(), qPrintable(use));
             QVERIFY(m_program->key(u"Home"_s));
             QVERIFY(m_program->key(pageKey));
-            const QString why = showsWithin([&](const QImage &image) { return onPage(image, 1 + step); });
+            const bool pressesLastPage = use == fromKeyboard && pageKey == u"space";
+            const int page = pressesLastPage ? kPages + 1 - step : 1 + step;
+            const QString why = showsWithin([&](const QImage &image) { return onPage(image, page); });
             QVERIFY2(why.isEmpty(), qPrintable(u"%1, then Home and %2: %3"_s.arg(use, pageKey, why)));
+        }
+    }
+}
+
+void TestEndToEnd::keysReachThePagesAfterADialog_data()
+{
+    addLayoutRows();
+}
+
+// A control reached with Tab, then the go-to-page dialog opened with the mouse and closed in each
+// way it closes: the keys reach the pages afterwards, so Space turns a page, neither jumping to the
+// last page nor closing the book, and so does Left.
+void TestEndToEnd::keysReachThePagesAfterADialog()
+{
+    QFETCH(bool, spread);
+    const Screen screen(1);
+    const QString started = startInLayout(spread);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    SHOWS(screen.home(shot));
+    m_dialog->answer(m_book);
+    QVERIFY(m_program->key(u"Return"_s));
+    const auto onPage = [&](const QImage &image, int page) {
+        return spread ? screen.spread(image, page) : screen.singlePage(image, page);
+    };
+    SHOWS(onPage(shot, 1));
+
+    const qreal barY = kWindow.height() - kBottomBar / 2.0;
+    const int step = spread ? 2 : 1;
+    // Below the label of the go-to-page dialog's Cancel, on the dialog's card.
+    constexpr QPoint kCancel{kWindow.width() / 2 + 72, kWindow.height() / 2 + 78};
+    // From the pages, Tab reaches Last Page and Backtab the close button.
+    const QList<std::pair<QString, QString>> controls{{u"Last Page"_s, u"Tab"_s},
+                                                      {u"close button"_s, u"shift+Tab"_s}};
+    // Each way leaves the reader at page 1 (Go asks for page 1). Cancel is clicked where the
+    // dialog, centred in this window, shows it; "click" stands for that click.
+    const QList<std::pair<QString, QStringList>> closings{
+            {u"Escape"_s, {u"Escape"_s}},
+            {u"Cancel"_s, {u"click"_s}},
+            {u"Go"_s, {u"1"_s, u"Return"_s}},
+            {u"Ok on the invalid-page dialog, then Escape"_s, {u"0"_s, u"Return"_s, u"Return"_s, u"Escape"_s}}};
+    for (const QString &pageKey : {u"space"_s, u"Left"_s}) {
+        for (const auto &[control, reach] : controls) {
+            for (const auto &[closing, keys] : closings) {
+                const QString row = u"%1, %2, %3"_s.arg(control, closing, pageKey);
+                QVERIFY(m_program->key(u"Home"_s));
+                QString why = showsWithin([&](const QImage &image) { return onPage(image, 1); });
+                QVERIFY2(why.isEmpty(), qPrintable(u"%1: before: %2"_s.arg(row, why)));
+                QVERIFY(m_program->key(reach));
+                QVERIFY(clickLogical(screen, kWindow.width() / 2.0, barY));
+                // The dialogs take the keys as they show, the invalid-page dialog's Ok too.
+                for (const QString &key : keys) {
+                    if (key == u"click") {
+                        SHOWS(near(shot.pixel(screen.px(kCancel.x()), screen.px(kCancel.y())), screen.card())
+                                      ? QString()
+                                      : u"the go-to-page dialog's Cancel is not there"_s);
+                        QVERIFY(clickLogical(screen, kCancel.x(), kCancel.y()));
+                    } else {
+                        QVERIFY(m_program->key(key));
+                    }
+                }
+                QVERIFY(m_program->key(pageKey));
+                why = showsWithin([&](const QImage &image) { return onPage(image, 1 + step); });
+                QVERIFY2(why.isEmpty(), qPrintable(u"%1: %2"_s.arg(row, why)));
+            }
         }
     }
 }
