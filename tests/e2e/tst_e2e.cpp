@@ -571,6 +571,9 @@ private:
     /// The real program (single-page layout) or the host of the macOS layout (spread).
     QString startInLayout(bool spread, const QProcessEnvironment &environment =
                                                QProcessEnvironment::systemEnvironment());
+    /// Starts the layout's program and opens the book with Enter on the home screen, which opens
+    /// the file dialog as Space and a click do; returns once page 1 shows.
+    void openWithEnter(bool spread, const Screen &screen);
     /// The rows "single" and "spread" of a `spread` column.
     static void addLayoutRows();
     QImage shot();
@@ -636,6 +639,16 @@ QString TestEndToEnd::startInLayout(bool spread, const QProcessEnvironment &envi
 {
     return spread ? startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s}, environment)
                   : startProgram(u"SORIN_READER"_s, {}, environment);
+}
+
+void TestEndToEnd::openWithEnter(bool spread, const Screen &screen)
+{
+    const QString started = startInLayout(spread);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    SHOWS(screen.home(shot));
+    m_dialog->answer(m_book);
+    QVERIFY(m_program->key(u"Return"_s));
+    SHOWS(spread ? screen.spread(shot, 1) : screen.singlePage(shot, 1));
 }
 
 void TestEndToEnd::addLayoutRows()
@@ -855,16 +868,12 @@ void TestEndToEnd::usedButtonsLeaveTheKeysToThePages()
 {
     QFETCH(bool, spread);
     const Screen screen(1);
-    const QString started = startInLayout(spread);
-    QVERIFY2(started.isEmpty(), qPrintable(started));
-    SHOWS(screen.home(shot));
-    m_dialog->answer(m_book);
-    // Enter on the home screen opens the file dialog, as Space and a click do.
-    QVERIFY(m_program->key(u"Return"_s));
     const auto onPage = [&](const QImage &image, int page) {
         return spread ? screen.spread(image, page) : screen.singlePage(image, page);
     };
-    SHOWS(onPage(shot, 1));
+    openWithEnter(spread, screen);
+    if (QTest::currentTestFailed())
+        return;
 
     const qreal barY = kWindow.height() - kBottomBar / 2.0;
     const int step = spread ? 2 : 1;
@@ -904,15 +913,12 @@ void TestEndToEnd::keysReachThePagesAfterADialog()
 {
     QFETCH(bool, spread);
     const Screen screen(1);
-    const QString started = startInLayout(spread);
-    QVERIFY2(started.isEmpty(), qPrintable(started));
-    SHOWS(screen.home(shot));
-    m_dialog->answer(m_book);
-    QVERIFY(m_program->key(u"Return"_s));
     const auto onPage = [&](const QImage &image, int page) {
         return spread ? screen.spread(image, page) : screen.singlePage(image, page);
     };
-    SHOWS(onPage(shot, 1));
+    openWithEnter(spread, screen);
+    if (QTest::currentTestFailed())
+        return;
 
     const qreal barY = kWindow.height() - kBottomBar / 2.0;
     const int step = spread ? 2 : 1;
