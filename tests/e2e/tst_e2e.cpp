@@ -550,6 +550,7 @@ private Q_SLOTS:
     void usedButtonsLeaveTheKeysToThePages();
     void keysReachThePagesAfterADialog_data();
     void keysReachThePagesAfterADialog();
+    void screenReaderHearsATurn();
     void doubleClickZoomsAboutThePointer_data();
     void doubleClickZoomsAboutThePointer();
     void heldKeyStopsWithTheKey_data();
@@ -566,8 +567,11 @@ private Q_SLOTS:
     void installedPackageReadsABook();
 
 private:
+    /// Starts the program named by $`variable`. Without `sessionBus` the program has none, and so
+    /// the light appearance, the theme whose colours the checks read.
     QString startProgram(const QString &variable, const QStringList &arguments,
-                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                         bool sessionBus = false);
     /// The real program (single-page layout) or the host of the macOS layout (spread).
     QString startInLayout(bool spread, const QProcessEnvironment &environment =
                                                QProcessEnvironment::systemEnvironment());
@@ -623,7 +627,7 @@ void TestEndToEnd::cleanup()
 }
 
 QString TestEndToEnd::startProgram(const QString &variable, const QStringList &arguments,
-                                   QProcessEnvironment environment)
+                                   QProcessEnvironment environment, bool sessionBus)
 {
     const QString program = qEnvironmentVariable(variable.toLatin1().constData());
     if (program.isEmpty())
@@ -631,7 +635,8 @@ QString TestEndToEnd::startProgram(const QString &variable, const QStringList &a
     // The test itself draws off screen; the program must use the X display. Without a session
     // bus the appearance is light, the theme whose colours the checks read.
     environment.remove(u"QT_QPA_PLATFORM"_s);
-    environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
+    if (!sessionBus)
+        environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
     return m_program->start(program, arguments, m_dialog->install(environment));
 }
 
@@ -960,6 +965,78 @@ void TestEndToEnd::keysReachThePagesAfterADialog()
             }
         }
     }
+}
+
+// Through AT-SPI, as a screen reader reads the reader: the pages are in the tree, named as the
+// indicator names them; a turn renames them, which the screen reader hears as an event; the
+// go-to-page field has its name.
+void TestEndToEnd::screenReaderHearsATurn()
+{
+    const QString python = QStandardPaths::findExecutable(u"python3"_s, {u"/usr/bin"_s});
+    const QString daemon = QStandardPaths::findExecutable(u"dbus-daemon"_s);
+    const QString launcher = u"/usr/libexec/at-spi-bus-launcher"_s;
+    bool ok = false;
+    if (!python.isEmpty())
+        e2e::runTool(python, {u"-c"_s, u"import pyatspi"_s}, &ok);
+    QVERIFY2(ok && !daemon.isEmpty() && QFile::exists(launcher),
+             "python3-pyatspi, at-spi2-core and dbus-daemon are needed (scripts/install-deps)");
+
+    // A session bus of the test's own, with the accessibility bus on it, as a desktop has.
+    QProcess bus;
+    bus.start(daemon, {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address"_s});
+    QVERIFY(bus.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(bus.canReadLine(), kTimeoutMs);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, QString::fromUtf8(bus.readLine()).trimmed());
+    QProcess accessibility;
+    accessibility.setProcessEnvironment(environment);
+    accessibility.start(launcher, {u"--launch-immediately"_s});
+    QVERIFY(accessibility.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        m_program.reset();
+        for (QProcess *process : {&accessibility, &bus}) {
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+        }
+    });
+    const auto probe = [&](const QString &mode) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(python, {QStringLiteral(SORIN_ATSPI_PROBE), mode});
+        return process;
+    };
+    // The tree as the probe prints it, one "role|name" a line.
+    const auto tree = [&] {
+        const auto process = probe(u"tree"_s);
+        process->waitForFinished(kTimeoutMs);
+        return QString::fromUtf8(process->readAllStandardOutput()).split(u'\n');
+    };
+
+    // Qt offers its tree on the accessibility bus when it finds one; this says it is wanted, as
+    // a desktop with a screen reader on does.
+    environment.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+    const QString started = startProgram(u"SORIN_READER"_s, {}, environment, true);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    m_dialog->answer(m_book);
+    QVERIFY(m_program->key(u"Return"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(tree().contains(u"image|Page 1 - 2 / 12"_s), kTimeoutMs);
+
+    const auto listener = probe(u"listen"_s);
+    QByteArray heard;
+    const auto hears = [&](const QByteArray &line) {
+        heard += listener->readAllStandardOutput();
+        return heard.contains(line);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(hears("ready"), listener->readAllStandardError().constData(), kTimeoutMs);
+    QVERIFY(m_program->key(u"Left"_s));
+    QTRY_VERIFY2_WITH_TIMEOUT(hears("name|image|Page 2 - 3 / 12\n"), heard.constData(), kTimeoutMs);
+    listener->kill();
+    listener->waitForFinished();
+
+    const Screen screen(1);
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() - kBottomBar / 2.0));
+    QTRY_VERIFY_WITH_TIMEOUT(tree().contains(u"text|Page number"_s), kTimeoutMs);
 }
 
 void TestEndToEnd::doubleClickZoomsAboutThePointer_data()
