@@ -448,6 +448,12 @@ public:
         return why;
     }
 
+    /// Page `page` in view: alone, or as the right-hand page of the spread.
+    QString inLayout(const QImage &shot, bool inSpread, int page) const
+    {
+        return inSpread ? spread(shot, page) : singlePage(shot, page);
+    }
+
     /// The spread layout: page `right` on the right-hand side and the next page on the left,
     /// together centred on the window's middle plus half the gap.
     QString spread(const QImage &shot, int right) const
@@ -653,7 +659,7 @@ void TestEndToEnd::openWithEnter(bool spread, const Screen &screen)
     SHOWS(screen.home(shot));
     m_dialog->answer(m_book);
     QVERIFY(m_program->key(u"Return"_s));
-    SHOWS(spread ? screen.spread(shot, 1) : screen.singlePage(shot, 1));
+    SHOWS(screen.inLayout(shot, spread, 1));
 }
 
 void TestEndToEnd::addLayoutRows()
@@ -873,9 +879,6 @@ void TestEndToEnd::usedButtonsLeaveTheKeysToThePages()
 {
     QFETCH(bool, spread);
     const Screen screen(1);
-    const auto onPage = [&](const QImage &image, int page) {
-        return spread ? screen.spread(image, page) : screen.singlePage(image, page);
-    };
     openWithEnter(spread, screen);
     if (QTest::currentTestFailed())
         return;
@@ -900,7 +903,7 @@ void TestEndToEnd::usedButtonsLeaveTheKeysToThePages()
             QVERIFY(m_program->key(pageKey));
             const bool pressesLastPage = use == fromKeyboard && pageKey == u"space";
             const int page = pressesLastPage ? kPages + 1 - step : 1 + step;
-            const QString why = showsWithin([&](const QImage &image) { return onPage(image, page); });
+            const QString why = showsWithin([&](const QImage &image) { return screen.inLayout(image, spread, page); });
             QVERIFY2(why.isEmpty(), qPrintable(u"%1, then Home and %2: %3"_s.arg(use, pageKey, why)));
         }
     }
@@ -918,9 +921,6 @@ void TestEndToEnd::keysReachThePagesAfterADialog()
 {
     QFETCH(bool, spread);
     const Screen screen(1);
-    const auto onPage = [&](const QImage &image, int page) {
-        return spread ? screen.spread(image, page) : screen.singlePage(image, page);
-    };
     openWithEnter(spread, screen);
     if (QTest::currentTestFailed())
         return;
@@ -944,7 +944,7 @@ void TestEndToEnd::keysReachThePagesAfterADialog()
             for (const auto &[closing, keys] : closings) {
                 const QString row = u"%1, %2, %3"_s.arg(control, closing, pageKey);
                 QVERIFY(m_program->key(u"Home"_s));
-                QString why = showsWithin([&](const QImage &image) { return onPage(image, 1); });
+                QString why = showsWithin([&](const QImage &image) { return screen.inLayout(image, spread, 1); });
                 QVERIFY2(why.isEmpty(), qPrintable(u"%1: before: %2"_s.arg(row, why)));
                 QVERIFY(m_program->key(reach));
                 QVERIFY(clickLogical(screen, kWindow.width() / 2.0, barY));
@@ -960,7 +960,7 @@ void TestEndToEnd::keysReachThePagesAfterADialog()
                     }
                 }
                 QVERIFY(m_program->key(pageKey));
-                why = showsWithin([&](const QImage &image) { return onPage(image, 1 + step); });
+                why = showsWithin([&](const QImage &image) { return screen.inLayout(image, spread, 1 + step); });
                 QVERIFY2(why.isEmpty(), qPrintable(u"%1: %2"_s.arg(row, why)));
             }
         }
