@@ -319,6 +319,24 @@ private Q_SLOTS:
         QCOMPARE(fieldText(), u"4"_s);
     }
 
+    // The field has the keyboard as the dialog shows, and keeps what the keys do while it fades
+    // in: a Tab pressed at once reaches Cancel, and Enter then presses it. Opened again, after a
+    // Tab had left it on Cancel, the dialog starts in the field.
+    void keysPressedAsTheDialogShows()
+    {
+        click(item("pageIndicator"));
+        QVERIFY(isShown(m_goToPage));
+        QVERIFY(!isOpen(m_goToPage));
+        QVERIFY(field()->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Tab);
+        QTRY_VERIFY(isOpen(m_goToPage));
+        QVERIFY(item("cancelButton")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QVERIFY(!isShown(m_goToPage));
+
+        openGoToPage();
+    }
+
     // A publication rebuilds the bar: the indicator follows and the next opening starts empty.
     void publicationEmptiesTheNextOpening()
     {

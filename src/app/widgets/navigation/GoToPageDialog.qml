@@ -22,8 +22,9 @@ DialogFrame {
     title: L10n.goToPage
     titleLabel.objectName: "goToPageTitle"
 
-    onAboutToShow: barState.openDialog()
-    onOpened: focusField()
+    // The field takes the keyboard as the dialog shows, not once it has faded in: a key pressed
+    // meanwhile (Tab to Cancel) keeps its effect.
+    onAboutToShow: { barState.openDialog(); focusField() }
     onClosed: barState.dialogClosed()
 
     // No id inside: an id would make the deferred content item be made at once.
