@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -289,6 +290,8 @@ void TestPdfRenderQueue::pageTreeWaitsForTheFirstPageDrawn()
 
 void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()
 {
+    // The pages rendered ahead around page 10: two behind it, three after it.
+    constexpr std::array kAround{8, 9, 10, 11, 12, 13};
     PdfRenderQueue *queue = open(u"twenty.pdf"_s);
     QVERIFY(queue);
     // A view shows page 10 drawn unzoomed, in the software renderer's format.
@@ -298,8 +301,14 @@ void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()
     QCOMPARE(queue->makeDrawnRequest(10, kA4, QSizeF(300.4, 425.1), true, 1, kShown),
              std::optional(drawn(10, QSize(300, 425))));
     // The pages around it at the same size and format, converted before they reach the cache.
+    // All of them: a page is rendered ahead only once its size has been read, and the two copies
+    // of the document read sizes and render side by side, so pages 8 and 13 can be drawn while
+    // the other copy (its child still starting on a loaded machine) still reads page 12's size.
+    // The plan below would then leave page 12 out until its size comes.
     const auto cached = [queue](const PdfRenderRequest &request) { return queue->cachedBitmap(request); };
-    QTRY_VERIFY(!cached(drawn(8, {300, 425})).isNull() && !cached(drawn(13, {300, 425})).isNull());
+    QTRY_VERIFY(std::all_of(kAround.cbegin(), kAround.cend(), [&](int page) {
+        return !cached(drawn(page, {300, 425})).isNull();
+    }));
     QCOMPARE(cached(drawn(11, {300, 425})).format(), kShown);
 
     // Another page's view at another size leaves them be; the page in view's sets them anew.
