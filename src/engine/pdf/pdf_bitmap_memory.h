@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "sorin_app_export.h"
+#include "sorin_engine_export.h"
 
 #include <QImage>
 #include <QSize>
@@ -19,41 +19,41 @@ namespace PdfBitmapMemory {
 inline constexpr qsizetype kKeptBytes = qsizetype(16) << 20;
 
 /// `bytes` rounded up to whole pages of memory.
-SORIN_APP_EXPORT size_t wholePages(size_t bytes);
+SORIN_ENGINE_EXPORT size_t wholePages(size_t bytes);
 
 /// Writes to every page of the `bytes` at `memory` once, so that drawing into them later pays no
 /// fault for any of them.
-SORIN_APP_EXPORT void touchPages(void *memory, size_t bytes);
+SORIN_ENGINE_EXPORT void touchPages(void *memory, size_t bytes);
 
 /// The bytes of one row of a bitmap `width` pixels wide in `format`: rows start on 32-bit
 /// boundaries, as QImage's own do.
-SORIN_APP_EXPORT qsizetype bytesPerLine(int width, QImage::Format format);
+SORIN_ENGINE_EXPORT qsizetype bytesPerLine(int width, QImage::Format format);
 
 /// A bitmap of `size` in `format` (uninitialised), in memory let go by an earlier bitmap of the
 /// same byte size when there is some; null when it cannot be allocated.
-SORIN_APP_EXPORT QImage allocate(QSize size, QImage::Format format);
+SORIN_ENGINE_EXPORT QImage allocate(QSize size, QImage::Format format);
 
 /// `bitmap` in `format`, in memory from allocate(): what the render threads deliver to a view whose
 /// scene graph draws that format without converting it, so that the conversion is done there and
 /// not on the GUI thread. Greyscale and RGBA bitmaps of opaque pages become RGB32 or
 /// ARGB32_Premultiplied by one pass of their own; other pairs by QImage. `bitmap` itself when it
 /// is null, already in `format`, or `format` is Format_Invalid; null when memory runs out.
-SORIN_APP_EXPORT QImage converted(const QImage &bitmap, QImage::Format format);
+SORIN_ENGINE_EXPORT QImage converted(const QImage &bitmap, QImage::Format format);
 
 /// `bitmap` in `format` (its own when Format_Invalid) in a new bitmap from `allocator`, converted
 /// as converted() does, or copied: a render child's page put in the shared memory it hands over.
 /// Null when `bitmap` is null or memory runs out.
-SORIN_APP_EXPORT QImage convertedInto(const QImage &bitmap, QImage::Format format,
-                                      QImage (*allocator)(QSize, QImage::Format));
+SORIN_ENGINE_EXPORT QImage convertedInto(const QImage &bitmap, QImage::Format format,
+                                         QImage (*allocator)(QSize, QImage::Format));
 
 /// From now on bitmaps too large to keep (over kKeptBytes: parts of a page zoomed far in) come
 /// from shared memory files (PdfSharedBitmaps), which are not counted in a render child's data
 /// limit, the bound on what a document's decoders take; the others are kept and used again as
 /// in the reader. Where there are no such files, nothing changes.
-SORIN_APP_EXPORT void useSharedMemory();
+SORIN_ENGINE_EXPORT void useSharedMemory();
 
 /// Bytes of let-go bitmaps kept now, the reserve's included.
-SORIN_APP_EXPORT qsizetype keptBytes();
+SORIN_ENGINE_EXPORT qsizetype keptBytes();
 
 /// How much reserve() faults in ahead: the first bitmaps of a book (a page, the scan it is
 /// scaled from, its neighbours) in a desktop window.
@@ -64,10 +64,10 @@ inline constexpr qsizetype kReserveBytes = qsizetype(8) << 20;
 /// rather than paying a page fault every 4 KB on the way. Slow (the kernel zeroes every page): call
 /// it off the GUI thread while nothing else waits. Does nothing while a reserve is left, or where
 /// memory cannot be mapped by page (then bitmaps come from the allocator, as before).
-SORIN_APP_EXPORT void reserve(qsizetype bytes);
+SORIN_ENGINE_EXPORT void reserve(qsizetype bytes);
 
 /// Bytes of the reserve not yet cut into bitmaps.
-SORIN_APP_EXPORT qsizetype reservedBytes();
+SORIN_ENGINE_EXPORT qsizetype reservedBytes();
 
 } // namespace PdfBitmapMemory
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "sorin_app_export.h"
+#include "sorin_engine_export.h"
 
 #include <QImage>
 #include <QSize>
@@ -24,11 +24,13 @@ using PdfPictureRows = std::function<const uchar *(int y)>;
 /// Format_Grayscale8 bitmap, 3 (RGB) an opaque Format_RGBA8888_Premultiplied one. Gives a null image
 /// when `target` is empty or larger than `size` on either side, when the bitmap cannot be
 /// allocated, when a row cannot be had, or when `aborted` (asked now and then) turns true.
-SORIN_APP_EXPORT QImage pdfScaleDownByArea(const PdfPictureRows &rows, QSize size, int channels, QSize target,
-                          const std::function<bool()> &aborted = {});
+SORIN_ENGINE_EXPORT QImage pdfScaleDownByArea(const PdfPictureRows &rows, QSize size, int channels,
+                                              QSize target,
+                                              const std::function<bool()> &aborted = {});
 
 /// The same for a picture in memory, `stride` bytes a row.
-SORIN_APP_EXPORT QImage pdfScaleDownByArea(const uchar *pixels, QSize size, qsizetype stride, int channels,
-                          QSize target, const std::function<bool()> &aborted = {});
+SORIN_ENGINE_EXPORT QImage pdfScaleDownByArea(const uchar *pixels, QSize size, qsizetype stride,
+                                              int channels, QSize target,
+                                              const std::function<bool()> &aborted = {});
 
 } // namespace sorin

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "sorin_app_export.h"
+#include "sorin_engine_export.h"
 
 #include <QImage>
 #include <QRect>
@@ -18,7 +18,7 @@ class PdfRenderCookie;
 /// One copy of an open document that a render thread works on: the document in this process
 /// (PdfEngineDocument), or its copy in a render child process, which the rendering library cannot
 /// take down with it. Used by one thread at a time.
-class SORIN_APP_EXPORT PdfDocumentCopy
+class SORIN_ENGINE_EXPORT PdfDocumentCopy
 {
 public:
     virtual ~PdfDocumentCopy() = default;

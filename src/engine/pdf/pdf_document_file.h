@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "sorin_app_export.h"
+#include "sorin_engine_export.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@ namespace sorin {
 /// The file of a document, opened by the reader once for every copy of the document: the copies
 /// (in this process or in a render child) read it through the descriptor, and nothing opens it by
 /// its name again.
-class SORIN_APP_EXPORT PdfDocumentFile
+class SORIN_ENGINE_EXPORT PdfDocumentFile
 {
 public:
     /// Opens `path` for reading, close-on-exec (no program the reader starts, such as the file

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pdf/pdf_document_copy.h"
-#include "sorin_app_export.h"
+#include "sorin_engine_export.h"
 
 #include <QImage>
 #include <QRect>
@@ -16,7 +16,7 @@
 namespace sorin {
 
 /// A flag that stops one render early; set from any thread while the render runs on another.
-class SORIN_APP_EXPORT PdfRenderCookie
+class SORIN_ENGINE_EXPORT PdfRenderCookie
 {
 public:
     PdfRenderCookie();
@@ -42,7 +42,7 @@ private:
 /// Nothing here reads more than the pages asked for: a document that claims millions of pages
 /// costs no more to open than one that has ten (readPageTree, asked for when there is nothing else
 /// to do, reads where the pages of a book of ordinary length lie).
-class SORIN_APP_EXPORT PdfEngineDocument : public PdfDocumentCopy
+class SORIN_ENGINE_EXPORT PdfEngineDocument : public PdfDocumentCopy
 {
 public:
     ~PdfEngineDocument() override;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "sorin_app_export.h"
+#include "sorin_engine_export.h"
 
 #include <QImage>
 #include <QSize>
@@ -39,14 +39,15 @@ struct PdfJpegMarkers
 /// Reads the markers of the JPEG in `data` (its entropy-coded data is skipped, not decoded), as
 /// libjpeg finds them: a second frame header, or anything after the end-of-image marker, is not
 /// read.
-SORIN_APP_EXPORT PdfJpegMarkers pdfReadJpegMarkers(const unsigned char *data, size_t size);
+SORIN_ENGINE_EXPORT PdfJpegMarkers pdfReadJpegMarkers(const unsigned char *data, size_t size);
 
 /// Why decoding the JPEG in `data` for a picture the document declares `declared` pixels large
 /// would cost more than a page may, or null when it would not: its header claims a larger picture
 /// than the document declares, its coefficients need more than kPdfJpegCoefficientLimit, it has more
 /// scans than a real encoder writes, or its scans together take longer than about a second. One
 /// rule for both ways a JPEG is decoded: the scan decoder below and the rendering library's.
-SORIN_APP_EXPORT const char *pdfJpegOverBudget(const unsigned char *data, size_t size, QSize declared);
+SORIN_ENGINE_EXPORT const char *pdfJpegOverBudget(const unsigned char *data, size_t size,
+                                                  QSize declared);
 
 /// Decodes a scanned page's JPEG straight into its bitmap of `target` pixels, area-averaged as
 /// pdfScaleDownByArea does, one row at a time, so that the full-size picture never exists in
@@ -64,7 +65,8 @@ SORIN_APP_EXPORT const char *pdfJpegOverBudget(const unsigned char *data, size_t
 /// picture's declared size `picture`, when the picture is smaller than `target`, when the data
 /// cannot be decoded, or when `aborted` (asked while the scans are read and every few rows) turns
 /// true; the caller then draws the page another way.
-SORIN_APP_EXPORT QImage pdfDecodeJpegScan(const unsigned char *data, size_t size, int components, int colorTransform,
-                         QSize picture, QSize target, const std::function<bool()> &aborted = {});
+SORIN_ENGINE_EXPORT QImage pdfDecodeJpegScan(const unsigned char *data, size_t size, int components,
+                                             int colorTransform, QSize picture, QSize target,
+                                             const std::function<bool()> &aborted = {});
 
 } // namespace sorin

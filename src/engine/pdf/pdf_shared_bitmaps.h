@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "sorin_app_export.h"
+#include "sorin_engine_export.h"
 
 #include <QImage>
 #include <QSize>
@@ -27,40 +27,40 @@ inline constexpr int kAwaitedFiles = 64;
 /// A bitmap of `size` in `format` (uninitialised) in a shared memory file: a given-back file of
 /// the same byte size when there is one, else cut from the reserve, else a new file. Null when
 /// it cannot be had.
-SORIN_APP_EXPORT QImage allocate(QSize size, QImage::Format format);
+SORIN_ENGINE_EXPORT QImage allocate(QSize size, QImage::Format format);
 
 /// The shared memory file of `bitmap` (made by allocate()), or -1; open as long as the bitmap
 /// lives, and afterwards while it waits to be given back.
-SORIN_APP_EXPORT int fileOf(const QImage &bitmap);
+SORIN_ENGINE_EXPORT int fileOf(const QImage &bitmap);
 
 /// `bitmap`'s file is sent to the reader, which gives it back under `id` once it lets go of its
 /// mapping: the file is held open for that, whatever becomes of `bitmap`. Returns the file to
 /// send, or -1 when `bitmap` is not in a shared memory file.
-SORIN_APP_EXPORT int handOver(const QImage &bitmap, quint64 id);
+SORIN_ENGINE_EXPORT int handOver(const QImage &bitmap, quint64 id);
 
 /// The reader let go of the file handed over under `id`: kept for a later bitmap of its byte
 /// size while there is room, else closed. Ids not awaited (never handed over, given back
 /// before, or closed as the oldest) are ignored.
-SORIN_APP_EXPORT void givenBack(quint64 id);
+SORIN_ENGINE_EXPORT void givenBack(quint64 id);
 
 /// Makes a file of `bytes`, mapped here with every page touched, for the next bitmap that fits
 /// to be cut from (the file shrunk to that bitmap's size): the first page of a book then draws
 /// into memory ready for it. Slow (the kernel zeroes every page): call it while nothing waits.
 /// Does nothing while a reserve is left.
-SORIN_APP_EXPORT void reserve(qsizetype bytes);
+SORIN_ENGINE_EXPORT void reserve(qsizetype bytes);
 
 /// Readies memory for the next bitmaps, for a render child to call while nothing waits (slow):
 /// the given-back files are mapped here with every page touched, since writing a page through a
 /// mapping made just before costs a fault of its own; and when no kept file has the byte size of
 /// the bitmap last handed over, one is made, for the next page of a book (a far jump, with
 /// nothing let go yet).
-SORIN_APP_EXPORT void warmUp();
+SORIN_ENGINE_EXPORT void warmUp();
 
 /// Bytes of given-back and spare files kept now, and of the reserve.
-SORIN_APP_EXPORT qsizetype keptBytes();
-SORIN_APP_EXPORT qsizetype reservedBytes();
+SORIN_ENGINE_EXPORT qsizetype keptBytes();
+SORIN_ENGINE_EXPORT qsizetype reservedBytes();
 /// How many handed-over files wait to be given back.
-SORIN_APP_EXPORT int awaitedFiles();
+SORIN_ENGINE_EXPORT int awaitedFiles();
 
 } // namespace PdfSharedBitmaps
 

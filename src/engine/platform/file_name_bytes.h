@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "sorin_app_export.h"
+#include "sorin_engine_export.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,7 +16,7 @@ namespace sorin {
 /// every stray byte into U+FFFD and the name would no longer name the file. Here each byte that
 /// is not part of valid UTF-8 becomes the lone surrogate U+DC80..U+DCFF (which valid UTF-8 cannot
 /// hold) and turns back into that byte when encoded, so encode(decode(bytes)) == bytes always.
-class SORIN_APP_EXPORT FileNameBytes
+class SORIN_ENGINE_EXPORT FileNameBytes
 {
 public:
     /// The text of the file name `bytes` (valid UTF-8 decoded, other bytes kept as above).

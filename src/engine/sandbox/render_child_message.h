@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "sorin_app_export.h"
+#include "sorin_engine_export.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -20,7 +20,7 @@ namespace sorin {
 /// length, a kind or status out of range, a size or region no request of the reader's could have,
 /// or a text longer than its limit. The encoding is the machine's own byte order: both ends are
 /// the same program's build on the same machine.
-class SORIN_APP_EXPORT RenderChildMessage
+class SORIN_ENGINE_EXPORT RenderChildMessage
 {
 public:
     enum class Kind : quint32 {
