@@ -4,6 +4,7 @@
 // reader starts it with its socket as descriptor 3 and the reader's process id as its argument.
 
 #include "pdf/pdf_bitmap_memory.h"
+#include "pdf/pdf_render_budget.h"
 #include "render_child_sandbox.h"
 #include "render_child_server.h"
 
@@ -27,6 +28,10 @@ int main(int argc, char **argv)
     const QLoggingCategory startUp("sorin.render.child");
     static_cast<void>(startUp.isDebugEnabled());
     sorin::PdfBitmapMemory::useSharedMemory();
+    sorin::PdfBitmapMemory::returnLargeBlocksToTheSystem();
+    // One render thread of the reader's renders here: this child keeps its share of the memory
+    // the reader's render threads would keep together, beside the other children.
+    sorin::PdfRenderBudget::takeOneCopysShare();
     if (!sorin::RenderChildSandbox::enter(int(readerPid)))
         ::_exit(3);
     const int status = sorin::RenderChildServer(sorin::RenderChildSandbox::kSocket).run();

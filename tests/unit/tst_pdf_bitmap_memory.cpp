@@ -4,6 +4,7 @@
 // converted into the format a view draws.
 
 #include "pdf/pdf_bitmap_memory.h"
+#include "pdf/pdf_render_budget.h"
 
 #include <QTest>
 
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void memoryUsedAgainForTheSameSize();
     void keptOnlyOnceTheLastCopyIsGone();
     void keptUpToTheLimit();
+    void keptUpToAChildsShare();
     void convertedPixelForPixel_data();
     void convertedPixelForPixel();
     void convertedOnlyWhenAsked();
@@ -86,6 +88,37 @@ void TestPdfBitmapMemory::keptUpToTheLimit()
     bitmaps.clear();
     QVERIFY(PdfBitmapMemory::keptBytes() <= PdfBitmapMemory::kKeptBytes);
     QVERIFY(PdfBitmapMemory::keptBytes() >= PdfBitmapMemory::kKeptBytes / 2);
+}
+
+void TestPdfBitmapMemory::keptUpToAChildsShare()
+{
+    const QSize quarter(4096, int(PdfBitmapMemory::kKeptBytes / 4 / 4096));
+    QList<QImage> bitmaps;
+    for (int i = 0; i < 4; ++i)
+        bitmaps.append(PdfBitmapMemory::allocate(quarter, QImage::Format_Grayscale8));
+    bitmaps.clear();
+    QVERIFY(PdfBitmapMemory::keptBytes() > PdfBitmapMemory::kKeptBytes / 2);
+
+    // Lowered: what is kept beyond the share goes at once, and no more is kept afterwards.
+    const qsizetype share = PdfBitmapMemory::kKeptBytes / PdfRenderBudget::kCopies;
+    PdfBitmapMemory::keepAtMost(share);
+    QVERIFY(PdfBitmapMemory::keptBytes() <= share);
+    for (int i = 0; i < 8; ++i)
+        bitmaps.append(PdfBitmapMemory::allocate(quarter, QImage::Format_Grayscale8));
+    // A bitmap larger than the share is still made, and not kept.
+    const QSize overShare(4096, int(share / 4096) + 1);
+    QImage large = PdfBitmapMemory::allocate(overShare, QImage::Format_Grayscale8);
+    QCOMPARE(large.size(), overShare);
+    large.fill(7);
+    QCOMPARE(large.constScanLine(overShare.height() - 1)[4095], 7);
+    large = QImage();
+    bitmaps.clear();
+    QVERIFY(PdfBitmapMemory::keptBytes() <= share);
+    QVERIFY(PdfBitmapMemory::keptBytes() >= share / 2);
+    // Nothing kept for the tests after this one, and the bound back as it was.
+    PdfBitmapMemory::keepAtMost(0);
+    QCOMPARE(PdfBitmapMemory::keptBytes(), PdfBitmapMemory::reservedBytes());
+    PdfBitmapMemory::keepAtMost(PdfBitmapMemory::kKeptBytes);
 }
 
 void TestPdfBitmapMemory::convertedPixelForPixel_data()

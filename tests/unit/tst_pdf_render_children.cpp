@@ -3,10 +3,12 @@
 // in the middle of a render is replaced and the page draws; a render that overruns its time has
 // its child killed and its page fails while another page draws; a stopped render that goes on
 // has its child killed and replaced while the other child's render runs on; quitting waits for
-// no render; a let-go bitmap's memory serves a later page, and a held one is never drawn over.
+// no render; a let-go bitmap's memory serves a later page, and a held one is never drawn over; a
+// page that needs far more memory than a child keeps between pages (a huge scan, zoomed in) draws.
 
 #include "pdf/pdf_document_password.h"
 #include "pdf/pdf_rasteriser.h"
+#include "pdf/pdf_render_budget.h"
 #include "pdf/render/pdf_document_pool.h"
 #include "pdf/pdf_render_queue.h"
 #include "pdf/sandbox/pdf_child_document.h"
@@ -50,6 +52,26 @@ QByteArray slowFirstPagePdf(int fills)
              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
              "<< /Length " + QByteArray::number(content.size()) + " /Filter /FlateDecode >>\nstream\n"
                      + content + "\nendstream"});
+}
+
+/// A one-page document, 600 x 800 pt, filled by a greyscale scan of `scan` pixels, black on its
+/// left half and white on its right: decoded, many times what a render child keeps between pages.
+QByteArray hugeScanPdf(QSize scan)
+{
+    const QByteArray row = QByteArray(scan.width() / 2, '\0') + QByteArray(scan.width() - scan.width() / 2, '\xff');
+    const QByteArray pixels = qCompress(row.repeated(scan.height()), 9).mid(4);
+    const QByteArray content = "q 600 0 0 800 0 0 cm /Scan Do Q";
+    return pdftest::handWrittenPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>",
+             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R"
+             " /Resources << /XObject << /Scan 5 0 R >> >> >>",
+             "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                     + "\nendstream",
+             "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(scan.width())
+                     + " /Height " + QByteArray::number(scan.height())
+                     + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length "
+                     + QByteArray::number(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream"});
 }
 
 PdfRenderRequest page(int pageNumber)
@@ -280,6 +302,35 @@ private Q_SLOTS:
         PdfDocumentPool withoutPassword(path, 1, m_rasteriser->renderChildren());
         QVERIFY(!withoutPassword.openCopy(&error, &locked));
         QVERIFY(locked);
+    }
+
+    void hugeScanZoomedInDrawsBeyondWhatAChildKeeps()
+    {
+        // 48 MB decoded, against a store of a few megabytes in each child; the part in view at 4x
+        // is a 19 MB bitmap, more than a child keeps of bitmaps.
+        QVERIFY(pdftest::writeFile(m_dir.filePath(u"huge.pdf"_s), hugeScanPdf(QSize(6000, 8000))));
+        QVERIFY(PdfRenderBudget::kStoreBytes / PdfRenderBudget::kCopies < 48 << 20);
+        const int file = ::open(QFile::encodeName(m_dir.filePath(u"huge.pdf"_s)).constData(),
+                                O_RDONLY | O_CLOEXEC);
+        QVERIFY(file >= 0);
+        QString error;
+        const auto copy = PdfChildDocument::open(m_rasteriser->renderChildren(), file, &error);
+        ::close(file);
+        QVERIFY2(copy, qPrintable(error));
+
+        // The whole page at 4x is 2400 x 3200 pixels; the part across its middle, 2400 x 2000.
+        const QRect part(0, 600, 2400, 2000);
+        for (int round = 0; round < 2; ++round) {
+            const QImage image = copy->renderPage(0, QSize(2400, 3200), true, part,
+                                                  QImage::Format_RGB32, nullptr);
+            QCOMPARE(image.size(), part.size());
+            for (const int y : {0, 1000, 1999}) {
+                QCOMPARE(qGray(image.pixel(10, y)), 0);
+                QCOMPARE(qGray(image.pixel(1190, y)), 0);
+                QCOMPARE(qGray(image.pixel(1210, y)), 255);
+                QCOMPARE(qGray(image.pixel(2390, y)), 255);
+            }
+        }
     }
 
 private:

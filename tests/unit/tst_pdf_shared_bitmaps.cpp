@@ -4,6 +4,7 @@
 // kept and those awaited are bounded; the reserve and the spare serve the first bitmaps.
 
 #include "pdf/pdf_shared_bitmaps.h"
+#include "pdf/pdf_render_budget.h"
 
 #include <QTest>
 
@@ -154,6 +155,20 @@ private Q_SLOTS:
             PdfSharedBitmaps::givenBack(2000 + i);
         QVERIFY(PdfSharedBitmaps::keptBytes() <= PdfSharedBitmaps::kKeptBytes);
         QVERIFY(PdfSharedBitmaps::keptBytes() >= PdfSharedBitmaps::kKeptBytes / 2);
+
+        // A child's share: what is kept beyond it is closed at once, and no more is kept after.
+        const qsizetype share = PdfSharedBitmaps::kKeptBytes / PdfRenderBudget::kCopies;
+        PdfSharedBitmaps::keepAtMost(share);
+        QVERIFY(PdfSharedBitmaps::keptBytes() <= share);
+        for (int i = 0; i < 6; ++i) {
+            QImage quarter = grey(4096, rows);
+            QVERIFY(PdfSharedBitmaps::handOver(quarter, 2100 + i) >= 0);
+        }
+        for (int i = 0; i < 6; ++i)
+            PdfSharedBitmaps::givenBack(2100 + i);
+        QVERIFY(PdfSharedBitmaps::keptBytes() <= share);
+        QVERIFY(PdfSharedBitmaps::keptBytes() >= share / 2);
+        PdfSharedBitmaps::keepAtMost(PdfSharedBitmaps::kKeptBytes);
     }
 };
 

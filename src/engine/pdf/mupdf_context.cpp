@@ -2,6 +2,7 @@
 #include "pdf/mupdf_context.h"
 
 #include "pdf/pdf_jpeg_scan.h"
+#include "pdf/pdf_render_budget.h"
 
 #include <QLoggingCategory>
 
@@ -18,11 +19,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcEngine, "sorin.pdf.engine", QtWarningMsg)
 
-// MuPDF keeps decoded images, fonts and parsed objects in one store shared by every context.
-// Its default of 256 MB triples the peak memory on scanned books without making them faster;
-// 16 MB holds the working set of the pages being rendered (JPEG scans are decoded outside it, and
-// what it would keep of them, their compressed data, is read again faster than it is decoded).
-constexpr size_t kStoreLimit = 16u << 20;
+// MuPDF keeps decoded images, fonts and parsed objects in one store shared by every context, up
+// to PdfRenderBudget::kStoreBytes, or a render child's share of it.
+std::atomic<size_t> g_storeLimit{PdfRenderBudget::kStoreBytes};
 
 // Memory MuPDF may hold at once, all documents and threads together. A page that needs more fails
 // to render instead of taking the machine's memory: decompression bombs (a few kilobytes of image
@@ -179,7 +178,7 @@ fz_context *base()
         static const fz_alloc_context allocator{nullptr, limitedMalloc, limitedRealloc,
                                                 limitedFree};
         static const fz_locks_context locks{nullptr, lockMutex, unlockMutex};
-        fz_context *ctx = fz_new_context(&allocator, &locks, kStoreLimit);
+        fz_context *ctx = fz_new_context(&allocator, &locks, g_storeLimit.load());
         if (ctx) {
             fz_set_warning_callback(ctx, logWarning, nullptr);
             fz_set_error_callback(ctx, logWarning, nullptr);
@@ -187,6 +186,11 @@ fz_context *base()
         return ctx;
     }();
     return base;
+}
+
+void setStoreLimit(std::size_t bytes)
+{
+    g_storeLimit.store(bytes);
 }
 
 std::size_t allocationsRefused()

@@ -13,6 +13,10 @@ namespace MuPdfContext {
 /// cache and locks); made once and kept for the life of the process. Null if MuPDF cannot start.
 fz_context *base();
 
+/// The most the store keeps, from the moment base() makes it: called before that, or it does
+/// nothing.
+void setStoreLimit(std::size_t bytes);
+
 /// How many allocations MuPDF was refused on this thread for want of memory (the shared limit, or
 /// the system's), not counting those failed on purpose for a cancelled render.
 std::size_t allocationsRefused();

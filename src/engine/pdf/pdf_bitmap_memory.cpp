@@ -9,6 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -30,6 +33,8 @@ struct Block
 std::mutex g_mutex;
 std::vector<Block> g_kept;
 size_t g_keptBytes = 0;
+/// The most kept at once (keepAtMost).
+size_t g_keptLimit = size_t(kKeptBytes);
 /// What is left of the reserve: [g_reserve, g_reserve + g_reserveBytes), whole pages.
 char *g_reserve = nullptr;
 size_t g_reserveBytes = 0;
@@ -64,7 +69,7 @@ void letGo(void *info)
     auto *block = static_cast<Block *>(info);
     {
         std::lock_guard lock(g_mutex);
-        if (g_keptBytes + block->bytes <= size_t(kKeptBytes)) {
+        if (g_keptBytes + block->bytes <= g_keptLimit) {
             g_kept.push_back(*block);
             g_keptBytes += block->bytes;
             delete block;
@@ -211,6 +216,36 @@ QImage convertedInto(const QImage &bitmap, QImage::Format format,
     return out;
 }
 
+void keepAtMost(qsizetype bytes)
+{
+    std::vector<Block> freed;
+    {
+        std::lock_guard lock(g_mutex);
+        g_keptLimit = size_t(std::clamp(bytes, qsizetype(0), kKeptBytes));
+        // The oldest first: the newest are the likeliest to fit the next page.
+        while (g_keptBytes > g_keptLimit && !g_kept.empty()) {
+            freed.push_back(g_kept.front());
+            g_keptBytes -= g_kept.front().bytes;
+            g_kept.erase(g_kept.begin());
+        }
+    }
+    for (const Block &block : freed)
+        release(block);
+}
+
+void returnLargeBlocksToTheSystem()
+{
+#if defined(__GLIBC__)
+    constexpr int kLargeBlockBytes = 1 << 20;
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+        mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
+}
+
 qsizetype keptBytes()
 {
     std::lock_guard lock(g_mutex);
@@ -226,7 +261,8 @@ void reserve(qsizetype bytes)
         if (g_reserveBytes > 0 || bytes <= 0)
             return;
         wanted = std::min(wholePages(size_t(bytes)),
-                          (size_t(kKeptBytes) - std::min(g_keptBytes, size_t(kKeptBytes))) / pageBytes() * pageBytes());
+                          (g_keptLimit - std::min(g_keptBytes, g_keptLimit)) / pageBytes()
+                                  * pageBytes());
     }
     if (wanted == 0)
         return;
@@ -242,7 +278,7 @@ void reserve(qsizetype bytes)
     touchPages(memory, wanted);
     std::lock_guard lock(g_mutex);
     // Another call may have made a reserve meanwhile, or bitmaps filled the kept limit.
-    if (g_reserveBytes > 0 || g_keptBytes + wanted > size_t(kKeptBytes)) {
+    if (g_reserveBytes > 0 || g_keptBytes + wanted > g_keptLimit) {
         munmap(memory, wanted);
         return;
     }

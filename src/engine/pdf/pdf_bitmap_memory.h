@@ -15,8 +15,14 @@ namespace sorin {
 /// Thread-safe: bitmaps are made on the render threads and let go on the GUI thread.
 namespace PdfBitmapMemory {
 
-/// At most this many bytes of let-go bitmaps are kept for use again; the rest is freed.
+/// At most this many bytes of let-go bitmaps are kept for use again, unless keepAtMost() says
+/// less; the rest is freed.
 inline constexpr qsizetype kKeptBytes = qsizetype(16) << 20;
+
+/// From now on at most `bytes` (up to kKeptBytes) of let-go bitmaps and reserve are kept: a render
+/// child's share of what the reader would keep for all its render threads. What is kept beyond it
+/// now is freed.
+SORIN_ENGINE_EXPORT void keepAtMost(qsizetype bytes);
 
 /// `bytes` rounded up to whole pages of memory.
 SORIN_ENGINE_EXPORT size_t wholePages(size_t bytes);
@@ -51,6 +57,15 @@ SORIN_ENGINE_EXPORT QImage convertedInto(const QImage &bitmap, QImage::Format fo
 /// limit, the bound on what a document's decoders take; the others are kept and used again as
 /// in the reader. Where there are no such files, nothing changes.
 SORIN_ENGINE_EXPORT void useSharedMemory();
+
+/// Page bitmaps and decoded pictures are blocks of megabytes that come and go with every page.
+/// glibc's allocator raises its threshold for serving blocks from the operating system after the
+/// first such block is freed, and from then on keeps them in its heaps, where pages of different
+/// sizes fragment it: memory grows page after page through a long book. From this call on, blocks
+/// from 1 MB up are always taken from and given back to the system instead (the bitmaps used again
+/// are kept here, not by the allocator). For every process that renders: the reader and its
+/// render children. Does nothing where the allocator is not glibc's.
+SORIN_ENGINE_EXPORT void returnLargeBlocksToTheSystem();
 
 /// Bytes of let-go bitmaps kept now, the reserve's included.
 SORIN_ENGINE_EXPORT qsizetype keptBytes();

@@ -3,6 +3,7 @@
 
 #include "pdf/pdf_bitmap_memory.h"
 
+#include <algorithm>
 #include <deque>
 #include <iterator>
 #include <map>
@@ -54,6 +55,7 @@ std::map<const void *, Live *> g_live; ///< by memory
 std::deque<Awaited> g_awaited; ///< oldest first
 std::vector<File> g_kept;
 size_t g_keptBytes = 0;
+size_t g_keptLimit = size_t(kKeptBytes); ///< keepAtMost
 File g_reserve; ///< not sealed: shrunk to the bitmap cut from it
 size_t g_lastHandedOverBytes = 0;
 
@@ -113,7 +115,7 @@ bool seal(File &file)
 /// g_mutex held.
 void keep(File file)
 {
-    if (g_keptBytes + file.bytes <= size_t(kKeptBytes)) {
+    if (g_keptBytes + file.bytes <= g_keptLimit) {
         g_kept.push_back(file);
         g_keptBytes += file.bytes;
     } else {
@@ -286,7 +288,7 @@ void warmUp()
             closeFile(file);
     }
     File spare;
-    if (spareBytes > 0 && spareBytes <= size_t(kKeptBytes)) {
+    if (spareBytes > 0 && spareBytes <= g_keptLimit) {
         spare = makeFile(spareBytes);
         if (spare.fd >= 0 && !seal(spare))
             closeFile(spare);
@@ -299,6 +301,22 @@ void warmUp()
         if (file.fd >= 0)
             keep(file);
     }
+}
+
+void keepAtMost(qsizetype bytes)
+{
+    std::vector<File> closed;
+    {
+        std::lock_guard lock(g_mutex);
+        g_keptLimit = size_t(std::clamp(bytes, qsizetype(0), kKeptBytes));
+        while (g_keptBytes > g_keptLimit && !g_kept.empty()) {
+            closed.push_back(g_kept.front());
+            g_keptBytes -= g_kept.front().bytes;
+            g_kept.erase(g_kept.begin());
+        }
+    }
+    for (File &file : closed)
+        closeFile(file);
 }
 
 qsizetype keptBytes()
@@ -327,6 +345,7 @@ int handOver(const QImage &, quint64) { return -1; }
 void givenBack(quint64) { }
 void reserve(qsizetype) { }
 void warmUp() { }
+void keepAtMost(qsizetype) { }
 qsizetype keptBytes() { return 0; }
 qsizetype reservedBytes() { return 0; }
 int awaitedFiles() { return 0; }

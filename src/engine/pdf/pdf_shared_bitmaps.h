@@ -18,8 +18,12 @@ namespace sorin {
 namespace PdfSharedBitmaps {
 
 /// At most this many bytes of given-back files are kept for use again (mapped here once warmed
-/// up); the rest are closed.
+/// up), unless keepAtMost() says less; the rest are closed.
 inline constexpr qsizetype kKeptBytes = qsizetype(12) << 20;
+
+/// From now on at most `bytes` (up to kKeptBytes) of given-back and spare files are kept: a render
+/// child's share, beside the other children. What is kept beyond it now is closed.
+SORIN_ENGINE_EXPORT void keepAtMost(qsizetype bytes);
 /// At most this many handed-over files are held for their return: past it, the oldest is closed
 /// (its memory stays the reader's as long as the reader maps it).
 inline constexpr int kAwaitedFiles = 64;

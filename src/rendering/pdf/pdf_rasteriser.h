@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pdf/pdf_page_cache.h"
+#include "pdf/pdf_render_budget.h"
 #include "sorin_app_export.h"
 
 #include <QObject>
@@ -24,8 +25,9 @@ class SORIN_APP_EXPORT PdfRasteriser : public QObject
     Q_OBJECT
 public:
     /// Threads that open documents, read page sizes and render. Two: the machines the reader is
-    /// built for have two cores, and each thread renders its own copy of the document.
-    static constexpr int kRenderThreads = 2;
+    /// built for have two cores, and each thread renders its own copy of the document (the
+    /// copies' memory budget is shared among them by this count).
+    static constexpr int kRenderThreads = PdfRenderBudget::kCopies;
     /// The least bytes of rendered bitmaps kept for reuse, shared by all documents of the
     /// interface. A page drawn into a 1400 x 1000 window is about 2.3 MB in the software
     /// renderer's format: this keeps fourteen of them, the pages in view and their prefetched
