@@ -102,6 +102,8 @@ void RenderChildServer::work()
             });
         } else if (idle) {
             PdfSharedBitmaps::warmUp();
+            // What the pages' decoders freed goes back, not kept in this child's heaps.
+            PdfBitmapMemory::returnFreedMemory();
         }
         {
             std::unique_lock lock(m_mutex);

@@ -246,6 +246,13 @@ void returnLargeBlocksToTheSystem()
 #endif
 }
 
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 qsizetype keptBytes()
 {
     std::lock_guard lock(g_mutex);

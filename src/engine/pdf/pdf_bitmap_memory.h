@@ -67,6 +67,12 @@ SORIN_ENGINE_EXPORT void useSharedMemory();
 /// render children. Does nothing where the allocator is not glibc's.
 SORIN_ENGINE_EXPORT void returnLargeBlocksToTheSystem();
 
+/// Gives the allocator's free memory back to the system: what the decoders of the pages just
+/// drawn freed, in every thread's heap. For a render child while nothing waits (slow: it walks
+/// the heaps); glibc's allocator alone gives back only the top of the main heap by itself. Does
+/// nothing where the allocator is not glibc's.
+SORIN_ENGINE_EXPORT void returnFreedMemory();
+
 /// Bytes of let-go bitmaps kept now, the reserve's included.
 SORIN_ENGINE_EXPORT qsizetype keptBytes();
 
