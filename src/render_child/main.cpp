@@ -28,7 +28,6 @@ int main(int argc, char **argv)
     const QLoggingCategory startUp("sorin.render.child");
     static_cast<void>(startUp.isDebugEnabled());
     sorin::PdfBitmapMemory::useSharedMemory();
-    sorin::PdfBitmapMemory::returnLargeBlocksToTheSystem();
     // One render thread of the reader's renders here: this child keeps its share of the memory
     // the reader's render threads would keep together, beside the other children.
     sorin::PdfRenderBudget::takeOneCopysShare();

@@ -233,19 +233,6 @@ void keepAtMost(qsizetype bytes)
         release(block);
 }
 
-void returnLargeBlocksToTheSystem()
-{
-#if defined(__GLIBC__)
-    constexpr int kLargeBlockBytes = 1 << 20;
-    static const bool done = [] {
-        mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
-        mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
-        return true;
-    }();
-    Q_UNUSED(done);
-#endif
-}
-
 void returnFreedMemory()
 {
 #if defined(__GLIBC__)

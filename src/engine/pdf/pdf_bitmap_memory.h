@@ -58,15 +58,6 @@ SORIN_ENGINE_EXPORT QImage convertedInto(const QImage &bitmap, QImage::Format fo
 /// in the reader. Where there are no such files, nothing changes.
 SORIN_ENGINE_EXPORT void useSharedMemory();
 
-/// Page bitmaps and decoded pictures are blocks of megabytes that come and go with every page.
-/// glibc's allocator raises its threshold for serving blocks from the operating system after the
-/// first such block is freed, and from then on keeps them in its heaps, where pages of different
-/// sizes fragment it: memory grows page after page through a long book. From this call on, blocks
-/// from 1 MB up are always taken from and given back to the system instead (the bitmaps used again
-/// are kept here, not by the allocator). For every process that renders: the reader and its
-/// render children. Does nothing where the allocator is not glibc's.
-SORIN_ENGINE_EXPORT void returnLargeBlocksToTheSystem();
-
 /// Gives the allocator's free memory back to the system: what the decoders of the pages just
 /// drawn freed, in every thread's heap. For a render child while nothing waits (slow: it walks
 /// the heaps); glibc's allocator alone gives back only the top of the main heap by itself. Does

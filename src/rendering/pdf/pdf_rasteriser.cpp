@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace sorin {
@@ -20,12 +24,32 @@ namespace {
 // secondary threads only 512 KB of stack.
 constexpr uint kRenderThreadStack = 8u << 20;
 
+// Page bitmaps and decoded pictures are blocks of megabytes that come and go with every page.
+// glibc's allocator raises its threshold for serving blocks from the operating system after the
+// first such block is freed, and from then on keeps them in its heaps, where pages of different
+// sizes fragment it: memory grows page after page through a long book. Blocks from 1 MB up are
+// always taken from and given back to the system instead (the bitmaps the reader reuses are kept
+// by PdfBitmapMemory, not by the allocator).
+constexpr int kLargeBlockBytes = 1 << 20;
+
+void returnLargeBlocksToTheSystem()
+{
+#if defined(__GLIBC__)
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+        mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
+        return true;
+    }();
+    Q_UNUSED(done);
+#endif
+}
+
 } // namespace
 
 PdfRasteriser::PdfRasteriser(QObject *parent, Isolation isolation)
     : QObject(parent), m_cache(kCacheBudgetBytes)
 {
-    PdfBitmapMemory::returnLargeBlocksToTheSystem();
+    returnLargeBlocksToTheSystem();
     m_threads.setMaxThreadCount(kRenderThreads);
     m_threads.setStackSize(kRenderThreadStack);
     m_threads.setObjectName(u"PdfRenderThreads"_s);
