@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "sorin_app_export.h"
+#include "sorin_engine_export.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,7 +12,7 @@ namespace sorin {
 /// book is open, so that every copy of the document opened later (a render child started to
 /// replace one, the book opened again) is given the same. Shared, read only, by the book's
 /// document and its render queues; its bytes are overwritten when the last of them lets go.
-class SORIN_APP_EXPORT PdfDocumentPassword
+class SORIN_ENGINE_EXPORT PdfDocumentPassword
 {
 public:
     /// The password's bytes are `password` in UTF-8, as the rendering library takes it, cut to
