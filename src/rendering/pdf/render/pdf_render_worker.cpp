@@ -72,11 +72,13 @@ PdfRenderWorker::Rendered PdfRenderWorker::render(const PdfRenderRequest &reques
         return rendered;
     }
     ++m_pool->rendersStarted;
-    traceTiming("render start", request.pageNumber, request.pixelSize);
+    // A part of a page (a zoomed page's part in view) is traced with the part's size.
+    const QSize traced = request.region.isEmpty() ? request.pixelSize : request.region.size();
+    traceTiming(request.region.isEmpty() ? "render start" : "part render start", request.pageNumber, traced);
     rendered.image = claim.document->renderPage(request.pageNumber - 1, request.pixelSize,
                                                 request.antialias, request.region, request.format,
                                                 cookie);
-    traceTiming("render end", request.pageNumber, request.pixelSize);
+    traceTiming(request.region.isEmpty() ? "render end" : "part render end", request.pageNumber, traced);
     // A render that ran out of memory may have failed only because other work held most of the
     // rendering library's shared limit at that moment, and one on a copy that saw a render stopped
     // part-way may have failed on what that left behind. Neither failure need last, and either may
