@@ -120,19 +120,24 @@ private Q_SLOTS:
         QSignalSpy reports(snap.get(), &SnapController::focusReported);
         QSignalSpy animations(snap.get(), &SnapController::animationRequested);
         snap->scrollEnded(450);
-        snap->itemTapped(0);
+        snap->itemTapped(0, 0);
         QCOMPARE(reports.size() + animations.size(), 0);
         QCOMPARE(snap->lastReportedIndex(), -1);
         QCOMPARE(snap->reportedItemOffset(300), 0.0); // none reported: the first item
     }
 
-    void tapFocusesAndAlwaysAnimates()
+    // A tap animates to the item without the 0.01 test, but not when the list shows it already,
+    // a fraction of a pixel off (the list rounds its position: a double-click's first tap then
+    // slid the zoomed pages by 0.2 px for 500 ms).
+    void tapFocusesAndAnimatesUnlessShown()
     {
         auto snap = startedController(300, 10);
-        QCOMPARE(snap->decideItemTap(4), (SnapDecision{4, 1200.0}));
-        QCOMPARE(snap->decideItemTap(4), (SnapDecision{{}, 1200.0})); // already there: no 0.01 test
-        QCOMPARE(snap->decideItemTap(42), (SnapDecision{9, 2700.0}));
-        QCOMPARE(snap->decideItemTap(-3), (SnapDecision{0, 0.0}));
+        QCOMPARE(snap->decideItemTap(4, 0), (SnapDecision{4, 1200.0}));
+        QCOMPARE(snap->decideItemTap(4, 1199), (SnapDecision{{}, 1200.0}));
+        QCOMPARE(snap->decideItemTap(4, 1200.3), (SnapDecision{{}, {}}));
+        QCOMPARE(snap->decideItemTap(4, 1199.6), (SnapDecision{{}, {}}));
+        QCOMPARE(snap->decideItemTap(42, 1200), (SnapDecision{9, 2700.0}));
+        QCOMPARE(snap->decideItemTap(-3, 0.2), (SnapDecision{0, {}}));
     }
 
     void scrollEndsWhileStartingAreIgnoredButNotJumps()

@@ -136,7 +136,7 @@ Item {
         onFinished: snapping.scrollEnded(root.offset)
     }
 
-    function tapped(index) { snapping.itemTapped(index) }
+    function tapped(index) { snapping.itemTapped(index, root.offset) }
     /// The left edge of item `index` in the list's content.
     function itemX(index) { return range.itemX(index, root.count, root.unit) }
 }

@@ -97,12 +97,14 @@ SnapDecision SnapController::decideJump(double offset)
     return decision;
 }
 
-SnapDecision SnapController::decideItemTap(qint64 index)
+SnapDecision SnapController::decideItemTap(qint64 index, double offset)
 {
     const std::optional<qint64> clamped = clampItemIndex(index, m_count);
     if (!clamped)
         return {};
-    return {takeReport(*clamped), snapTarget(*clamped, m_unit)};
+    const double target = snapTarget(*clamped, m_unit);
+    const bool shown = std::abs(offset - target) < kTapShownDistance;
+    return {takeReport(*clamped), shown ? std::nullopt : std::optional<double>(target)};
 }
 
 void SnapController::emitDecision(const SnapDecision &decision)
@@ -141,9 +143,9 @@ void SnapController::scrollBarPressed(bool pressed, double offset)
         scrollEnded(offset);
 }
 
-void SnapController::itemTapped(qint64 index)
+void SnapController::itemTapped(qint64 index, double offset)
 {
-    emitDecision(decideItemTap(index));
+    emitDecision(decideItemTap(index, offset));
 }
 
 double SnapController::maxOffset(qint64 count, double unit, double viewWidth)

@@ -15,6 +15,8 @@ namespace sorin {
 
 /// A scroll that ends closer than this to its snap position is not animated.
 inline constexpr double kSnapTolerance = 0.01;
+/// A tapped item this close to its snap position (logical pixels) is shown already.
+inline constexpr double kTapShownDistance = 0.5;
 /// How long a new list ignores scroll ends at most if no frame has been drawn.
 inline constexpr int kSnapStartingMs = 10;
 
@@ -77,15 +79,18 @@ public:
     /// that moment (the page count reaches the reader before the strip's first frame) is the
     /// reader's request, and is not lost.
     SnapDecision decideJump(double offset);
-    /// Item `index` was tapped: it is focused and animated to without the tolerance test.
-    SnapDecision decideItemTap(qint64 index);
+    /// Item `index` was tapped with the list at `offset`: it is focused and animated to without
+    /// the tolerance test, unless the list shows it already, less than half a pixel off (the list
+    /// holds a position rounded to a whole pixel): an animation would then only shift the pages
+    /// by a fraction of a pixel, blurring them and redrawing the window for 500 ms.
+    SnapDecision decideItemTap(qint64 index, double offset);
 
     /// decideScrollEnd(), followed by the signals it calls for.
     Q_INVOKABLE void scrollEnded(double offset);
     /// decideJump(), followed by the signals it calls for.
     Q_INVOKABLE void jumped(double offset);
     /// decideItemTap(), followed by the signals it calls for.
-    Q_INVOKABLE void itemTapped(qint64 index);
+    Q_INVOKABLE void itemTapped(qint64 index, double offset);
     /// The list's scroll bar was pressed or let go at `offset`: let go, the scroll has ended there.
     Q_INVOKABLE void scrollBarPressed(bool pressed, double offset);
     /// The list's first frame has been drawn: scroll ends count from now on.
