@@ -264,6 +264,30 @@ private Q_SLOTS:
         QCOMPARE(reader.state()->currentPage(), 1);
     }
 
+    // Zoomed, only the page in view asks for its sharp part, so that it has a render thread at
+    // once; the strip's other pages share the zoom and ask when a turn brings them into view.
+    void zoomedPartIsAskedForThePageInView()
+    {
+        Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
+        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+        reader.open(8);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(reader.texture(1) && reader.texture(1)->isReady() && reader.texture(2));
+        QTRY_VERIFY(reader.idle());
+
+        QTest::mouseDClick(reader.window, Qt::LeftButton, {}, QPoint(640, 400));
+        QTRY_VERIFY(reader.texture(1)->detailShown());
+        QVERIFY(reader.texture(2));
+        QVERIFY(!reader.texture(2)->detailRequest());
+        QTRY_VERIFY(reader.idle());
+
+        QTest::keyClick(reader.window, Qt::Key_Left);
+        QTRY_COMPARE(reader.state()->currentPage(), 2);
+        QTRY_VERIFY(reader.texture(2)->detailShown());
+        QCOMPARE(reader.texture(2)->detailRequest()->region, reader.texture(1)->detailRequest()->region);
+    }
+
     void unopenableFileEndsOnTheHomeScreen()
     {
         const QString broken = m_dir.filePath(u"broken.pdf"_s);

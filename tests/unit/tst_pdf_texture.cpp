@@ -41,6 +41,8 @@ private Q_SLOTS:
     void newInputsShowThePlaceholderUntilRendered();
     void documentGoesAway();
     void settledZoomRendersThePartInView();
+    void zoomThatStaysAsksAtOnce_data();
+    void zoomThatStaysAsksAtOnce();
 
 private:
     std::unique_ptr<PdfTexture> texture(int pageNumber, QSizeF pageSize, qreal ratio) const
@@ -224,6 +226,45 @@ void TestPdfTexture::settledZoomRendersThePartInView()
     QTest::qWait(2 * PdfTexture::kDetailSettleMs);
     QVERIFY(!item->detailRequest());
     QVERIFY(!item->detailShown());
+}
+
+void TestPdfTexture::zoomThatStaysAsksAtOnce_data()
+{
+    QTest::addColumn<bool>("settledFirst");
+    // The two follow one transform through two bindings, in either order.
+    QTest::newRow("settled, then the zoom") << true;
+    QTest::newRow("the zoom, then settled") << false;
+}
+
+// A zoom that nothing moves further (a double tap, a gesture ended) asks for its part in the next
+// pass of the event loop, not after the settling time; one that may move on waits for it.
+void TestPdfTexture::zoomThatStaysAsksAtOnce()
+{
+    QFETCH(bool, settledFirst);
+    const auto item = texture(1, kA4, 842.0 / 595);
+    item->setSize(QSizeF(400, 500));
+    QTRY_VERIFY(item->isReady());
+
+    QMatrix4x4 zoom;
+    zoom.scale(2);
+    if (settledFirst)
+        item->setZoomSettled(true);
+    item->setZoom(zoom);
+    if (!settledFirst)
+        item->setZoomSettled(true);
+    QVERIFY(!item->detailRequest());
+    QCoreApplication::processEvents();
+    QVERIFY(item->detailRequest());
+    QCOMPARE(item->detailRequest()->region, QRect(0, 0, 400, 500));
+    QTRY_VERIFY(item->detailShown());
+
+    // A step of a zoom under way drops the part and asks anew only once it has stood still.
+    item->setZoomSettled(false);
+    zoom.scale(1.5);
+    item->setZoom(zoom);
+    QVERIFY(!item->detailRequest());
+    QTRY_VERIFY(item->detailRequest());
+    QCOMPARE(item->detailRequest()->pixelSize, QSize(1200, 1500));
 }
 
 QTEST_MAIN(TestPdfTexture)

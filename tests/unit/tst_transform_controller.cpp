@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace sorin;
 using namespace Qt::StringLiterals;
@@ -260,6 +261,61 @@ private Q_SLOTS:
         controller.reset();
         QVERIFY(controller.isIdentity());
         QCOMPARE(changed.size(), 4);
+    }
+
+    // Whether the transform may still move without the user acting again: a page asks for its
+    // sharp part at once only when it is settled. Each step is read as the change leaves it.
+    void settledAfterEachChange_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<bool>>("settled");
+        QTest::newRow("double tap in and out") << QStringList{u"tap"_s, u"tap"_s} << QList<bool>{true, true};
+        QTest::newRow("wheel short of 4x, then to it, then on")
+                << QStringList{u"wheel in"_s, u"wheel in"_s, u"wheel in far"_s, u"wheel in"_s}
+                << QList<bool>{false, false, true, true};
+        QTest::newRow("wheel out from 4x, back to 1x")
+                << QStringList{u"wheel in far"_s, u"wheel out"_s, u"wheel out far"_s}
+                << QList<bool>{true, false, true};
+        QTest::newRow("pinch while it runs, and ended")
+                << QStringList{u"begin"_s, u"update"_s, u"end"_s} << QList<bool>{false, false, true};
+        QTest::newRow("pinch steps, trackpad pan, reset")
+                << QStringList{u"pinch"_s, u"pan"_s, u"reset"_s} << QList<bool>{false, false, true};
+        QTest::newRow("wheel then double tap out") << QStringList{u"wheel in"_s, u"tap"_s} << QList<bool>{false, true};
+    }
+
+    void settledAfterEachChange()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<bool>, settled);
+        TransformController controller;
+        QVERIFY(controller.isSettled());
+        std::optional<bool> matrixSawSettled;
+        connect(&controller, &TransformController::matrixChanged, this,
+                [&] { matrixSawSettled = controller.isSettled(); });
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            matrixSawSettled.reset();
+            const QString &step = steps.at(i);
+            if (step == u"tap"_s)
+                controller.doubleTap(QPointF(100, 100), nullptr);
+            else if (step.startsWith(u"wheel"_s))
+                controller.wheelZoom(200, 300, (step.contains(u"out"_s) ? 1 : -1) * (step.endsWith(u"far"_s) ? 1000 : 50), 400, 600);
+            else if (step == u"begin"_s)
+                controller.beginGesture(200, 300);
+            else if (step == u"update"_s)
+                controller.updateGesture(200, 300, 2, 400, 600);
+            else if (step == u"end"_s)
+                controller.endGesture();
+            else if (step == u"pinch"_s)
+                controller.pinch(200, 300, 2, 400, 600);
+            else if (step == u"pan"_s)
+                controller.pan(-20, -20, 400, 600);
+            else if (step == u"reset"_s)
+                controller.reset();
+            QVERIFY2(controller.isSettled() == settled.at(i), qPrintable(step));
+            // Whoever follows the matrix reads the settled flag of the same change.
+            if (matrixSawSettled)
+                QCOMPARE(*matrixSawSettled, controller.isSettled());
+        }
     }
 };
 

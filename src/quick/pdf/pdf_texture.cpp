@@ -41,11 +41,61 @@ void PdfTexture::setZoom(const QMatrix4x4 &zoom)
     m_zoom = zoom;
     Q_EMIT zoomChanged();
     dropDetail();
-    m_detailSettle->start();
+    scheduleDetail();
+}
+
+void PdfTexture::setZoomSettled(bool settled)
+{
+    if (settled == m_zoomSettled)
+        return;
+    m_zoomSettled = settled;
+    Q_EMIT zoomSettledChanged();
+    // A zoom waiting to settle that now has: its part goes at once.
+    if (settled && m_detailSettle->isActive())
+        scheduleDetail();
+}
+
+void PdfTexture::scheduleDetail()
+{
+    m_detailSettle->start(m_zoomSettled ? 0 : kDetailSettleMs);
+}
+
+bool PdfTexture::boxShows() const
+{
+    const QQuickWindow *shownIn = window();
+    if (!shownIn)
+        return true;
+    if (!isVisible())
+        return false;
+    // The zoom is drawn within the item's own unzoomed box (the page's viewport).
+    const QQuickItem *parent = parentItem();
+    QRectF shown = parent ? parent->mapRectToScene(QRectF(position(), size()))
+                          : QRectF(position(), size());
+    shown &= QRectF(QPointF(), shownIn->size());
+    for (; parent && !shown.isEmpty(); parent = parent->parentItem()) {
+        if (parent->clip())
+            shown &= parent->mapRectToScene(parent->boundingRect());
+    }
+    return !shown.isEmpty();
+}
+
+void PdfTexture::watchForView()
+{
+    if (m_viewWatch || !window())
+        return;
+    // Every frame, while the page waits beside the view (the strip scrolling it in moves it
+    // frame by frame): the sharp part does not depend on where the page is, only on the zoom.
+    m_viewWatch = connect(window(), &QQuickWindow::afterAnimating, this, [this] {
+        if (!boxShows())
+            return;
+        disconnect(m_viewWatch);
+        refreshDetail();
+    });
 }
 
 void PdfTexture::dropDetail()
 {
+    disconnect(m_viewWatch);
     if (m_detailPending && m_queue && m_detailRequest)
         m_queue->release(*m_detailRequest, this);
     m_detailPending = false;
@@ -90,11 +140,18 @@ void PdfTexture::refreshDetail()
     dropDetail();
     if (!request)
         return;
+    // A page beside the view (the strip's neighbours share the zoom) waits until it shows, so
+    // that the page in view takes a render thread at once.
+    if (!boxShows()) {
+        watchForView();
+        return;
+    }
     m_detailRequest = request;
     const QImage cached = m_queue->cachedBitmap(*request);
     if (!cached.isNull()) {
         showDetail(cached, detail->itemRect);
     } else if (!m_queue->hasFailed(*request)) {
+        traceTiming("part asked", request->pageNumber, request->region.size());
         m_queue->request(*request, this);
         m_detailPending = true;
     }
@@ -227,7 +284,7 @@ void PdfTexture::refresh()
     releaseRequest();
     // The page's bitmap changes (another size, page or document): its sharp part follows anew.
     dropDetail();
-    m_detailSettle->start();
+    scheduleDetail();
     // The bitmap shown stands in while another of the same page renders (the page zoomed, the
     // window resized), rather than the placeholder.
     const bool mayStandIn = queue == m_queue && request && request->pageNumber == m_imagePage;
@@ -259,6 +316,7 @@ void PdfTexture::onPageRendered(const PdfRenderRequest &request, const QImage &i
 {
     if (m_detailPending && request == m_detailRequest) {
         m_detailPending = false;
+        traceTiming("part delivered", request.pageNumber, image.size());
         const QRectF itemRect = QTransform::fromScale(width() / request.pixelSize.width(),
                                                       height() / request.pixelSize.height())
                                         .mapRect(QRectF(request.region));
@@ -372,6 +430,7 @@ QSGNode *PdfTexture::withDetail(QSGNode *base)
         detail->setFiltering(QSGTexture::Linear);
         base->appendChildNode(detail);
         m_detailDirty = false;
+        traceTiming("part texture", m_request ? m_request->pageNumber : 0, m_detailImage.size());
         if (m_queue && m_detailRequest) {
             QMetaObject::invokeMethod(
                     m_queue, [queue = m_queue, request = *m_detailRequest] {

@@ -51,6 +51,10 @@ class SORIN_APP_EXPORT PdfTexture : public QQuickItem
     /// page in view is rendered at the zoomed size and drawn over the scaled bitmap; any change
     /// drops that part, and the scaled bitmap shows alone until the zoom settles again.
     Q_PROPERTY(QMatrix4x4 zoom READ zoom WRITE setZoom NOTIFY zoomChanged FINAL)
+    /// Whether the zoom stays as it is (TransformController::settled): its sharp part is then
+    /// asked for at once, without waiting kDetailSettleMs. Only the part of a page that shows in
+    /// its window is asked for; a page beside the view asks once it comes into view.
+    Q_PROPERTY(bool zoomSettled READ isZoomSettled WRITE setZoomSettled NOTIFY zoomSettledChanged FINAL)
     /// Whether the sharp part of the zoomed page is shown.
     Q_PROPERTY(bool detailShown READ detailShown NOTIFY detailShownChanged FINAL)
 public:
@@ -76,6 +80,8 @@ public:
     bool isReady() const { return m_ready; }
     QMatrix4x4 zoom() const { return m_zoom; }
     void setZoom(const QMatrix4x4 &zoom);
+    bool isZoomSettled() const { return m_zoomSettled; }
+    void setZoomSettled(bool settled);
     bool detailShown() const { return !m_detailImage.isNull(); }
     /// The sharp part asked for now, if any.
     std::optional<PdfRenderRequest> detailRequest() const { return m_detailRequest; }
@@ -94,6 +100,7 @@ Q_SIGNALS:
     void drawnAtItemSizeChanged();
     void readyChanged();
     void zoomChanged();
+    void zoomSettledChanged();
     void detailShownChanged();
 
 protected:
@@ -110,6 +117,14 @@ private:
     void releaseRequest();
     /// Asks for the sharp part of the zoomed page in view (or drops it when there is none).
     void refreshDetail();
+    /// Asks for the sharp part once the zoom has settled: at once (in the next pass of the event
+    /// loop, when every input bound to the zoom has followed it) if it is settled already.
+    void scheduleDetail();
+    /// Whether any of the item's box shows: within its window and every clipping item around it.
+    /// Outside a window, always.
+    bool boxShows() const;
+    /// Each frame until the item's box shows, then asks for the sharp part.
+    void watchForView();
     void dropDetail();
     void showDetail(const QImage &image, QRectF itemRect);
     /// `base` with the sharp part drawn over it as its child, or without it.
@@ -136,7 +151,9 @@ private:
     bool m_uploadDeferred = false;
 
     QMatrix4x4 m_zoom;
+    bool m_zoomSettled = false;
     QTimer *m_detailSettle;
+    QMetaObject::Connection m_viewWatch;
     std::optional<PdfRenderRequest> m_detailRequest;
     bool m_detailPending = false;
     QImage m_detailImage;

@@ -30,8 +30,10 @@ Item {
         // The bitmap is the page's drawn size in device pixels, copied to the screen unzoomed and
         // scaled by a zoom; the zoom keeps it, so that zooming in renders no whole page anew.
         drawnAtItemSize: true
-        // Settled, a zoom gets the part of the page in view rendered sharp at its size.
+        // Settled, a zoom gets the part of the page in view rendered sharp at its size: at once
+        // when nothing may move it further (a double tap, a gesture ended, a limit reached).
         zoom: page.transformController.matrix
+        zoomSettled: page.transformController.settled
         transform: Matrix4x4 { matrix: page.transformController.matrix }
     }
 

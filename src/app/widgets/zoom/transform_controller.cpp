@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "widgets/zoom/transform_controller.h"
 
+#include "platform/timing_trace.h"
 #include "providers/pdf_state.h"
 
 
@@ -140,30 +141,49 @@ TransformController::TransformController(QObject *parent) : QObject(parent) { }
 
 void TransformController::setMatrix(const QMatrix4x4 &matrix)
 {
+    apply(matrix, true);
+}
+
+void TransformController::setSettled(bool settled)
+{
+    if (settled == m_settled)
+        return;
+    m_settled = settled;
+    Q_EMIT settledChanged();
+}
+
+void TransformController::apply(const QMatrix4x4 &matrix, bool settled)
+{
+    setSettled(settled);
     bool same = true;
     for (int i = 0; i < 16 && same; ++i)
         same = matrix.constData()[i] == m_matrix.constData()[i];
     m_matrix = matrix;
-    if (!same)
+    if (!same) {
+        traceTiming("zoom set");
         Q_EMIT matrixChanged();
+    }
 }
 
 void TransformController::wheelZoom(double x, double y, double deltaY, double viewportWidth,
                                     double viewportHeight)
 {
-    setMatrix(wheelZoomed(m_matrix, {x, y}, deltaY, {viewportWidth, viewportHeight}));
+    const QMatrix4x4 zoomed = wheelZoomed(m_matrix, {x, y}, deltaY, {viewportWidth, viewportHeight});
+    const double scale = transformScale(zoomed);
+    apply(zoomed, scale >= kMaximumZoomScale || scale <= kMinimumZoomScale);
 }
 
 void TransformController::pinch(double x, double y, double factor, double viewportWidth,
                                 double viewportHeight)
 {
-    setMatrix(zoomedAbout(m_matrix, {x, y}, factor, {viewportWidth, viewportHeight}));
+    apply(zoomedAbout(m_matrix, {x, y}, factor, {viewportWidth, viewportHeight}), false);
 }
 
 void TransformController::beginGesture(double x, double y)
 {
     m_gestureStart = m_matrix;
     m_gestureStartCentroid = {x, y};
+    setSettled(false);
 }
 
 void TransformController::updateGesture(double x, double y, double scaleSinceStart,
@@ -171,18 +191,20 @@ void TransformController::updateGesture(double x, double y, double scaleSinceSta
 {
     if (!m_gestureStart)
         beginGesture(x, y);
-    setMatrix(pinched(*m_gestureStart, m_gestureStartCentroid, {x, y}, scaleSinceStart,
-                      {viewportWidth, viewportHeight}));
+    apply(pinched(*m_gestureStart, m_gestureStartCentroid, {x, y}, scaleSinceStart,
+                  {viewportWidth, viewportHeight}),
+          false);
 }
 
 void TransformController::endGesture()
 {
     m_gestureStart.reset();
+    setSettled(true);
 }
 
 void TransformController::pan(double dx, double dy, double viewportWidth, double viewportHeight)
 {
-    setMatrix(panned(m_matrix, {dx, dy}, {viewportWidth, viewportHeight}));
+    apply(panned(m_matrix, {dx, dy}, {viewportWidth, viewportHeight}), false);
 }
 
 void TransformController::reset()

@@ -96,6 +96,11 @@ class SORIN_APP_EXPORT TransformController : public QObject
     Q_PROPERTY(QMatrix4x4 matrix READ matrix WRITE setMatrix NOTIFY matrixChanged FINAL)
     Q_PROPERTY(double scale READ scale NOTIFY matrixChanged FINAL)
     Q_PROPERTY(bool isIdentity READ isIdentity NOTIFY matrixChanged FINAL)
+    /// Whether the transform stays as it is until the user acts again: it was set at once (a
+    /// double tap, a reset, from outside), a drag or pinch ended, or a wheel zoom reached a scale
+    /// limit, where further notches that way change nothing. False while a gesture, a wheel zoom
+    /// short of a limit or trackpad panning may still be moving it.
+    Q_PROPERTY(bool settled READ isSettled NOTIFY settledChanged FINAL)
 public:
     explicit TransformController(QObject *parent = nullptr);
 
@@ -104,6 +109,7 @@ public:
     void setMatrix(const QMatrix4x4 &matrix);
     double scale() const { return transformScale(m_matrix); }
     bool isIdentity() const { return isIdentityTransform(m_matrix); }
+    bool isSettled() const { return m_settled; }
 
     /// Zooms by a mouse wheel's vertical distance `deltaY` about the viewport point (x, y).
     Q_INVOKABLE void wheelZoom(double x, double y, double deltaY, double viewportWidth,
@@ -133,9 +139,16 @@ public:
 
 Q_SIGNALS:
     void matrixChanged();
+    void settledChanged();
 
 private:
+    /// Sets the transform, and first whether it is settled, so that both read alike in either
+    /// signal.
+    void apply(const QMatrix4x4 &matrix, bool settled);
+    void setSettled(bool settled);
+
     QMatrix4x4 m_matrix;
+    bool m_settled = true;
     std::optional<QMatrix4x4> m_gestureStart;
     QPointF m_gestureStartCentroid;
 };
