@@ -71,6 +71,8 @@ private Q_SLOTS:
     void placeholderWhileNothingIsRendered();
     void renderedPageScaledToTheItem();
     void placeholderForGoodWhenRenderingFails();
+    void zoomedPartIsAskedOnlyWhereThePageShows_data();
+    void zoomedPartIsAskedOnlyWhereThePageShows();
 
 private:
     QImage grab() { return m_window->grabWindow().convertToFormat(QImage::Format_ARGB32); }
@@ -160,6 +162,52 @@ void TestPdfTextureScene::placeholderForGoodWhenRenderingFails()
     QTRY_VERIFY(queue->hasFailed(*request));
     QVERIFY(!m_texture->isReady());
     QCOMPARE(grab().pixel(kTextureOrigin + QPoint(150, 200)), PdfTexture::kPlaceholderColor);
+}
+
+void TestPdfTextureScene::zoomedPartIsAskedOnlyWhereThePageShows_data()
+{
+    QTest::addColumn<QRectF>("clipBox"); // in the window; empty for none
+    QTest::addColumn<qreal>("textureX"); // in the clip box, or the window
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("in the window") << QRectF() << 10.0 << true;
+    QTest::newRow("beside the window") << QRectF() << 400.0 << false;
+    QTest::newRow("partly in a clipping box") << QRectF(0, 0, 200, 500) << 180.0 << true;
+    QTest::newRow("beside a clipping box") << QRectF(0, 0, 200, 500) << 210.0 << false;
+    QTest::newRow("a fraction of a pixel in it") << QRectF(0, 0, 200, 500) << 199.7 << false;
+}
+
+// A zoomed page asks for its sharp part only where a pixel of it shows, and asks as soon as one
+// does: the strip's neighbours share the zoom and come into view with a turn.
+void TestPdfTextureScene::zoomedPartIsAskedOnlyWhereThePageShows()
+{
+    QFETCH(QRectF, clipBox);
+    QFETCH(qreal, textureX);
+    QFETCH(bool, asks);
+    std::unique_ptr<QQuickItem> box;
+    if (!clipBox.isEmpty()) {
+        box = std::make_unique<QQuickItem>(m_window->contentItem());
+        box->setPosition(clipBox.topLeft());
+        box->setSize(clipBox.size());
+        box->setClip(true);
+        m_texture->setParentItem(box.get());
+    }
+    m_texture->setX(textureX);
+    m_loader->setPath(m_dir.filePath(u"book.pdf"_s));
+    QTRY_VERIFY(m_texture->isReady());
+
+    QMatrix4x4 zoom;
+    zoom.scale(2);
+    m_texture->setZoomSettled(true);
+    m_texture->setZoom(zoom);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_texture->detailRequest().has_value(), asks);
+    if (!asks) {
+        QVERIFY(!m_texture->detailRequest());
+        m_texture->setX(10); // a turn brings it into view
+        QTRY_VERIFY(m_texture->detailRequest());
+    }
+    QTRY_VERIFY(m_texture->detailShown());
+    m_texture->setParentItem(m_window->contentItem());
 }
 
 QTEST_MAIN(TestPdfTextureScene)

@@ -278,6 +278,7 @@ private Q_SLOTS:
 
         QTest::mouseDClick(reader.window, Qt::LeftButton, {}, QPoint(640, 400));
         QTRY_VERIFY(reader.texture(1)->detailShown());
+        QVERIFY(reader.texture(1)->isZoomSettled()); // a double tap: asked for without waiting
         QVERIFY(reader.texture(2));
         QVERIFY(!reader.texture(2)->detailRequest());
         QTRY_VERIFY(reader.idle());

@@ -76,7 +76,9 @@ bool PdfTexture::boxShows() const
         if (parent->clip())
             shown &= parent->mapRectToScene(parent->boundingRect());
     }
-    return !shown.isEmpty();
+    // Pages side by side at fractional places overlap the edge of the view by a fraction of a
+    // pixel: that shows nothing.
+    return shown.width() >= 1 && shown.height() >= 1;
 }
 
 void PdfTexture::watchForView()

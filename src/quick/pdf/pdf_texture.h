@@ -120,8 +120,8 @@ private:
     /// Asks for the sharp part once the zoom has settled: at once (in the next pass of the event
     /// loop, when every input bound to the zoom has followed it) if it is settled already.
     void scheduleDetail();
-    /// Whether any of the item's box shows: within its window and every clipping item around it.
-    /// Outside a window, always.
+    /// Whether the item's box shows, a pixel or more of it: within its window and every clipping
+    /// item around it. Outside a window, always.
     bool boxShows() const;
     /// Each frame until the item's box shows, then asks for the sharp part.
     void watchForView();

@@ -12,7 +12,8 @@ namespace sorin {
 
 /// Timestamped events on the way from an input to the frame that shows its result: the file
 /// picked, the document opened, each page's size read, render started and finished, bitmap
-/// delivered and drawn, and every frame of the window. Off unless asked for with
+/// delivered and drawn, each change of the zoom and each part of a zoomed page (asked, rendered,
+/// delivered, drawn), and every frame of the window. Off unless asked for with
 /// `QT_LOGGING_RULES="sorin.timing.debug=true"`; the real-window benchmark reads it beside its
 /// screen samples. A line is "sorin.timing: <monotonic ms> <event> [page] [W x H]"; the clock is
 /// the one `time.monotonic()` reads, so the lines line up with the benchmark's own times.
