@@ -91,9 +91,12 @@ class Input:
         self.x11.XFlush(self.dpy)
 
     def double_click(self, x, y):
+        """Two clicks 80 ms apart; gives the time of the second, which completes the double-click."""
         self.click(x, y)
         time.sleep(0.08)
+        second = time.monotonic()
         self.click(x, y)
+        return second
 
     def hold(self, name, down):
         """Presses (`down`) or lets go of a key; held, the X server repeats it as for a user."""
@@ -495,8 +498,12 @@ def hands(s, args, out):
     # A double-click zooms out from any zoom, and in again to 2x about the pointer.
     s.event(lambda: s.input.double_click(x, y), what='zoom out')
     if s.name != 'sorin-spread':
-        dbl = s.event(lambda: s.input.double_click(x, y), what='double-click')
-        out['dblclick_sharp_ms'] = dbl.drawn_ms
+        # Timed from the second click, the double-click's last input (as the wheel is from its last
+        # notch); also from the first, as it was timed before.
+        second = []
+        dbl = s.event(lambda: second.append(s.input.double_click(x, y)), what='double-click')
+        out['dblclick_sharp_ms'] = dbl.drawn_ms - (second[0] - dbl.start) * 1000
+        out['dblclick_first_click_sharp_ms'] = dbl.drawn_ms
         s.shot(dbl.final, 'dblclick')
         s.event(lambda: s.input.double_click(x, y), what='zoom out')
     # Page Down held for 3 s: from the key let go to the last change on screen.
