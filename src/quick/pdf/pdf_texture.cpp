@@ -121,7 +121,7 @@ void PdfTexture::showDetail(const QImage &image, QRectF itemRect)
 void PdfTexture::refreshDetail()
 {
     // The sharp part goes over the page's own bitmap, and renders beside it when that is still
-    // on its way (the page zoomed asks for its bitmap at another size).
+    // on its way (a page just made, or resized; a zoom keeps the page's bitmap).
     if (!m_queue || !m_request) {
         dropDetail();
         return;
