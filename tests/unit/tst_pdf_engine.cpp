@@ -65,6 +65,8 @@ private Q_SLOTS:
     void cancelDuringRepairLeavesTheDocumentWhole_data();
     void cancelDuringRepairLeavesTheDocumentWhole();
     void impossibleRequests();
+    void fileChangedAfterOpening_data();
+    void fileChangedAfterOpening();
     void openFilesAreClosedOnExec();
     void corpusSmoke_data();
     void corpusSmoke();
@@ -406,6 +408,55 @@ void TestPdfEngine::impossibleRequests()
     QVERIFY(broken);
     QVERIFY(broken->render(1, QSize(100, 100), true).isNull());
     QVERIFY(!broken->render(2, QSize(100, 100), true).isNull());
+}
+
+void TestPdfEngine::fileChangedAfterOpening_data()
+{
+    QTest::addColumn<QString>("change");
+
+    // Each leaves the open file's bytes other than those the document was opened from: a page
+    // drawn from them would be a blank page that looks real, or another book's.
+    QTest::newRow("truncated to half") << u"half"_s;
+    QTest::newRow("emptied") << u"empty"_s;
+    QTest::newRow("overwritten by a longer book") << u"longer"_s;
+    QTest::newRow("overwritten by a shorter book") << u"shorter"_s;
+}
+
+void TestPdfEngine::fileChangedAfterOpening()
+{
+    QFETCH(QString, change);
+
+    // A book of many pages that nothing has read yet past its first: the pages asked for after
+    // the change are read from the changed file.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"book.pdf"_s);
+    const QList<QSizeF> sizes(12, QSizeF(300, 400));
+    QByteArray original = pdftest::colouredBook(sizes);
+    QVERIFY(pdftest::writeFile(path, original));
+    const auto book = PdfEngineDocument::open(path, nullptr);
+    QVERIFY(book);
+    QVERIFY(!book->render(0, QSize(30, 40), false).isNull());
+
+    QByteArray replacement;
+    if (change == u"half")
+        replacement = original.left(original.size() / 2);
+    else if (change == u"longer")
+        replacement = pdftest::colouredBook(QList<QSizeF>(20, QSizeF(400, 300)));
+    else if (change == u"shorter")
+        replacement = pdftest::colouredBook(QList<QSizeF>(2, QSizeF(400, 300)));
+    QFile file(path); // written in place: the open file is the one that changes
+    QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+    QCOMPARE(file.write(replacement), replacement.size());
+    file.close();
+
+    for (int page : {1, 5, 11}) {
+        QString error;
+        const QImage image = book->render(page, QSize(30, 40), false, nullptr, &error);
+        QVERIFY2(image.isNull(), qPrintable(u"page %1 was drawn"_s.arg(page + 1)));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!book->pageSize(page));
+    }
 }
 
 void TestPdfEngine::openFilesAreClosedOnExec()

@@ -32,6 +32,10 @@ int nextBytes(fz_context *ctx, fz_stream *stm, size_t)
     } while (n < 0 && errno == EINTR);
     if (n < 0)
         fz_throw(ctx, FZ_ERROR_GENERIC, "read error: %s", strerror(errno));
+    // The file ends before the length it had when it was opened: it was cut short since. What
+    // follows is not the document's, and must not read as its end (a page drawn blank).
+    if (n == 0 && state->position < state->size)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "the file has become shorter since it was opened");
     stm->rp = state->buffer;
     stm->wp = state->buffer + n;
     state->position += n;

@@ -28,6 +28,8 @@ namespace {
 
 using namespace MuPdfPageDrawing;
 
+const QString kFileChanged = u"The file has changed since it was opened"_s;
+
 void setError(QString *errorString, const QString &text)
 {
     if (errorString)
@@ -62,6 +64,18 @@ struct PdfEngineDocument::Handles
     fz_context *ctx = nullptr;
     pdf_document *doc = nullptr;
     int fd = -1; ///< read by `doc`; closed after it
+    /// The file's length and last change when it was opened: the bytes the document is read from.
+    off_t size = 0;
+    timespec modified = {};
+
+    /// Whether the open file has been written since it was opened (cut short, emptied or written
+    /// over in place): what is read from it now is no longer the document that was opened.
+    bool fileChanged() const
+    {
+        struct stat now = {};
+        return ::fstat(fd, &now) != 0 || now.st_size != size
+                || now.st_mtim.tv_sec != modified.tv_sec || now.st_mtim.tv_nsec != modified.tv_nsec;
+    }
 };
 
 PdfEngineDocument::PdfEngineDocument(Handles *handles, int pageCount)
@@ -152,7 +166,7 @@ std::unique_ptr<PdfEngineDocument> PdfEngineDocument::openFile(int fd, QString *
 
     if (failure.isEmpty()) {
         pageCount = MuPdfPageCount::reachable(ctx, doc, pageCount);
-        auto *handles = new Handles{ctx, doc, fd};
+        auto *handles = new Handles{ctx, doc, fd, info.st_size, info.st_mtim};
         return std::unique_ptr<PdfEngineDocument>(new PdfEngineDocument(handles, pageCount));
     }
     setError(errorString, failure);
@@ -198,6 +212,10 @@ std::optional<QSizeF> PdfEngineDocument::pageSize(int pageIndex, QString *errorS
         setError(errorString, QString::fromUtf8(message));
         return std::nullopt;
     }
+    if (m_handles->fileChanged()) {
+        setError(errorString, kFileChanged);
+        return std::nullopt;
+    }
     const double width = double(bounds.x1) - double(bounds.x0);
     const double height = double(bounds.y1) - double(bounds.y0);
     if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
@@ -236,6 +254,12 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
     const size_t paddedBefore = MuPdfContext::picturesPadded();
     bool outOfMemory = false;
     QImage image = draw(pageIndex, pixelSize, region, antialias, cookie, errorString, &outOfMemory);
+    // A page read from a file changed meanwhile may draw as an empty page, or as another book's:
+    // it is not this document's page.
+    if (!image.isNull() && m_handles->fileChanged()) {
+        image = QImage();
+        setError(errorString, kFileChanged);
+    }
     const bool refused = MuPdfContext::allocationsRefused() != refusedBefore;
     // A picture its decoder had no memory for is drawn as if its data had ended: zero samples,
     // which an image mask paints solid over the page. That is not the page: the render fails as
