@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The document loader: every kind of file ends in the right status and signal, asynchronously;
-// changing the path reopens; the loader works from QML with or without a registered rasteriser.
+// changing the path reopens, and so does a change of the file at the path, which draws nothing
+// more from the old file; the loader works from QML with or without a registered rasteriser.
 
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_rasteriser.h"
@@ -14,10 +15,61 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using sorin::PdfDocumentLoader;
+using sorin::PdfRenderQueue;
+using sorin::PdfRenderRequest;
+
+namespace {
+
+/// The old book's pages are portrait, the new books' landscape: a page size or bitmap tells
+/// which file it was read from.
+const QSizeF kOldPage(300, 400);
+const QSizeF kNewPage(400, 300);
+
+QByteArray book(int pages, QSizeF size)
+{
+    return pdftest::colouredBook(QList<QSizeF>(pages, size));
+}
+
+/// Asks `queue` for page `page` at one bitmap pixel per point of `size`.
+PdfRenderRequest ask(PdfRenderQueue *queue, int page, QSizeF size, const QObject *requester)
+{
+    const auto request = queue->makeRequest(page, size, 1, false);
+    Q_ASSERT(request);
+    queue->request(*request, requester);
+    return *request;
+}
+
+/// The images `rendered` (a spy on pageRendered) has seen for `request`.
+QList<QImage> deliveries(const QSignalSpy &rendered, const PdfRenderRequest &request)
+{
+    QList<QImage> images;
+    for (const QList<QVariant> &delivery : rendered) {
+        if (delivery.at(0).value<PdfRenderRequest>() == request)
+            images.append(delivery.at(1).value<QImage>());
+    }
+    return images;
+}
+
+/// Whether `image` shows page `page` (1-based) of a coloured book: its paper's colour (within the
+/// rounding of its colour to 8 bits) in the middle and at a corner.
+bool showsPage(const QImage &image, int page)
+{
+    const QColor colour = pdftest::pageColour(page - 1);
+    const auto near = [&colour](QRgb seen) {
+        return std::abs(qRed(seen) - colour.red()) <= 2 && std::abs(qGreen(seen) - colour.green()) <= 2
+                && std::abs(qBlue(seen) - colour.blue()) <= 2;
+    };
+    return !image.isNull() && near(image.pixel(image.width() / 2, image.height() / 2))
+            && near(image.pixel(1, 1));
+}
+
+} // namespace
 
 class TestPdfDocumentLoader : public QObject
 {
@@ -30,6 +82,8 @@ private Q_SLOTS:
     void changingThePathReopens();
     void passwordIsKeptForTheBook();
     void destroyedWhileOpening();
+    void fileChangesOnDisk_data();
+    void fileChangesOnDisk();
     void focusPageReachesTheQueue();
     void fromQml();
     void registeredRasteriserIsUsed();
@@ -167,6 +221,120 @@ void TestPdfDocumentLoader::destroyedWhileOpening()
     PdfDocumentLoader next;
     next.setPath(file(u"book.pdf"_s));
     QTRY_COMPARE(next.status(), PdfDocumentLoader::Ready);
+}
+
+void TestPdfDocumentLoader::fileChangesOnDisk_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<PdfDocumentLoader::Status>("status");
+    QTest::addColumn<int>("pageCount");
+    QTest::addColumn<QSizeF>("pageSize");
+
+    // The book had 6 pages; the reader is at page 3. Cut in half, it is repaired: its page tree
+    // still names 6 pages, of which the first three are whole.
+    QTest::newRow("truncated to half") << u"half"_s << PdfDocumentLoader::Ready << 6 << kOldPage;
+    QTest::newRow("overwritten by a longer book")
+            << u"longer"_s << PdfDocumentLoader::Ready << 9 << kNewPage;
+    QTest::newRow("overwritten by a shorter book")
+            << u"shorter"_s << PdfDocumentLoader::Ready << 2 << kNewPage;
+    QTest::newRow("emptied") << u"empty"_s << PdfDocumentLoader::Error << 0 << QSizeF();
+    QTest::newRow("deleted: read on from the open file")
+            << u"delete"_s << PdfDocumentLoader::Ready << 6 << kOldPage;
+    QTest::newRow("another book renamed over it")
+            << u"rename"_s << PdfDocumentLoader::Ready << 4 << kNewPage;
+    QTest::newRow("written piece by piece (a download)")
+            << u"download"_s << PdfDocumentLoader::Ready << 5 << kNewPage;
+    QTest::newRow("not a PDF any more") << u"text"_s << PdfDocumentLoader::Error << 0 << QSizeF();
+}
+
+void TestPdfDocumentLoader::fileChangesOnDisk()
+{
+    QFETCH(QString, change);
+    QFETCH(PdfDocumentLoader::Status, status);
+    QFETCH(int, pageCount);
+    QFETCH(QSizeF, pageSize);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"book.pdf"_s);
+    const QByteArray old = book(6, kOldPage);
+    QVERIFY(pdftest::writeFile(path, old));
+    PdfDocumentLoader loader;
+    QSignalSpy failed(&loader, &PdfDocumentLoader::failed);
+    loader.setFocusPage(3);
+    loader.setPath(path);
+    QTRY_COMPARE(loader.status(), PdfDocumentLoader::Ready);
+    QCOMPARE(loader.pageCount(), 6);
+    PdfRenderQueue *oldQueue = loader.renderQueue();
+    QSignalSpy oldRendered(oldQueue, &PdfRenderQueue::pageRendered);
+    const PdfRenderRequest shown = ask(oldQueue, 3, kOldPage, this);
+    QTRY_COMPARE(deliveries(oldRendered, shown).size(), 1);
+    QVERIFY(showsPage(deliveries(oldRendered, shown).at(0), 3));
+
+    const auto inPlace = [&path](const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    };
+    if (change == u"half") {
+        QVERIFY(QFile::resize(path, old.size() / 2));
+    } else if (change == u"longer") {
+        QVERIFY(inPlace(book(9, kNewPage)));
+    } else if (change == u"shorter") {
+        QVERIFY(inPlace(book(2, kNewPage)));
+    } else if (change == u"empty") {
+        QVERIFY(QFile::resize(path, 0));
+    } else if (change == u"text") {
+        QVERIFY(inPlace("Not a book at all.\n"));
+    } else if (change == u"delete") {
+        QVERIFY(QFile::remove(path));
+    } else if (change == u"rename") {
+        const QString next = dir.filePath(u"next.pdf"_s);
+        QVERIFY(pdftest::writeFile(next, book(4, kNewPage)));
+        QCOMPARE(::rename(qPrintable(next), qPrintable(path)), 0);
+    } else if (change == u"download") {
+        const QByteArray whole = book(5, kNewPage);
+        QVERIFY(inPlace({}));
+        for (qsizetype at = 0; at < whole.size(); at += 200) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write(whole.mid(at, 200)) > 0);
+            file.close();
+            QCoreApplication::processEvents(); // the notices of each piece come in
+        }
+    }
+
+    // A page not drawn yet, asked for of the old document right after the change: it comes as
+    // the old book's page or not at all, never as a blank page.
+    const PdfRenderRequest next = ask(oldQueue, 4, kOldPage, this);
+    if (change == u"delete") {
+        QTRY_COMPARE(deliveries(oldRendered, next).size(), 1);
+        QVERIFY(showsPage(deliveries(oldRendered, next).at(0), 4));
+        QCOMPARE(loader.renderQueue(), oldQueue);
+        QCOMPARE(loader.status(), status);
+        QCOMPARE(loader.pageCount(), pageCount);
+        return;
+    }
+    QSignalSpy pageCountChanged(&loader, &PdfDocumentLoader::pageCountChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(loader.renderQueue() != oldQueue, 10000);
+    for (const QImage &image : deliveries(oldRendered, next))
+        QVERIFY2(image.isNull() || showsPage(image, 4), "a page drawn from the changed file");
+    QCOMPARE(loader.status(), status);
+    QCOMPARE(failed.size(), status == PdfDocumentLoader::Error ? 1 : 0);
+    if (status == PdfDocumentLoader::Error)
+        return;
+    // Reopened: the new count, told once if it differs (it never went through 0 meanwhile), and
+    // the pages are the new file's.
+    QCOMPARE(loader.pageCount(), pageCount);
+    QCOMPARE(pageCountChanged.size(), pageCount == 6 ? 0 : 1);
+    PdfRenderQueue *queue = loader.renderQueue();
+    const int page = std::min(shown.pageNumber, pageCount);
+    queue->requestPageSize(page);
+    QTRY_VERIFY(queue->pageSize(page));
+    QCOMPARE(*queue->pageSize(page), pageSize);
+    QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+    const PdfRenderRequest reread = ask(queue, page, pageSize, this);
+    QTRY_COMPARE(deliveries(rendered, reread).size(), 1);
+    QVERIFY(showsPage(deliveries(rendered, reread).at(0), page));
 }
 
 void TestPdfDocumentLoader::focusPageReachesTheQueue()

@@ -2,9 +2,13 @@
 #include "pdf/pdf_document_loader.h"
 
 #include "pdf/pdf_document_password.h"
+#include "pdf/pdf_file_watch.h"
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
 #include "platform/timing_trace.h"
+
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +37,11 @@ void PdfDocumentLoader::setFocusPage(int pageNumber)
     m_focusPage = pageNumber;
     if (m_queue)
         m_queue->setFocusPage(pageNumber);
+    if (m_reopening)
+        m_reopening->setFocusPage(pageNumber);
+    // A page turn looks at the file too, in case its change was not noticed.
+    if (m_watch)
+        m_watch->look();
     Q_EMIT focusPageChanged();
 }
 
@@ -63,6 +72,7 @@ void PdfDocumentLoader::open()
 {
     // The old document closes (its queue stops and lets go of it) before the new one opens.
     m_attempted = true;
+    stopWatching();
     delete m_queue;
     m_queue = nullptr;
     m_errorString.clear();
@@ -74,6 +84,11 @@ void PdfDocumentLoader::open()
     }
     m_status = Loading;
     traceTiming("document opening");
+    // The file is stamped before it is opened: a change after the stamp is seen, at worst one
+    // that came before the opening read the file, which then opens once more.
+    m_watch = new PdfFileWatch(m_path, this);
+    connect(m_watch, &PdfFileWatch::changed, this, &PdfDocumentLoader::onFileChanged);
+    connect(m_watch, &PdfFileWatch::settled, this, &PdfDocumentLoader::reopenChangedFile);
     m_queue = new PdfRenderQueue(m_path, PdfRasteriser::forObject(this), this, m_focusPage,
                                  m_password);
     connect(m_queue, &PdfRenderQueue::stateChanged, this, &PdfDocumentLoader::onQueueStateChanged);
@@ -113,6 +128,48 @@ void PdfDocumentLoader::onQueueStateChanged()
     }
 }
 
+void PdfDocumentLoader::onFileChanged()
+{
+    traceTiming("document file changed");
+    if (m_queue)
+        m_queue->stopForChangedFile();
+    // A reopening under way read a file that is changing again: it starts over once it settles.
+    delete m_reopening;
+    m_reopening = nullptr;
+}
+
+void PdfDocumentLoader::reopenChangedFile()
+{
+    delete m_reopening;
+    m_watch->restart();
+    traceTiming("document reopening");
+    // The same way as the first opening: the same render children, limits and file checks, and
+    // the password kept, so that the reader asks again only if it no longer unlocks the book.
+    m_reopening = new PdfRenderQueue(m_path, PdfRasteriser::forObject(this), this, m_focusPage,
+                                     m_password);
+    connect(m_reopening, &PdfRenderQueue::stateChanged, this,
+            &PdfDocumentLoader::onReopenStateChanged);
+}
+
+void PdfDocumentLoader::onReopenStateChanged()
+{
+    if (m_reopening->state() == PdfRenderQueue::State::Opening)
+        return;
+    // The old queue goes once the views have moved to the new one: until then its bitmaps stand
+    // in for the pages being drawn anew.
+    std::unique_ptr<PdfRenderQueue> old(std::exchange(m_queue, std::exchange(m_reopening, nullptr)));
+    disconnect(old.get(), nullptr, this, nullptr);
+    onQueueStateChanged();
+}
+
+void PdfDocumentLoader::stopWatching()
+{
+    delete m_reopening;
+    m_reopening = nullptr;
+    delete m_watch;
+    m_watch = nullptr;
+}
+
 void PdfDocumentLoader::setPageCount(int pageCount)
 {
     if (pageCount == m_pageCount)
@@ -123,6 +180,8 @@ void PdfDocumentLoader::setPageCount(int pageCount)
 
 void PdfDocumentLoader::fail(const QString &message)
 {
+    // A book that cannot be read is not followed further: the reader leaves it.
+    stopWatching();
     m_status = Error;
     m_errorString = message;
     Q_EMIT statusChanged();

@@ -14,10 +14,18 @@
 namespace sorin {
 
 class PdfDocumentPassword;
+class PdfFileWatch;
 class PdfRenderQueue;
 
 /// Opens one PDF file off the GUI thread and keeps it open while the loader exists; the page
 /// views and textures of that document work through it.
+///
+/// It follows the file at its path (PdfFileWatch): from the first sign that the file has changed
+/// nothing more is read from the open document (the pages on screen stay), and once the file has
+/// stood still the book is opened again the way it was first opened, in a new render queue that
+/// replaces the old one when it is open (the status stays Ready, and statusChanged tells the
+/// views to follow) or has failed (the status becomes Error and `failed` is emitted). A book
+/// deleted from its path goes on being read from the open file.
 class SORIN_APP_EXPORT PdfDocumentLoader : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
@@ -57,11 +65,12 @@ public:
     /// open (until the path changes or the loader goes) and gives every copy of the document.
     void unlock(const QString &password);
     /// Opens the book again from its path, as a first open does, with the password kept (when
-    /// the book had one): for a book whose file changed.
+    /// the book had one).
     void reopen();
 
     /// The queue of the document being opened, open or found unusable; null before a path is set
-    /// and when it is empty. A new one comes with every change of path.
+    /// and when it is empty. A new one comes with every change of path, and with every reopening
+    /// of a changed file once the new one has opened or failed.
     PdfRenderQueue *renderQueue() const { return m_queue; }
 
     void classBegin() override;
@@ -78,6 +87,10 @@ Q_SIGNALS:
 private:
     void open();
     void onQueueStateChanged();
+    void onFileChanged();
+    void reopenChangedFile();
+    void onReopenStateChanged();
+    void stopWatching();
     void fail(const QString &message);
     void setPageCount(int pageCount);
 
@@ -91,6 +104,9 @@ private:
     bool m_deferred = false; ///< between classBegin and componentComplete
     bool m_attempted = false; ///< m_path has been opened (or found empty)
     PdfRenderQueue *m_queue = nullptr;
+    /// The changed file opening again; it replaces m_queue once it has opened or failed.
+    PdfRenderQueue *m_reopening = nullptr;
+    PdfFileWatch *m_watch = nullptr;
 };
 
 /// How a page view or texture follows its document loader: it is told when the loader's status

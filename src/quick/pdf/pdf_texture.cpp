@@ -288,8 +288,10 @@ void PdfTexture::refresh()
     dropDetail();
     scheduleDetail();
     // The bitmap shown stands in while another of the same page renders (the page zoomed, the
-    // window resized), rather than the placeholder.
-    const bool mayStandIn = queue == m_queue && request && request->pageNumber == m_imagePage;
+    // window resized, the book opened again after its file changed), rather than the placeholder.
+    const bool reopened = queue && m_queue && queue != m_queue && queue->path() == m_queue->path();
+    const bool mayStandIn = (queue == m_queue || reopened) && request
+            && request->pageNumber == m_imagePage;
     if (queue != m_queue) {
         disconnect(m_queueConnection);
         m_queue = queue;

@@ -104,6 +104,13 @@ public:
     int focusPage() const { return m_scheduler.focusPage(); }
     void setFocusPage(int pageNumber);
 
+    /// The file at the document's path has changed: no more work runs (the page sizes and bitmaps
+    /// asked for from now on never come) and the results of the work under way are dropped, so
+    /// that nothing more is read from a file that may now be cut short or another's. The bitmaps
+    /// drawn before stay in the cache for the views that show them. It cannot be undone: the
+    /// document is opened again in a new queue.
+    void stopForChangedFile() { shutDown(); }
+
     /// The longest that other pages wait for the page in view's new bitmap to be drawn.
     static constexpr int kAheadHoldMs = 100;
     /// A view drew the bitmap of `request` (its texture was made for a frame). When that is the
