@@ -4,8 +4,10 @@
 // its child killed and its page fails while another page draws; a stopped render that goes on
 // has its child killed and replaced while the other child's render runs on; quitting waits for
 // no render; a let-go bitmap's memory serves a later page, and a held one is never drawn over; a
-// page that needs far more memory than a child keeps between pages (a huge scan, zoomed in) draws.
+// page that needs far more memory than a child keeps between pages (a huge scan, zoomed in) draws;
+// a book opened again after its file changed is drawn by children under the same time limit.
 
+#include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_document_password.h"
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_budget.h"
@@ -18,6 +20,8 @@
 #include "tst_pdf_fixtures.h"
 
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +30,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <climits>
 #include <memory>
 
@@ -175,6 +180,45 @@ private Q_SLOTS:
         QVERIFY(rendered.at(2).at(1).value<QImage>().isNull());
         QVERIFY(queue->hasFailed(page(1)));
         QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 4);
+    }
+
+    // The changed file is opened again as a first opening is: in render children, whose time
+    // limit kills the overrunning render of the hostile book now at the path, while its other
+    // page draws.
+    void reopenedBookIsKilledOnOverrunAsAFirstOne()
+    {
+        QQmlEngine engine;
+        registerPdfRasteriser(engine);
+        PdfRasteriser::of(&engine)->renderChildren()->setTimeLimitMs(500);
+        QQmlComponent component(&engine);
+        component.setData("import Sorin\nPdfDocumentLoader {}", QUrl());
+        std::unique_ptr<QObject> made(component.create());
+        auto *loader = qobject_cast<PdfDocumentLoader *>(made.get());
+        QVERIFY2(loader, qPrintable(component.errorString()));
+        const QString path = m_dir.filePath(u"changing.pdf"_s);
+        QVERIFY(pdftest::writeFile(path, pdftest::colouredBook({{595, 842}, {595, 842}})));
+        loader->setPath(path);
+        QTRY_COMPARE_WITH_TIMEOUT(loader->status(), PdfDocumentLoader::Ready, kRenderWaitMs);
+        PdfRenderQueue *first = loader->renderQueue();
+
+        QFile::remove(m_dir.filePath(u"next.pdf"_s));
+        QVERIFY(QFile::copy(m_dir.filePath(u"endless.pdf"_s), m_dir.filePath(u"next.pdf"_s)));
+        QCOMPARE(::rename(qPrintable(m_dir.filePath(u"next.pdf"_s)), qPrintable(path)), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loader->renderQueue() != first, kRenderWaitMs);
+        QCOMPARE(loader->status(), PdfDocumentLoader::Ready);
+        QCOMPARE(loader->pageCount(), 3);
+
+        PdfRenderQueue *queue = loader->renderQueue();
+        QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+        QObject view;
+        queue->setFocusPage(2);
+        for (int number : {2, 1})
+            queue->request(page(number), &view);
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 2, kRenderWaitMs);
+        QCOMPARE(rendered.at(0).at(0).value<PdfRenderRequest>().pageNumber, 2);
+        QCOMPARE(rendered.at(0).at(1).value<QImage>().size(), kBitmap);
+        QVERIFY(rendered.at(1).at(1).value<QImage>().isNull());
+        QVERIFY(queue->hasFailed(page(1)));
     }
 
     // With no time limit, only the stop can end the tiles' render: its child is killed once the
