@@ -70,7 +70,13 @@ ApplicationWindow {
         touchScreen: touchReader
         spreadScreen: spreadReader
         prepareSpread: PlatformServices.spreadLayout
-        onShowScreen: screen => navigator.push(screen).openFailed.connect(root.showOpenFailure)
+        // A shown reader whose book fails to open again (its file changed) leaves it as the close
+        // action does, before the open-failure dialog.
+        onShowScreen: screen => {
+            const shown = navigator.push(screen)
+            shown.openFailed.connect(shown.leaveFailedBook)
+            shown.openFailed.connect(root.showOpenFailure)
+        }
         onOpenFailed: root.showOpenFailure()
         onPasswordWanted: root.passwordDialog().open()
         onPasswordSettled: root.passwordDialog().close()

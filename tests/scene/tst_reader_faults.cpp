@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The whole interface, offscreen, under faults: what the dialog program prints, files that cannot
-// be opened, files that change under an open reader, documents without pages or with a page that
-// cannot be drawn, and a storm of jumps, taps and wheel turns. Each ends as the reader promises (a
-// message bar, the open-failure dialog over the home screen, or the placeholder) and the reader
-// stays usable: afterwards a good book still opens and shows its page.
+// be opened, files that change under an open reader (opened again at the same page, or the last
+// there is now, never a blank page shown), documents without pages or with a page that cannot be
+// drawn, and a storm of jumps, taps and wheel turns. Each ends as the reader promises (a message
+// bar, the open-failure dialog over the home screen, or the placeholder) and the reader stays
+// usable: afterwards a good book still opens and shows its page.
 //
 // The file dialog is the real dialog-program dialog, run with a fake `qarma` first on PATH that
 // prints what the test says.
@@ -285,60 +286,130 @@ void TestReaderFaults::fileNameNotUtf8()
 void TestReaderFaults::fileChangesWhileOpen_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<bool>("pagesStillDrawn"); // the open file's contents are still readable
+    QTest::addColumn<int>("pages"); // afterwards; 0: the open-failure dialog over the home screen
+    QTest::addColumn<int>("page"); // the page shown afterwards
+    QTest::addColumn<bool>("spread");
 
-    QTest::newRow("deleted") << u"delete"_s << true;
-    QTest::newRow("replaced by a new file") << u"rename"_s << true;
-    QTest::newRow("truncated") << u"truncate"_s << false;
-    QTest::newRow("emptied") << u"empty"_s << false;
-    QTest::newRow("overwritten with another book") << u"overwrite"_s << false;
+    // The reader is at page 5 of 12. Cut to a third, the book has lost its page tree.
+    QTest::newRow("truncated") << u"truncate"_s << 0 << 0 << false;
+    QTest::newRow("overwritten by a longer book") << u"longer"_s << 20 << 5 << false;
+    QTest::newRow("overwritten by a shorter book") << u"shorter"_s << 3 << 3 << false;
+    QTest::newRow("emptied") << u"empty"_s << 0 << 0 << false;
+    QTest::newRow("deleted: read on from the open file") << u"delete"_s << 12 << 5 << false;
+    QTest::newRow("another book renamed over it") << u"rename"_s << 4 << 4 << false;
+    QTest::newRow("written piece by piece (a download)") << u"download"_s << 7 << 5 << false;
+    // Pages 5 and 6 side by side; four pages pair 3 and 4 at the end.
+    QTest::newRow("spread: renamed over by a shorter book") << u"rename"_s << 4 << 3 << true;
+    QTest::newRow("spread: overwritten by a longer book") << u"longer"_s << 20 << 5 << true;
 }
 
 void TestReaderFaults::fileChangesWhileOpen()
 {
     QFETCH(QString, change);
-    QFETCH(bool, pagesStillDrawn);
+    QFETCH(int, pages);
+    QFETCH(int, page);
+    QFETCH(bool, spread);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(u"book.pdf"_s);
     QVERIFY(pdftest::writeBook(path, QList<QSizeF>(12, QSizeF(300, 400))));
     answerWith(path);
-    DialogProgramReader reader;
+    DialogProgramReader reader(spread ? RunningPlatform::MacOS : RunningPlatform::Linux);
     reader.tapHome();
     QTRY_VERIFY(reader.readerScreen());
     QTRY_VERIFY(reader.pageShown(1));
-    // The file changes while the reader rests on page 1, its neighbours read ahead.
+    reader.goToPage(5);
+    QTRY_COMPARE(reader.currentPage(), 5);
+    QTRY_VERIFY(reader.pageShown(5));
+    // The file changes while the reader rests on page 5, its neighbours read ahead.
     QTRY_VERIFY(reader.idle());
+    PdfRenderQueue *before = reader.document()->renderQueue();
 
-    const QString other = dir.filePath(u"other.pdf"_s);
-    QVERIFY(pdftest::writeBook(other, {{500, 300}, {500, 300}, {500, 300}}));
+    // Every other book has landscape pages, each with the mark of every page.
+    const auto other = [](int count) {
+        QTemporaryDir scratch;
+        const QString file = scratch.filePath(u"other.pdf"_s);
+        QFile written(file);
+        return pdftest::writeBook(file, QList<QSizeF>(count, QSizeF(500, 300)))
+                        && written.open(QIODevice::ReadOnly)
+                ? written.readAll()
+                : QByteArray();
+    };
     QFile file(path);
-    if (change == u"delete") {
-        QVERIFY(file.remove());
-    } else if (change == u"rename") {
-        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
-    } else if (change == u"truncate") {
+    const auto inPlace = [&file](const QByteArray &bytes) {
+        const bool written = file.open(QIODevice::ReadWrite | QIODevice::Truncate)
+                && file.write(bytes) == bytes.size();
+        file.close();
+        return written;
+    };
+    if (change == u"truncate") {
         QVERIFY(file.resize(file.size() / 3));
+    } else if (change == u"longer") {
+        QVERIFY(inPlace(other(20)));
+    } else if (change == u"shorter") {
+        QVERIFY(inPlace(other(3)));
     } else if (change == u"empty") {
         QVERIFY(file.resize(0));
-    } else {
-        QFile replacement(other);
-        QVERIFY(replacement.open(QIODevice::ReadOnly));
-        QVERIFY(file.open(QIODevice::ReadWrite)); // the same file, written over in place
-        file.write(replacement.readAll());
-        file.close();
+    } else if (change == u"delete") {
+        QVERIFY(file.remove());
+    } else if (change == u"rename") {
+        const QString next = dir.filePath(u"next.pdf"_s);
+        QVERIFY(pdftest::writeFile(next, other(4)));
+        QVERIFY(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0);
+    } else if (change == u"download") {
+        const QByteArray whole = other(7);
+        QVERIFY(inPlace({}));
+        for (qsizetype at = 0; at < whole.size(); at += 500) {
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write(whole.mid(at, 500)) > 0);
+            file.close();
+            QVERIFY(nextFrame(reader.window)); // the reader draws meanwhile
+        }
     }
-
-    // Page through what is left: every page ends drawn or with its placeholder.
+    const auto reopened = [&reader, before] {
+        return reader.openFailedShown()
+                || (reader.document() && reader.document()->renderQueue() != before);
+    };
+    if (change != u"delete")
+        QTRY_VERIFY_WITH_TIMEOUT(reopened(), 10000);
+    if (pages == 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(reader.openFailedShown(), 10000);
+        QTRY_COMPARE(reader.depth(), 1);
+        QCOMPARE(reader.log->lines.size(), 1);
+        // Left as by the close action: the next book starts at its first page.
+        QCOMPARE(reader.state()->currentPage(), 1);
+        QVERIFY(reader.pressOpenFailedOk());
+        stillUsable(reader);
+        return;
+    }
+    QVERIFY(!reader.openFailedShown());
+    // The same page, or the last there is now; in the spread, the pair the strip can show there.
+    QTRY_COMPARE(reader.state()->totalPages(), pages);
+    QTRY_COMPARE(reader.currentPage(), page);
+    QTRY_VERIFY(reader.indicator().endsWith(QString::number(pages))
+                && reader.indicator().contains(QString::number(page)));
+    QTRY_VERIFY(reader.pageShown(page));
+    QVERIFY(reader.log->lines.isEmpty()); // it opened: no open failure
+    // A page far from those drawn before is drawn too, from the file it belongs to.
     reader.lastPage();
-    QTRY_COMPARE(reader.currentPage(), 12);
-    reader.goToPage(6);
-    QTRY_COMPARE(reader.currentPage(), 6);
-    if (pagesStillDrawn)
-        QTRY_VERIFY(reader.pageShown(6));
-    else
-        QTRY_VERIFY(reader.pageShown(6) || reader.idle());
-    QVERIFY(reader.log->lines.isEmpty()); // it was opened: no open failure
+    QTRY_COMPARE(reader.currentPage(), pages - (spread ? 1 : 0));
+    QTRY_VERIFY(reader.pageShown(pages));
+
+    // No page is shown blank: every page drawn has its black mark.
+    QTRY_VERIFY(reader.idle());
+    QVERIFY(nextFrame(reader.window));
+    const QImage shown = reader.window->grabWindow();
+    for (PdfTexture *texture : reader.textures()) {
+        if (!texture->isReady())
+            continue;
+        const QRect drawn = reader.sceneRect(texture).toRect().intersected(shown.rect());
+        bool marked = false;
+        for (int y = drawn.top(); y <= drawn.bottom() && !marked; y += 2) {
+            for (int x = drawn.left(); x <= drawn.right() && !marked; x += 2)
+                marked = qGray(shown.pixel(x, y)) < 64;
+        }
+        QVERIFY2(drawn.isEmpty() || marked, qPrintable(u"page %1 is blank"_s.arg(texture->pageNumber())));
+    }
     reader.close();
     stillUsable(reader);
 }

@@ -126,6 +126,36 @@ private Q_SLOTS:
         QCOMPARE(snap->reportedItemOffset(300), 0.0); // none reported: the first item
     }
 
+    // A book opened again with another page count: the list shows the reported item brought
+    // within its new range (the QML list clamps the offset), and that item is reported.
+    void countChange_data()
+    {
+        QTest::addColumn<qint64>("reported"); // -1: none yet
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<double>("shown");
+        QTest::addColumn<SnapDecision>("decision");
+
+        QTest::newRow("longer book: page 3 stays") << qint64(2) << qint64(20) << 600.0 << SnapDecision{};
+        QTest::newRow("shorter than page 5: the last page") << qint64(4) << qint64(2) << 300.0 << SnapDecision{1, {}};
+        QTest::newRow("spread of 4 pages at page 5: pages 3 and 4")
+                << qint64(4) << qint64(4) << 600.0 << SnapDecision{2, {}};
+        QTest::newRow("nothing reported yet: page 1 stays") << qint64(-1) << qint64(2) << 0.0 << SnapDecision{};
+        QTest::newRow("the list was moving: left alone") << qint64(4) << qint64(2) << qQNaN() << SnapDecision{};
+    }
+    void countChange()
+    {
+        QFETCH(qint64, reported);
+        QFETCH(qint64, count);
+        QFETCH(double, shown);
+        QFETCH(SnapDecision, decision);
+        auto snap = startedController(300, 10);
+        if (reported >= 0)
+            snap->decideItemTap(reported, 0);
+        snap->setCount(count);
+        QCOMPARE(snap->decideCountChange(shown), decision);
+        QCOMPARE(snap->lastReportedIndex(), decision.report.value_or(reported));
+    }
+
     // A tap animates to the item without the 0.01 test, but not when the list shows it already,
     // a fraction of a pixel off (the list rounds its position: a double-click's first tap then
     // slid the zoomed pages by 0.2 px for 500 ms).

@@ -35,6 +35,8 @@ Page {
         viewState.close()
         StackView.view.pop()
     }
+    /// The reader state is left as the close action leaves it, for a book that could not be read.
+    function leaveFailedBook() { viewState.close() }
 
     // The reader takes the keyboard when it is shown; the dialogs' fields keep theirs while open.
     focus: true

@@ -31,7 +31,9 @@ Item {
     /// run yet.
     function showOffset(target) {
         const view = snapping.extentWithin(root.count, root.unit, root.width - 2 * root.sidePadding)
-        list.contentX = root.controller.viewXWithin(target, snapping.maxOffset(root.count, root.unit, view))
+        const max = snapping.maxOffset(root.count, root.unit, view)
+        list.contentX = root.controller.viewXWithin(target, max)
+        return root.controller.offsetFromViewX(list.contentX, max)
     }
 
     function jumpTo(target) {
@@ -45,12 +47,15 @@ Item {
     // A new unit (the first page measured, a resized window) or a new book keeps the focused item
     // in view; a snap animation under way was heading for that item: it ends there at once.
     onUnitChanged: keepFocusedItem()
-    onCountChanged: keepFocusedItem()
+    // A book opened again with fewer pages may end before the focused item: the item shown in
+    // its place is reported.
+    onCountChanged: snapping.countChangedAt(keepFocusedItem())
+    /// Gives the offset shown, NaN when the list is moving (it is left alone).
     function keepFocusedItem() {
         if (list.moving)
-            return
+            return NaN
         animation.stop()
-        showOffset(snapping.reportedItemOffset(root.unit))
+        return showOffset(snapping.reportedItemOffset(root.unit))
     }
 
     Connections {

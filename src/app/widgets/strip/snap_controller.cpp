@@ -107,6 +107,16 @@ SnapDecision SnapController::decideItemTap(qint64 index, double offset)
     return {takeReport(*clamped), shown ? std::nullopt : std::optional<double>(target)};
 }
 
+SnapDecision SnapController::decideCountChange(double offset)
+{
+    if (!m_lastReported)
+        return {}; // nothing reported yet: the reader's page is still the one the list shows
+    const std::optional<qint64> index = snapIndex(offset, m_unit, m_count);
+    if (!index)
+        return {};
+    return {takeReport(*index), std::nullopt};
+}
+
 void SnapController::emitDecision(const SnapDecision &decision)
 {
     if (decision.report)
@@ -146,6 +156,11 @@ void SnapController::scrollBarPressed(bool pressed, double offset)
 void SnapController::itemTapped(qint64 index, double offset)
 {
     emitDecision(decideItemTap(index, offset));
+}
+
+void SnapController::countChangedAt(double offset)
+{
+    emitDecision(decideCountChange(offset));
 }
 
 double SnapController::maxOffset(qint64 count, double unit, double viewWidth)

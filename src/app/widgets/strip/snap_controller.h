@@ -84,6 +84,12 @@ public:
     /// holds a position rounded to a whole pixel): an animation would then only shift the pages
     /// by a fraction of a pixel, blurring them and redrawing the window for 500 ms.
     SnapDecision decideItemTap(qint64 index, double offset);
+    /// The list's count changed (its book was opened again with another page count) and it now
+    /// shows `offset`, where it kept the item last reported, brought within its new range. Where
+    /// that is another item (the reported one is past the new end, or the spread there pairs
+    /// other pages), the item shown is reported; nothing is animated. A NaN `offset` (the list was
+    /// moving and kept nothing) decides nothing.
+    SnapDecision decideCountChange(double offset);
 
     /// decideScrollEnd(), followed by the signals it calls for.
     Q_INVOKABLE void scrollEnded(double offset);
@@ -91,6 +97,8 @@ public:
     Q_INVOKABLE void jumped(double offset);
     /// decideItemTap(), followed by the signals it calls for.
     Q_INVOKABLE void itemTapped(qint64 index, double offset);
+    /// decideCountChange(), followed by the signal it calls for.
+    Q_INVOKABLE void countChangedAt(double offset);
     /// The list's scroll bar was pressed or let go at `offset`: let go, the scroll has ended there.
     Q_INVOKABLE void scrollBarPressed(bool pressed, double offset);
     /// The list's first frame has been drawn: scroll ends count from now on.
