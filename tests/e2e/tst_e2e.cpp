@@ -105,8 +105,9 @@ int colourIndexOf(int page)
 }
 
 /// A book of `pages` pages of kPage points times `scale`, each with its square (writeBook(path)
-/// is the 12 pages).
-bool writeBook(const QString &path, int pages = kPages, qreal scale = 1)
+/// is the 12 pages); with `firstColour`, the squares have the colours of the pages from that one
+/// on, another book that tells its pages apart from the first one's.
+bool writeBook(const QString &path, int pages = kPages, qreal scale = 1, int firstColour = 1)
 {
     QPdfWriter writer(path);
     writer.setResolution(72); // one painter unit is one point
@@ -117,7 +118,7 @@ bool writeBook(const QString &path, int pages = kPages, qreal scale = 1)
     for (int page = 1; page <= pages; ++page) {
         if (page > 1)
             writer.newPage();
-        painter.fillRect(kSquare, pageColour(colourIndexOf(page)));
+        painter.fillRect(kSquare, pageColour(colourIndexOf(firstColour + page - 1)));
     }
     return painter.end();
 }
@@ -568,6 +569,8 @@ private Q_SLOTS:
     void fileNameWithANewlineOpens();
     void languageListShowsItsFirstLanguageWithStrings_data();
     void languageListShowsItsFirstLanguageWithStrings();
+    void followsABookThatChangesOnDisk_data();
+    void followsABookThatChangesOnDisk();
     void hostileFileLeavesTheReaderResponsive_data();
     void hostileFileLeavesTheReaderResponsive();
     void installedPackageReadsABook();
@@ -786,6 +789,54 @@ void TestEndToEnd::lockedBookOpensWithItsPassword()
     QVERIFY(m_program->type(u"open-sesame"_s));
     QVERIFY(m_program->key(u"Return"_s));
     SHOWS(screen.singlePage(shot, 1));
+}
+
+void TestEndToEnd::followsABookThatChangesOnDisk_data()
+{
+    addLayoutRows();
+}
+
+// The book open at page 3 is written over in place by a book of 4 pages: the reader shows page 3
+// of the new book (in the spread, pages 3 and 4 of it), never a blank page; emptied, the book
+// ends in the open-failure dialog over the home screen.
+void TestEndToEnd::followsABookThatChangesOnDisk()
+{
+    QFETCH(bool, spread);
+    const Screen screen(1);
+    const QString path = m_dir.filePath(u"changing.pdf"_s);
+    QVERIFY(writeBook(path));
+    const QString started = startInLayout(spread);
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    SHOWS(screen.home(shot));
+    m_dialog->answer(path);
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    const auto shows = [&screen, spread](const QImage &shot, int page) {
+        return spread ? screen.spread(shot, page) : screen.singlePage(shot, page);
+    };
+    SHOWS(shows(shot, 1));
+    for (int turns = spread ? 1 : 2; turns > 0; --turns)
+        QVERIFY(m_program->key(u"Left"_s));
+    SHOWS(shows(shot, 3));
+
+    // As `cat other.pdf > changing.pdf`: the same file, emptied and written again.
+    const QString other = m_dir.filePath(u"other.pdf"_s);
+    QVERIFY(writeBook(other, 4, 1, 7));
+    QFile from(other);
+    QVERIFY(from.open(QIODevice::ReadOnly));
+    QFile to(path);
+    QVERIFY(to.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(to.write(from.readAll()) > 0);
+    to.close();
+    SHOWS(shows(shot, 9)); // page 3 of the new book has the old book's page 9's colour
+    // The new book is read on: its last page (in the spread, pages 3 and 4 still).
+    QVERIFY(m_program->key(u"End"_s));
+    SHOWS(spread ? screen.spread(shot, 9) : screen.singlePage(shot, 10));
+
+    QVERIFY(to.resize(0));
+    SHOWS(screen.dialogOverHome(shot));
+    QVERIFY(m_program->key(u"Return"_s));
+    SHOWS(screen.home(shot));
+    QVERIFY(m_program->isRunning());
 }
 
 // The spread layout's wheel: over the side margins it turns two pages, over the pages it does not.
