@@ -27,6 +27,17 @@ bool write(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mod
 
 const QByteArray kBook = QByteArray(4000, 'b');
 
+/// A book in a folder of its own, watched from the start.
+struct WatchedBook
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"book.pdf"_s);
+    bool written = dir.isValid() && write(path, kBook);
+    PdfFileWatch watch{path};
+    QSignalSpy changed{&watch, &PdfFileWatch::changed};
+    QSignalSpy settled{&watch, &PdfFileWatch::settled};
+};
+
 } // namespace
 
 class TestPdfFileWatch : public QObject
@@ -63,75 +74,65 @@ void TestPdfFileWatch::changes()
     QFETCH(QString, change);
     QFETCH(bool, counts);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"book.pdf"_s);
-    QVERIFY(write(path, kBook));
-    PdfFileWatch watch(path);
-    QSignalSpy changed(&watch, &PdfFileWatch::changed);
-    QSignalSpy settled(&watch, &PdfFileWatch::settled);
+    WatchedBook book;
+    QVERIFY(book.written);
 
     // Written from the start, at the same length: only the time of the change tells it. The
     // file system's clock may not have moved since the file was made, so it is set apart.
-    const auto later = [&path] {
-        QFile file(path);
+    const auto later = [&book] {
+        QFile file(book.path);
         return file.open(QIODevice::ReadWrite)
                 && file.setFileTime(QDateTime::currentDateTime().addSecs(5),
                                     QFileDevice::FileModificationTime);
     };
     if (change == u"overwrite")
-        QVERIFY(write(path, QByteArray(kBook.size(), 'c'), QIODevice::ReadWrite) && later());
+        QVERIFY(write(book.path, QByteArray(kBook.size(), 'c'), QIODevice::ReadWrite) && later());
     else if (change == u"append")
-        QVERIFY(write(path, "more", QIODevice::Append));
+        QVERIFY(write(book.path, "more", QIODevice::Append));
     else if (change == u"half")
-        QVERIFY(QFile::resize(path, kBook.size() / 2));
+        QVERIFY(QFile::resize(book.path, kBook.size() / 2));
     else if (change == u"empty")
-        QVERIFY(QFile::resize(path, 0));
+        QVERIFY(QFile::resize(book.path, 0));
     else if (change == u"rename")
-        QVERIFY(write(dir.filePath(u"new.pdf"_s), kBook)
-                && ::rename(qPrintable(dir.filePath(u"new.pdf"_s)), qPrintable(path)) == 0);
+        QVERIFY(write(book.dir.filePath(u"new.pdf"_s), kBook)
+                && ::rename(qPrintable(book.dir.filePath(u"new.pdf"_s)), qPrintable(book.path)) == 0);
     else if (change == u"delete")
-        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::remove(book.path));
     else if (change == u"recreate")
-        QVERIFY(QFile::remove(path) && write(path, "%PDF-other"));
+        QVERIFY(QFile::remove(book.path) && write(book.path, "%PDF-other"));
     else if (change == u"neighbour")
-        QVERIFY(write(dir.filePath(u"other.pdf"_s), kBook));
+        QVERIFY(write(book.dir.filePath(u"other.pdf"_s), kBook));
 
-    watch.look();
-    QCOMPARE(watch.isChanged(), counts);
-    QCOMPARE(changed.count(), counts ? 1 : 0);
+    book.watch.look();
+    QCOMPARE(book.watch.isChanged(), counts);
+    QCOMPARE(book.changed.count(), counts ? 1 : 0);
     if (!counts)
         return;
-    watch.look(); // a further look at the same change tells nothing new
-    QCOMPARE(changed.count(), 1);
-    QVERIFY(settled.wait());
-    QCOMPARE(settled.count(), 1);
-    QCOMPARE(changed.count(), 1);
+    book.watch.look(); // a further look at the same change tells nothing new
+    QCOMPARE(book.changed.count(), 1);
+    QVERIFY(book.settled.wait());
+    QCOMPARE(book.settled.count(), 1);
+    QCOMPARE(book.changed.count(), 1);
 }
 
 void TestPdfFileWatch::downloadSettlesOnceWritten()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"book.pdf"_s);
-    QVERIFY(write(path, kBook));
-    PdfFileWatch watch(path);
-    QSignalSpy changed(&watch, &PdfFileWatch::changed);
-    QSignalSpy settled(&watch, &PdfFileWatch::settled);
+    WatchedBook book;
+    QVERIFY(book.written);
 
     // Emptied, then written a piece at a time, each piece looked at (as a notice would): the file
     // settles only once, as it stands at the end.
-    QVERIFY(QFile::resize(path, 0));
-    watch.look();
+    QVERIFY(QFile::resize(book.path, 0));
+    book.watch.look();
     for (int piece = 0; piece < 8; ++piece) {
-        QVERIFY(write(path, QByteArray(1000, char('a' + piece)), QIODevice::Append));
-        watch.look();
+        QVERIFY(write(book.path, QByteArray(1000, char('a' + piece)), QIODevice::Append));
+        book.watch.look();
     }
-    QCOMPARE(changed.count(), 1);
-    QVERIFY(settled.wait());
-    QCOMPARE(settled.count(), 1);
-    QCOMPARE(QFileInfo(path).size(), 8000);
-    const auto settledAt = PdfFileWatch::stampOf(path);
+    QCOMPARE(book.changed.count(), 1);
+    QVERIFY(book.settled.wait());
+    QCOMPARE(book.settled.count(), 1);
+    QCOMPARE(QFileInfo(book.path).size(), 8000);
+    const auto settledAt = PdfFileWatch::stampOf(book.path);
     QVERIFY(settledAt);
     QCOMPARE(settledAt->size, 8000);
 }
@@ -148,46 +149,37 @@ void TestPdfFileWatch::noticedWithoutALook()
 {
     QFETCH(bool, rename);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"book.pdf"_s);
-    QVERIFY(write(path, kBook));
-    PdfFileWatch watch(path);
-    QSignalSpy changed(&watch, &PdfFileWatch::changed);
-    QSignalSpy settled(&watch, &PdfFileWatch::settled);
+    WatchedBook book;
+    QVERIFY(book.written);
     if (rename)
-        QVERIFY(write(dir.filePath(u"new.pdf"_s), "%PDF-new")
-                && ::rename(qPrintable(dir.filePath(u"new.pdf"_s)), qPrintable(path)) == 0);
+        QVERIFY(write(book.dir.filePath(u"new.pdf"_s), "%PDF-new")
+                && ::rename(qPrintable(book.dir.filePath(u"new.pdf"_s)), qPrintable(book.path)) == 0);
     else
-        QVERIFY(write(path, "more", QIODevice::Append));
-    QVERIFY(settled.wait());
-    QCOMPARE(changed.count(), 1);
+        QVERIFY(write(book.path, "more", QIODevice::Append));
+    QVERIFY(book.settled.wait());
+    QCOMPARE(book.changed.count(), 1);
 
     // Restarted from the new file, the watch sees the next change as well: its watch was put
     // back on the file now at the path.
-    watch.restart();
-    QVERIFY(write(path, "again", QIODevice::Append));
-    QVERIFY(changed.wait());
+    book.watch.restart();
+    QVERIFY(write(book.path, "again", QIODevice::Append));
+    QVERIFY(book.changed.wait());
 }
 
 void TestPdfFileWatch::restartFollowsTheNewFile()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"book.pdf"_s);
-    QVERIFY(write(path, kBook));
-    PdfFileWatch watch(path);
-    QSignalSpy changed(&watch, &PdfFileWatch::changed);
-    QVERIFY(QFile::resize(path, 10));
-    watch.look();
-    QVERIFY(watch.isChanged());
+    WatchedBook book;
+    QVERIFY(book.written);
+    QVERIFY(QFile::resize(book.path, 10));
+    book.watch.look();
+    QVERIFY(book.watch.isChanged());
 
     // The file at the path now is the one opened again: it is no change of its own.
-    watch.restart();
-    QVERIFY(!watch.isChanged());
-    watch.look();
-    QVERIFY(!watch.isChanged());
-    QCOMPARE(changed.count(), 1);
+    book.watch.restart();
+    QVERIFY(!book.watch.isChanged());
+    book.watch.look();
+    QVERIFY(!book.watch.isChanged());
+    QCOMPARE(book.changed.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPdfFileWatch)
