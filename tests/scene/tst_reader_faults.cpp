@@ -331,14 +331,14 @@ void TestReaderFaults::fileChangesWhileOpen()
         const QString file = scratch.filePath(u"other.pdf"_s);
         QFile written(file);
         return pdftest::writeBook(file, QList<QSizeF>(count, QSizeF(500, 300)))
-                        && written.open(QIODevice::ReadOnly)
-                ? written.readAll()
-                : QByteArray();
+                               && written.open(QIODevice::ReadOnly)
+                       ? written.readAll()
+                       : QByteArray();
     };
     QFile file(path);
     const auto inPlace = [&file](const QByteArray &bytes) {
         const bool written = file.open(QIODevice::ReadWrite | QIODevice::Truncate)
-                && file.write(bytes) == bytes.size();
+                             && file.write(bytes) == bytes.size();
         file.close();
         return written;
     };
@@ -355,7 +355,8 @@ void TestReaderFaults::fileChangesWhileOpen()
     } else if (change == u"rename") {
         const QString next = dir.filePath(u"next.pdf"_s);
         QVERIFY(pdftest::writeFile(next, other(4)));
-        QVERIFY(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0);
+        QVERIFY(::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData())
+                == 0);
     } else if (change == u"download") {
         const QByteArray whole = other(7);
         QVERIFY(inPlace({}));
@@ -368,7 +369,7 @@ void TestReaderFaults::fileChangesWhileOpen()
     }
     const auto reopened = [&reader, before] {
         return reader.openFailedShown()
-                || (reader.document() && reader.document()->renderQueue() != before);
+               || (reader.document() && reader.document()->renderQueue() != before);
     };
     if (change != u"delete")
         QTRY_VERIFY_WITH_TIMEOUT(reopened(), 10000);
@@ -408,7 +409,8 @@ void TestReaderFaults::fileChangesWhileOpen()
             for (int x = drawn.left(); x <= drawn.right() && !marked; x += 2)
                 marked = qGray(shown.pixel(x, y)) < 64;
         }
-        QVERIFY2(drawn.isEmpty() || marked, qPrintable(u"page %1 is blank"_s.arg(texture->pageNumber())));
+        QVERIFY2(drawn.isEmpty() || marked,
+                 qPrintable(u"page %1 is blank"_s.arg(texture->pageNumber())));
     }
     reader.close();
     stillUsable(reader);

@@ -62,11 +62,12 @@ bool showsPage(const QImage &image, int page)
 {
     const QColor colour = pdftest::pageColour(page - 1);
     const auto near = [&colour](QRgb seen) {
-        return std::abs(qRed(seen) - colour.red()) <= 2 && std::abs(qGreen(seen) - colour.green()) <= 2
-                && std::abs(qBlue(seen) - colour.blue()) <= 2;
+        return std::abs(qRed(seen) - colour.red()) <= 2
+               && std::abs(qGreen(seen) - colour.green()) <= 2
+               && std::abs(qBlue(seen) - colour.blue()) <= 2;
     };
     return !image.isNull() && near(image.pixel(image.width() / 2, image.height() / 2))
-            && near(image.pixel(1, 1));
+           && near(image.pixel(1, 1));
 }
 
 } // namespace
@@ -273,7 +274,8 @@ void TestPdfDocumentLoader::fileChangesOnDisk()
 
     const auto inPlace = [&path](const QByteArray &bytes) {
         QFile file(path);
-        return file.open(QIODevice::ReadWrite | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+        return file.open(QIODevice::ReadWrite | QIODevice::Truncate)
+               && file.write(bytes) == bytes.size();
     };
     if (change == u"half") {
         QVERIFY(QFile::resize(path, old.size() / 2));

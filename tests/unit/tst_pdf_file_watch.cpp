@@ -19,7 +19,8 @@ using sorin::PdfFileWatch;
 
 namespace {
 
-bool write(const QString &path, const QByteArray &bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly)
+bool write(const QString &path, const QByteArray &bytes,
+           QIODevice::OpenMode mode = QIODevice::WriteOnly)
 {
     QFile file(path);
     return file.open(mode) && file.write(bytes) == bytes.size();
@@ -82,8 +83,8 @@ void TestPdfFileWatch::changes()
     const auto later = [&book] {
         QFile file(book.path);
         return file.open(QIODevice::ReadWrite)
-                && file.setFileTime(QDateTime::currentDateTime().addSecs(5),
-                                    QFileDevice::FileModificationTime);
+               && file.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                   QFileDevice::FileModificationTime);
     };
     if (change == u"overwrite")
         QVERIFY(write(book.path, QByteArray(kBook.size(), 'c'), QIODevice::ReadWrite) && later());
@@ -95,7 +96,8 @@ void TestPdfFileWatch::changes()
         QVERIFY(QFile::resize(book.path, 0));
     else if (change == u"rename")
         QVERIFY(write(book.dir.filePath(u"new.pdf"_s), kBook)
-                && ::rename(qPrintable(book.dir.filePath(u"new.pdf"_s)), qPrintable(book.path)) == 0);
+                && ::rename(qPrintable(book.dir.filePath(u"new.pdf"_s)), qPrintable(book.path))
+                           == 0);
     else if (change == u"delete")
         QVERIFY(QFile::remove(book.path));
     else if (change == u"recreate")
@@ -153,7 +155,8 @@ void TestPdfFileWatch::noticedWithoutALook()
     QVERIFY(book.written);
     if (rename)
         QVERIFY(write(book.dir.filePath(u"new.pdf"_s), "%PDF-new")
-                && ::rename(qPrintable(book.dir.filePath(u"new.pdf"_s)), qPrintable(book.path)) == 0);
+                && ::rename(qPrintable(book.dir.filePath(u"new.pdf"_s)), qPrintable(book.path))
+                           == 0);
     else
         QVERIFY(write(book.path, "more", QIODevice::Append));
     QVERIFY(book.settled.wait());

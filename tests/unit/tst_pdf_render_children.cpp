@@ -29,9 +29,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
-#include <climits>
 #include <memory>
 
 using namespace Qt::StringLiterals;

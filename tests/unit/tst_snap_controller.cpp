@@ -135,12 +135,16 @@ private Q_SLOTS:
         QTest::addColumn<double>("shown");
         QTest::addColumn<SnapDecision>("decision");
 
-        QTest::newRow("longer book: page 3 stays") << qint64(2) << qint64(20) << 600.0 << SnapDecision{};
-        QTest::newRow("shorter than page 5: the last page") << qint64(4) << qint64(2) << 300.0 << SnapDecision{1, {}};
+        QTest::newRow("longer book: page 3 stays")
+                << qint64(2) << qint64(20) << 600.0 << SnapDecision{};
+        QTest::newRow("shorter than page 5: the last page")
+                << qint64(4) << qint64(2) << 300.0 << SnapDecision{1, {}};
         QTest::newRow("spread of 4 pages at page 5: pages 3 and 4")
                 << qint64(4) << qint64(4) << 600.0 << SnapDecision{2, {}};
-        QTest::newRow("nothing reported yet: page 1 stays") << qint64(-1) << qint64(2) << 0.0 << SnapDecision{};
-        QTest::newRow("the list was moving: left alone") << qint64(4) << qint64(2) << qQNaN() << SnapDecision{};
+        QTest::newRow("nothing reported yet: page 1 stays")
+                << qint64(-1) << qint64(2) << 0.0 << SnapDecision{};
+        QTest::newRow("the list was moving: left alone")
+                << qint64(4) << qint64(2) << qQNaN() << SnapDecision{};
     }
     void countChange()
     {

@@ -74,7 +74,7 @@ struct PdfEngineDocument::Handles
     {
         struct stat now = {};
         return ::fstat(fd, &now) != 0 || now.st_size != size
-                || now.st_mtim.tv_sec != modified.tv_sec || now.st_mtim.tv_nsec != modified.tv_nsec;
+               || now.st_mtim.tv_sec != modified.tv_sec || now.st_mtim.tv_nsec != modified.tv_nsec;
     }
 };
 

@@ -157,7 +157,8 @@ void PdfDocumentLoader::onReopenStateChanged()
         return;
     // The old queue goes once the views have moved to the new one: until then its bitmaps stand
     // in for the pages being drawn anew.
-    std::unique_ptr<PdfRenderQueue> old(std::exchange(m_queue, std::exchange(m_reopening, nullptr)));
+    std::unique_ptr<PdfRenderQueue> old(
+            std::exchange(m_queue, std::exchange(m_reopening, nullptr)));
     disconnect(old.get(), nullptr, this, nullptr);
     onQueueStateChanged();
 }

@@ -290,8 +290,8 @@ void PdfTexture::refresh()
     // The bitmap shown stands in while another of the same page renders (the page zoomed, the
     // window resized, the book opened again after its file changed), rather than the placeholder.
     const bool reopened = queue && m_queue && queue != m_queue && queue->path() == m_queue->path();
-    const bool mayStandIn = (queue == m_queue || reopened) && request
-            && request->pageNumber == m_imagePage;
+    const bool mayStandIn =
+            (queue == m_queue || reopened) && request && request->pageNumber == m_imagePage;
     if (queue != m_queue) {
         disconnect(m_queueConnection);
         m_queue = queue;

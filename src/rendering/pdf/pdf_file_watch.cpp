@@ -28,8 +28,7 @@ bool PdfFileWatch::isChange(const std::optional<Stamp> &opened, const std::optio
     return now && now != opened;
 }
 
-PdfFileWatch::PdfFileWatch(const QString &path, QObject *parent)
-    : QObject(parent), m_path(path)
+PdfFileWatch::PdfFileWatch(const QString &path, QObject *parent) : QObject(parent), m_path(path)
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
