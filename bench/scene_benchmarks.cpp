@@ -12,7 +12,6 @@
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_texture.h"
-#include "platform/appearance.h"
 #include "platform/file_dialog.h"
 #include "platform/platform_services.h"
 
@@ -38,8 +37,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The host program's window size at start.
-constexpr QSize kWindowSize{1280, 860};
 // Where the page turns of the turns measurement start: well inside the book, away from its
 // colour frontispiece.
 constexpr int kTurnsFirstPage = 100;
@@ -174,27 +171,31 @@ class Reader
 public:
     Reader(RunningPlatform::Kind platform, const QString &book)
     {
-        auto *services = new PlatformServices(nullptr);
-        services->setRunningPlatform(platform);
-        services->setAppearance(new FixedAppearance(false));
+        // The engine owns them from here, whether or not the reader starts.
+        m_services = new PlatformServices(&m_engine);
+        m_services->setAppearance(new testing::FixedAppearance(false));
         m_dialog = new TimedFileDialog;
         m_dialog->path = book;
-        services->setFileDialog(m_dialog);
-        services->setPermissionService(new testing::FakePermissionService);
-        services->setDebugLog(new testing::RecordingDebugLog);
-        PlatformServices::install(&m_engine, services);
-        registerPdfRasteriser(m_engine);
+        m_services->setFileDialog(m_dialog);
+        m_services->setPermissionService(new testing::FakePermissionService);
+        m_services->setDebugLog(new testing::RecordingDebugLog);
+        m_platform = platform;
     }
 
     /// Loads the root view as the host does, shows it and waits until its first frame (the home
     /// screen) has been drawn; returns whether it was. `homeDrawnNs` tells when.
     bool start()
     {
-        m_window = appMain(m_engine, {u"en_US"_s});
+        StartOptions options;
+        options.services = m_services;
+        options.runningPlatform = m_platform;
+        options.preferredLocales = {u"en_US"_s};
+        // Shown once the probe watches, so that it sees the first frame.
+        options.show = false;
+        m_window = startReader(m_engine, options);
         if (!m_window)
             return false;
         m_probe = std::make_unique<FrameProbe>(m_window);
-        m_window->resize(kWindowSize);
         m_window->show();
         if (!m_probe->waitForFrame([] { return true; }, true))
             return false;
@@ -283,6 +284,8 @@ public:
 private:
     QQmlApplicationEngine m_engine;
     TimedFileDialog *m_dialog = nullptr;
+    PlatformServices *m_services = nullptr;
+    RunningPlatform::Kind m_platform = RunningPlatform::Linux;
     QQuickWindow *m_window = nullptr;
     std::unique_ptr<FrameProbe> m_probe;
     qint64 m_homeDrawnNs = 0;

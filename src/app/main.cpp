@@ -2,10 +2,12 @@
 #include "main.h"
 
 #include "l10n/l10n.h"
+#include "pdf/pdf_rasteriser.h"
 #include "platform/platform_services.h"
 #include "platform/timing_trace.h"
 #include "providers/provider_scope.h"
 
+#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -15,14 +17,17 @@ using namespace Qt::StringLiterals;
 
 namespace sorin {
 
-QQuickWindow *appMain(QQmlApplicationEngine &engine, const QStringList &preferredLocales)
+QQuickWindow *startReader(QQmlApplicationEngine &engine, const StartOptions &options)
 {
-    PlatformServices::of(&engine)->setPreferredLocales(preferredLocales);
-    return appMain(engine);
-}
+    if (options.services)
+        PlatformServices::install(&engine, options.services);
+    PlatformServices *services = PlatformServices::of(&engine);
+    if (options.runningPlatform)
+        services->setRunningPlatform(*options.runningPlatform);
+    if (!options.preferredLocales.isEmpty())
+        services->setPreferredLocales(options.preferredLocales);
+    registerPdfRasteriser(engine);
 
-QQuickWindow *appMain(QQmlApplicationEngine &engine)
-{
     // The style is per process and is set once, before the first interface imports the controls;
     // a second interface in the same process (tests) keeps it. (Asking QQuickStyle::name() first
     // would resolve the platform's default, Fusion, and leave it in place.)
@@ -42,7 +47,29 @@ QQuickWindow *appMain(QQmlApplicationEngine &engine)
     const auto roots = engine.rootObjects();
     QQuickWindow *window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
     traceFrames(window);
+    if (!window)
+        return nullptr;
+    window->resize(options.windowSize);
+    if (options.show)
+        window->show();
     return window;
+}
+
+int runReader(int argc, char *argv[], const StartOptions &options)
+{
+    ProcessSetup::beforeApplication();
+    // A widgets application, so that macOS and Windows get their native open dialogs.
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(true);
+    ProcessSetup::afterApplication();
+
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = startReader(engine, options);
+    if (!window)
+        return EXIT_FAILURE;
+    // Take the keyboard as a newly started program does, also where no window manager hands it on.
+    window->requestActivate();
+    return QApplication::exec();
 }
 
 } // namespace sorin

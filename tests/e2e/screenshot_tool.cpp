@@ -10,9 +10,7 @@
 
 #include "fake_platform.h"
 #include "main.h"
-#include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_texture.h"
-#include "platform/appearance.h"
 #include "platform/file_name_bytes.h"
 #include "platform/platform_services.h"
 
@@ -78,8 +76,10 @@ bool popupOpened(QQuickWindow *window, const QString &name)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QML_DISABLE_DISK_CACHE", "1");
+    // Set up as sorin-reader is, so that the picture is what the program draws.
+    ProcessSetup::beforeApplication();
     QApplication app(argc, argv);
+    ProcessSetup::afterApplication();
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOptions({
@@ -101,8 +101,7 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     auto *services = new PlatformServices(nullptr);
-    services->setRunningPlatform(platformNamed(parser.value(u"running-platform"_s)));
-    services->setAppearance(new FixedAppearance(parser.isSet(u"dark"_s)));
+    services->setAppearance(new testing::FixedAppearance(parser.isSet(u"dark"_s)));
     auto *dialog = new testing::FakeFileDialog;
     // The PDF's name as its bytes (the parser's text would lose those that are not UTF-8).
     QString pdf = parser.value(u"pdf"_s);
@@ -114,15 +113,16 @@ int main(int argc, char *argv[])
     services->setFileDialog(dialog);
     services->setPermissionService(new testing::FakePermissionService);
     services->setDebugLog(new testing::RecordingDebugLog);
-    PlatformServices::install(&engine, services);
-    registerPdfRasteriser(engine);
+    const QStringList size = parser.value(u"size"_s).split(u'x');
+    StartOptions options;
+    options.services = services;
+    options.runningPlatform = platformNamed(parser.value(u"running-platform"_s));
+    options.preferredLocales = {parser.value(u"locale"_s)};
+    options.windowSize = QSize(size.value(0).toInt(), size.value(1).toInt());
 
-    QQuickWindow *window = appMain(engine, {parser.value(u"locale"_s)});
+    QQuickWindow *window = startReader(engine, options);
     if (!window)
         return 1;
-    const QStringList size = parser.value(u"size"_s).split(u'x');
-    window->resize(size.value(0).toInt(), size.value(1).toInt());
-    window->show();
     if (!QTest::qWaitForWindowExposed(window))
         return 2;
     // Each step waits until what it changed is on screen; a step that never settles (a page that

@@ -4,6 +4,7 @@
 // Fakes of the platform services for tests: a file dialog and a permission service that answer
 // what the test says, and a debug log that keeps its lines.
 
+#include "platform/appearance.h"
 #include "platform/debug_log.h"
 #include "platform/file_dialog.h"
 #include "platform/permission_service.h"
@@ -63,6 +64,35 @@ public:
     using DebugLog::DebugLog;
     QStringList lines;
     void write(const QString &line) override { lines.append(line); }
+};
+
+/// An appearance set by hand, light or dark, with or without reduced motion.
+class FixedAppearance final : public Appearance
+{
+    Q_OBJECT
+public:
+    explicit FixedAppearance(bool dark = false, QObject *parent = nullptr)
+        : Appearance(parent), m_dark(dark) {}
+    bool isDark() const override { return m_dark; }
+    void setDark(bool dark)
+    {
+        if (m_dark == dark)
+            return;
+        m_dark = dark;
+        Q_EMIT isDarkChanged();
+    }
+    bool reducedMotion() const override { return m_reducedMotion; }
+    void setReducedMotion(bool reduced)
+    {
+        if (m_reducedMotion == reduced)
+            return;
+        m_reducedMotion = reduced;
+        Q_EMIT reducedMotionChanged();
+    }
+
+private:
+    bool m_dark;
+    bool m_reducedMotion = false;
 };
 
 } // namespace sorin::testing

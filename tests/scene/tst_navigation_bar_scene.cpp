@@ -3,7 +3,7 @@
 // dialog, driven by mouse and keyboard, with the reader state published as the page strip does.
 
 #include "l10n/l10n.h"
-#include "platform/appearance.h"
+#include "fake_platform.h"
 #include "platform/platform_services.h"
 #include "providers/pdf_state_provider.h"
 #include "themes/theme.h"
@@ -127,7 +127,7 @@ private Q_SLOTS:
     {
         m_engine = std::make_unique<QQmlApplicationEngine>();
         auto *services = new PlatformServices(nullptr);
-        services->setAppearance(new FixedAppearance(false));
+        services->setAppearance(new testing::FixedAppearance(false));
         PlatformServices::install(m_engine.get(), services);
         L10n::of(m_engine.get())->setPreferredLocales({u"en"_s});
         reader()->setTotalPage(10);

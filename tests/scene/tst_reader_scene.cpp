@@ -147,7 +147,7 @@ private Q_SLOTS:
         reader.open(8);
         if (QTest::currentTestFailed())
             return;
-        auto *appearance = static_cast<FixedAppearance *>(
+        auto *appearance = static_cast<testing::FixedAppearance *>(
                 PlatformServices::of(reader.engine.get())->appearance());
         QQuickItem *list = reader.find(u"pageList"_s);
         QVERIFY(list);

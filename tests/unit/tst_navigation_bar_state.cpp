@@ -3,7 +3,7 @@
 // state, what submitting the go-to-page text decides, and how long typed text lives.
 
 #include "l10n/l10n.h"
-#include "platform/appearance.h"
+#include "fake_platform.h"
 #include "platform/platform_services.h"
 #include "providers/pdf_state_provider.h"
 #include "widgets/navigation/navigation_bar_state.h"
@@ -29,13 +29,13 @@ namespace {
 struct Bar
 {
     QQmlEngine engine;
-    FixedAppearance *appearance = nullptr;
+    testing::FixedAppearance *appearance = nullptr;
     std::unique_ptr<NavigationBarState> state;
 
     Bar(qreal windowWidth, qint64 current, qint64 total)
     {
         auto *services = new PlatformServices(nullptr);
-        appearance = new FixedAppearance(false);
+        appearance = new testing::FixedAppearance(false);
         services->setAppearance(appearance);
         PlatformServices::install(&engine, services);
         L10n::of(&engine)->setPreferredLocales({u"en"_s});

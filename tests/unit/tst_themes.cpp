@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "platform/appearance.h"
+#include "fake_platform.h"
 #include "platform/platform_services.h"
 #include "themes/dark.h"
 #include "themes/light.h"
@@ -27,14 +27,14 @@ struct Fixture
     explicit Fixture(bool dark)
     {
         auto *services = new PlatformServices(nullptr);
-        appearance = new FixedAppearance(dark);
+        appearance = new testing::FixedAppearance(dark);
         services->setAppearance(appearance);
         PlatformServices::install(&engine, services);
         theme = Theme::of(&engine);
     }
 
     QQmlEngine engine;
-    FixedAppearance *appearance;
+    testing::FixedAppearance *appearance;
     Theme *theme;
 };
 
@@ -327,7 +327,7 @@ void TestThemes::reducedMotionSwitchesWithoutTheFade()
 void TestThemes::replacedAppearanceIsFollowed()
 {
     Fixture fixture(false);
-    PlatformServices::of(&fixture.engine)->setAppearance(new FixedAppearance(true));
+    PlatformServices::of(&fixture.engine)->setAppearance(new testing::FixedAppearance(true));
     QCOMPARE(fixture.theme->isDark(), true);
     QTRY_COMPARE(fixture.theme->current(), getDarkTheme());
 }

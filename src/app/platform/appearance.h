@@ -24,33 +24,4 @@ Q_SIGNALS:
     void reducedMotionChanged();
 };
 
-/// An appearance set by hand: for tests and screenshots.
-class SORIN_APP_EXPORT FixedAppearance final : public Appearance
-{
-    Q_OBJECT
-public:
-    explicit FixedAppearance(bool dark = false, QObject *parent = nullptr)
-        : Appearance(parent), m_dark(dark) {}
-    bool isDark() const override { return m_dark; }
-    void setDark(bool dark)
-    {
-        if (m_dark == dark)
-            return;
-        m_dark = dark;
-        Q_EMIT isDarkChanged();
-    }
-    bool reducedMotion() const override { return m_reducedMotion; }
-    void setReducedMotion(bool reduced)
-    {
-        if (m_reducedMotion == reduced)
-            return;
-        m_reducedMotion = reduced;
-        Q_EMIT reducedMotionChanged();
-    }
-
-private:
-    bool m_dark;
-    bool m_reducedMotion = false;
-};
-
 } // namespace sorin
