@@ -81,11 +81,11 @@ public:
     /// rendering library.
     void close();
 
-    /// How many renders have started, and page trees been read, on these copies.
-    std::atomic<int> rendersStarted{0};
-    std::atomic<int> pageTreesRead{0};
-
 private:
+    // The worker counts what it does on these copies, and the probe reads the counts.
+    friend class PdfRenderWorker;
+    friend class PdfRenderQueueProbe;
+
     struct Slot
     {
         std::unique_ptr<PdfDocumentCopy> document;
@@ -98,6 +98,10 @@ private:
     const QString m_path;
     const std::shared_ptr<PdfRenderChildren> m_children;
     const std::shared_ptr<const PdfDocumentPassword> m_password; ///< null: none given
+    /// How many renders have started, and page trees been read, on these copies (atomic: counted
+    /// on the render threads without the lock).
+    std::atomic<int> m_rendersStarted{0};
+    std::atomic<int> m_pageTreesRead{0};
     mutable std::mutex m_mutex; ///< guards the fields below
     PdfDocumentFile m_file;
     bool m_pageTreeGivenUp = false;

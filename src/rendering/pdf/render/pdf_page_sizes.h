@@ -32,7 +32,6 @@ public:
     bool isUnavailable(int pageNumber) const { return m_unavailable.contains(pageNumber); }
     /// Neither read nor found unavailable.
     bool isUnknown(int pageNumber) const;
-    bool isPending(int pageNumber) const { return m_pending.contains(pageNumber); }
     /// Starts reading the size; false when it is known, unavailable or already being read.
     bool markPending(int pageNumber);
     /// The size was read (or, as nothing, found unavailable). Gives the held requests of the

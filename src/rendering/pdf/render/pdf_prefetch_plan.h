@@ -46,7 +46,6 @@ public:
     /// The view of `pageNumber` derives its bitmaps by `profile`. The page in view's view sets the
     /// plan (the first view until there is one); gives whether the plan changed.
     bool follow(int pageNumber, int focusPage, const Profile &profile);
-    bool isKnown() const { return m_profile.has_value(); }
 
     struct Pages
     {

@@ -71,7 +71,7 @@ PdfRenderWorker::Rendered PdfRenderWorker::render(const PdfRenderRequest &reques
         rendered.lost = true;
         return rendered;
     }
-    ++m_pool->rendersStarted;
+    ++m_pool->m_rendersStarted;
     // A part of a page (a zoomed page's part in view) is traced with the part's size.
     const QSize traced = request.region.isEmpty() ? request.pixelSize : request.region.size();
     traceTiming(request.region.isEmpty() ? "render start" : "part render start", request.pageNumber, traced);
@@ -104,7 +104,7 @@ void PdfRenderWorker::readPageTree()
     if (!claim)
         return;
     claim.document->readPageTree();
-    ++m_pool->pageTreesRead;
+    ++m_pool->m_pageTreesRead;
     if (claim.document->isLost()) {
         m_pool->giveUpPageTree();
         claim.document.reset();

@@ -63,11 +63,6 @@ std::unique_ptr<PdfChildDocument> PdfChildDocument::open(
     return document;
 }
 
-qint64 PdfChildDocument::processId() const
-{
-    return m_child ? qint64(m_child->pid()) : 0;
-}
-
 void PdfChildDocument::loseChild()
 {
     m_child.reset();

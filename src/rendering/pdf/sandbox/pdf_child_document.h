@@ -57,9 +57,6 @@ public:
     bool needsPageTree() const override { return m_needsPageTree; }
     void readPageTree() override;
 
-    /// The child's process id (0 once lost): for the tests that kill it.
-    qint64 processId() const;
-
 private:
     PdfChildDocument(std::unique_ptr<PdfRenderChild> child, int timeLimitMs);
     /// Sends `request` (with `attachedFd`) and waits for its reply, stopping the request when
