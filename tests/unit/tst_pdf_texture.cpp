@@ -6,6 +6,7 @@
 #include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_texture.h"
 #include "pdf_render_queue_probe.h"
+#include "pdf_texture_probe.h"
 #include "texture_book.h"
 
 #include <QSignalSpy>
@@ -223,7 +224,9 @@ void TestPdfTexture::settledZoomRendersThePartInView()
 
     item->setZoom(QMatrix4x4());
     QVERIFY(!item->detailShown());
-    QTest::qWait(2 * PdfTexture::kDetailSettleMs);
+    // Once the zoom has settled, an unzoomed page asks for no sharp part.
+    QSignalSpy settled(PdfTextureProbe(item.get()).detailSettle(), &QTimer::timeout);
+    QVERIFY(settled.wait());
     QVERIFY(!item->detailRequest());
     QVERIFY(!item->detailShown());
 }

@@ -111,6 +111,7 @@ protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
 private:
+    friend class PdfTextureProbe;
     void refreshBeforeFrame();
     void refresh();
     void onPageRendered(const PdfRenderRequest &request, const QImage &image);
