@@ -15,6 +15,7 @@
 #include "pdf/render/pdf_document_pool.h"
 #include "pdf/sandbox/pdf_child_document.h"
 #include "pdf/sandbox/pdf_render_children.h"
+#include "pdf_child_document_probe.h"
 #include "pdf_render_queue_probe.h"
 #include "tst_hostile_pdfs.h"
 #include "tst_pdf_fixtures.h"
@@ -335,7 +336,7 @@ private Q_SLOTS:
         QVERIFY2(second, qPrintable(error));
         QVERIFY(drawsPageOne(*first) && drawsPageOne(*second));
 
-        ::kill(pid_t(static_cast<PdfChildDocument &>(*first).processId()), SIGKILL);
+        ::kill(PdfChildDocumentProbe(static_cast<PdfChildDocument &>(*first)).processId(), SIGKILL);
         QVERIFY(!drawsPageOne(*first));
         QVERIFY(first->isLost());
         first = pool.openCopy(&error, &locked);

@@ -58,6 +58,7 @@ public:
     void readPageTree() override;
 
 private:
+    friend class PdfChildDocumentProbe;
     PdfChildDocument(std::unique_ptr<PdfRenderChild> child, int timeLimitMs);
     /// Sends `request` (with `attachedFd`) and waits for its reply, stopping the request when
     /// `cookie` is aborted; nothing when the child was lost on the way. A bitmap's memory file

@@ -22,6 +22,7 @@ public:
     PdfRenderChild(const PdfRenderChild &) = delete;
     PdfRenderChild &operator=(const PdfRenderChild &) = delete;
 
+    pid_t pid() const { return m_pid; }
     int socket() const;
     /// The socket as the bitmaps the child delivered share it; closed as the child ends.
     const std::shared_ptr<PdfChildLine> &line() const { return m_line; }
