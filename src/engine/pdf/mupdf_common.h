@@ -5,8 +5,11 @@
 //
 // MuPDF reports errors with setjmp/longjmp (fz_try/fz_catch), so inside an fz_try block there is no
 // object with a destructor: Qt values are made before the block or after it, and the block only
-// moves plain pointers, numbers and a fixed-size message buffer. Variables that the block changes
-// and the code after it reads are marked with fz_var.
+// moves plain pointers, numbers and a fixed-size message buffer. A variable that the block changes
+// and that is read after it (in fz_always, fz_catch or later) is volatile: C leaves a local that
+// changed between setjmp and longjmp undefined unless it is, since the longjmp may bring back a
+// stale copy kept in a register. (MuPDF's fz_var only takes the variable's address, which keeps
+// it out of registers in practice but not by rule, and GCC 14 warns where it is missing.)
 
 #include <cstddef>
 #include <cstring>

@@ -8,8 +8,7 @@ namespace {
 // Whether page `index` can be found in the page tree (without loading it).
 bool pageExists(fz_context *ctx, pdf_document *doc, int index)
 {
-    int found = 0;
-    fz_var(found);
+    volatile int found = 0;
     fz_try(ctx)
     {
         found = pdf_lookup_page_obj(ctx, doc, index) != nullptr;
@@ -26,8 +25,7 @@ bool pageExists(fz_context *ctx, pdf_document *doc, int index)
 // (milliseconds per thousand pages, when opening must not depend on the page count).
 bool isFlatPageTree(fz_context *ctx, pdf_document *doc, int claimed)
 {
-    int flat = 0;
-    fz_var(flat);
+    volatile int flat = 0;
     fz_try(ctx)
     {
         pdf_obj *root = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Root));

@@ -21,10 +21,8 @@ namespace MuPdfPageDrawing {
 LoadedPage loadStretchedPage(fz_context *ctx, pdf_document *doc, int pageIndex, QSize pixelSize,
                              fz_matrix *ctm, MuPdfMessage &why)
 {
-    fz_page *page = nullptr;
-    int loaded = 0;
-    fz_var(page);
-    fz_var(loaded);
+    fz_page *volatile page = nullptr;
+    volatile int loaded = 0;
     fz_try(ctx)
     {
         page = fz_load_page(ctx, &doc->super, pageIndex);
@@ -85,12 +83,9 @@ bool runPage(fz_context *ctx, fz_page *page, fz_matrix ctm, QImage &image, bool 
     const int stride = int(image.bytesPerLine());
     const int width = image.width();
     const int height = image.height();
-    fz_pixmap *pixmap = nullptr;
-    fz_device *device = nullptr;
-    int done = 0;
-    fz_var(pixmap);
-    fz_var(device);
-    fz_var(done);
+    fz_pixmap *volatile pixmap = nullptr;
+    fz_device *volatile device = nullptr;
+    volatile int done = 0;
 
     fz_set_aa_level(ctx, antialias ? kAntialiasBits : 0);
     fz_try(ctx)

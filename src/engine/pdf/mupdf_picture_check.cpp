@@ -38,8 +38,7 @@ void lookAtPicture(fz_context *ctx, pdf_document *doc, pdf_obj *dict, MuPdfMessa
                          pdf_dict_get_int(ctx, dict, PDF_NAME(Height)));
     // At most four components of a byte: the most the data before DCTDecode may hold.
     const size_t worstCase = size_t(std::max(declared.width(), 1)) * size_t(std::max(declared.height(), 1)) * 4;
-    fz_compressed_buffer *compressed = nullptr;
-    fz_var(compressed);
+    fz_compressed_buffer *volatile compressed = nullptr;
     fz_try(ctx)
     {
         compressed = pdf_load_compressed_stream(ctx, doc, pdf_to_num(ctx, dict), worstCase);

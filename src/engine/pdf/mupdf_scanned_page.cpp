@@ -75,8 +75,7 @@ bool coversBitmap(fz_matrix m, QSize bitmap)
 // run through the probe: that would cost them a second reading of their content.
 bool hasPictureResource(fz_context *ctx, fz_page *page)
 {
-    int found = 0;
-    fz_var(found);
+    volatile int found = 0;
     fz_try(ctx)
     {
         pdf_obj *resources = pdf_page_resources(ctx, pdf_page_from_fz_page(ctx, page));
@@ -98,8 +97,7 @@ bool hasPictureResource(fz_context *ctx, fz_page *page)
 /// smaller than it is drawn; null if it cannot be decoded.
 fz_pixmap *decodePicture(fz_context *ctx, fz_image *picture, fz_matrix placement)
 {
-    fz_pixmap *pixmap = nullptr;
-    fz_var(pixmap);
+    fz_pixmap *volatile pixmap = nullptr;
     fz_try(ctx)
     {
         int width = 0;
@@ -121,10 +119,8 @@ fz_image *MuPdfScannedPage::pagePicture(fz_context *ctx, fz_page *page, fz_matri
     if (!hasPictureResource(ctx, page))
         return nullptr;
     fz_cookie ownCookie{};
-    PictureProbe *probe = nullptr;
-    fz_image *picture = nullptr;
-    fz_var(probe);
-    fz_var(picture);
+    PictureProbe *volatile probe = nullptr;
+    fz_image *volatile picture = nullptr;
     fz_try(ctx)
     {
         probe = fz_new_derived_device(ctx, PictureProbe);

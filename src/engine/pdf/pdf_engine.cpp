@@ -121,15 +121,11 @@ std::unique_ptr<PdfEngineDocument> PdfEngineDocument::openFile(int fd, QString *
         return nullptr;
     }
 
-    fz_stream *stream = nullptr;
-    pdf_document *doc = nullptr;
-    int pageCount = -1;
-    int stillLocked = 0;
+    fz_stream *volatile stream = nullptr;
+    pdf_document *volatile doc = nullptr;
+    volatile int pageCount = -1;
+    volatile int stillLocked = 0;
     MuPdfMessage message = {};
-    fz_var(stream);
-    fz_var(doc);
-    fz_var(pageCount);
-    fz_var(stillLocked);
     fz_try(ctx)
     {
         // The document keeps its own reference to the stream; the file outlives both.
@@ -187,16 +183,17 @@ std::optional<QSizeF> PdfEngineDocument::pageSize(int pageIndex, QString *errorS
     m_outOfMemory = false;
     const size_t refusedBefore = MuPdfContext::allocationsRefused();
     fz_context *ctx = m_handles->ctx;
-    fz_page *page = nullptr;
-    fz_rect bounds = fz_empty_rect;
-    int loaded = 0;
+    fz_page *volatile page = nullptr;
+    volatile double width = 0;
+    volatile double height = 0;
+    volatile int loaded = 0;
     MuPdfMessage message = {};
-    fz_var(page);
-    fz_var(loaded);
     fz_try(ctx)
     {
         page = fz_load_page(ctx, &m_handles->doc->super, pageIndex);
-        bounds = fz_bound_page(ctx, page);
+        const fz_rect bounds = fz_bound_page(ctx, page);
+        width = double(bounds.x1) - double(bounds.x0);
+        height = double(bounds.y1) - double(bounds.y0);
         loaded = 1;
     }
     fz_always(ctx)
@@ -216,8 +213,6 @@ std::optional<QSizeF> PdfEngineDocument::pageSize(int pageIndex, QString *errorS
         setError(errorString, kFileChanged);
         return std::nullopt;
     }
-    const double width = double(bounds.x1) - double(bounds.x0);
-    const double height = double(bounds.y1) - double(bounds.y0);
     if (!(width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height))) {
         setError(errorString, u"Page %1 has no usable size"_s.arg(pageIndex + 1));
         return std::nullopt;
