@@ -476,11 +476,12 @@ void TestPdfScannedPages::pathsAgreeOnColours_data()
     QTest::addColumn<QByteArray>("pdf");
 
     const QImage colour = quadrants(true);
-    const auto encoded = [&colour](J_COLOR_SPACE stored, bool jfif, bool adobe) {
+    const auto encoded = [&colour](J_COLOR_SPACE stored, bool jfif, bool adobe, bool numbered = false) {
         jpegtest::Options options;
         options.stored = stored;
         options.jfif = jfif;
         options.adobe = adobe;
+        options.numberedComponents = numbered;
         return jpegtest::encode(stored == JCS_GRAYSCALE ? quadrants(false) : colour, options);
     };
     const auto page = [](const QByteArray &data, const QByteArray &colourSpace,
@@ -500,9 +501,11 @@ void TestPdfScannedPages::pathsAgreeOnColours_data()
     QTest::newRow("RGB, Adobe transform 0, /ColorTransform 1")
             << page(rgbAdobe, "/DeviceRGB", "/DecodeParms << /ColorTransform 1 >>");
     QTest::newRow("RGB, Adobe transform 0") << page(rgbAdobe, "/DeviceRGB");
-    // Without an Adobe marker three components are YCbCr unless /ColorTransform is 0, whatever
-    // the components are called.
+    // Without an Adobe marker or /ColorTransform, what the components are called may decide it,
+    // depending on the rendering library's version; both paths agree on it.
     QTest::newRow("RGB without markers") << page(rgbBare, "/DeviceRGB");
+    QTest::newRow("RGB without markers, components numbered")
+            << page(encoded(JCS_RGB, false, false, true), "/DeviceRGB");
     QTest::newRow("RGB without markers, /ColorTransform 0")
             << page(rgbBare, "/DeviceRGB", "/DecodeParms << /ColorTransform 0 >>");
     QTest::newRow("greyscale") << page(grey, "/DeviceGray");

@@ -16,6 +16,17 @@ namespace {
 // covering it.
 constexpr float kPictureEdgeSlack = 1.0f;
 
+// What a three-component JPEG without an Adobe marker is taken to be when the PDF gives no
+// /ColorTransform, as MuPDF's own decoder takes it: before 1.25, YCbCr (ISO 32000's rule); from
+// 1.25, what libjpeg reads from the JPEG (its JFIF marker, or components named R, G, B). The scan
+// path follows the MuPDF it is built with, as MuPDF draws the page once it is zoomed past the
+// picture's size: the page keeps its colours as the reader zooms.
+#if FZ_VERSION_MAJOR > 1 || (FZ_VERSION_MAJOR == 1 && FZ_VERSION_MINOR >= 25)
+constexpr int kUnsaidColorTransform = kJpegTransformAsLibjpegGuesses;
+#else
+constexpr int kUnsaidColorTransform = -1;
+#endif
+
 /// Watches a page being run: keeps the one picture drawn on it and where, or notes that something
 /// else is drawn (then it stops the run by throwing an abort: the render's own cookie, which the
 /// run polls, must stay untouched).
@@ -184,8 +195,9 @@ QImage MuPdfScannedPage::scanBitmap(fz_context *ctx, fz_image *picture, fz_matri
         if (pdfJpegOverBudget(data, size, QSize(picture->w, picture->h)))
             return {};
         if (!picture->use_decode && !picture->use_colorkey) {
+            const int transform = compressed->params.u.jpeg.color_transform;
             QImage scan = pdfDecodeJpegScan(data, size, picture->n,
-                                            compressed->params.u.jpeg.color_transform,
+                                            transform == -1 ? kUnsaidColorTransform : transform,
                                             QSize(picture->w, picture->h), bitmap, aborted);
             if (!scan.isNull() || aborted())
                 return scan;

@@ -133,7 +133,10 @@ bool start(Decoder &d, const unsigned char *data, size_t size, int components, i
         break;
     case 3: {
         // YCbCr unless said otherwise; the JPEG's Adobe marker before the PDF's /ColorTransform.
+        // jpeg_read_header has left its guess from the markers and component names.
         int transform = colorTransform == 0 ? 0 : 1;
+        if (colorTransform == kJpegTransformAsLibjpegGuesses)
+            transform = d.info.jpeg_color_space == JCS_RGB ? 0 : 1;
         if (d.info.saw_Adobe_marker)
             transform = d.info.Adobe_transform;
         d.info.jpeg_color_space = transform ? JCS_YCbCr : JCS_RGB;

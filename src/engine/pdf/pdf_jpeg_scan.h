@@ -56,15 +56,18 @@ SORIN_ENGINE_EXPORT const char *pdfJpegOverBudget(const unsigned char *data, siz
 ///
 /// A one-component JPEG gives a greyscale bitmap, a three-component one an opaque RGBA bitmap.
 /// Three components are YCbCr unless the JPEG's Adobe marker says RGB (transform 0), or, when it
-/// has no Adobe marker, the PDF's /ColorTransform is 0 (`colorTransform`; -1 when the PDF says
-/// nothing): the rule of ISO 32000 and of the rendering library's decoder, so that a page looks the
-/// same whichever decodes it.
+/// has no Adobe marker, the PDF's /ColorTransform is 0 (`colorTransform`). When the PDF says
+/// nothing, `colorTransform` says what the JPEG is then taken to be, as the rendering library's
+/// decoder takes it, so that a page looks the same whichever decodes it: -1, YCbCr (ISO 32000's
+/// rule), or kJpegTransformAsLibjpegGuesses, what libjpeg reads from the JPEG itself (YCbCr with
+/// a JFIF marker; RGB when its components are named R, G and B; YCbCr else).
 ///
 /// Gives a null image for any other JPEG (CMYK, ...), for one whose component count is not the
 /// `components` the document gives the picture, for one that pdfJpegOverBudget refuses for the
 /// picture's declared size `picture`, when the picture is smaller than `target`, when the data
 /// cannot be decoded, or when `aborted` (asked while the scans are read and every few rows) turns
 /// true; the caller then draws the page another way.
+inline constexpr int kJpegTransformAsLibjpegGuesses = -2;
 SORIN_ENGINE_EXPORT QImage pdfDecodeJpegScan(const unsigned char *data, size_t size, int components,
                                              int colorTransform, QSize picture, QSize target,
                                              const std::function<bool()> &aborted = {});
