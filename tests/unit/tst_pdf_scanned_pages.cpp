@@ -169,6 +169,8 @@ private Q_SLOTS:
     void overBudgetPageFails_data();
     void overBudgetPageFails();
     void pictureLostToMemoryFailsThePage();
+    void undecodableJpeg2000FailsThePage_data();
+    void undecodableJpeg2000FailsThePage();
     void cancelledRenderEnds_data();
     void cancelledRenderEnds();
 
@@ -584,6 +586,40 @@ void TestPdfScannedPages::pictureLostToMemoryFailsThePage()
     QVERIFY(document->render(0, QSize(400, 500), true, nullptr, &error).isNull());
     QVERIFY(document->ranOutOfMemory());
     QVERIFY2(error.contains(u"memory"_s), qPrintable(error));
+}
+
+void TestPdfScannedPages::undecodableJpeg2000FailsThePage_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("over the whole page") << QByteArray("q 400 0 0 500 0 0 cm /Im0 Do Q");
+    QTest::newRow("in a corner, with a line") << QByteArray("q 100 0 0 100 0 0 cm /Im0 Do Q 0 0 m 400 500 l S");
+}
+
+// A JPEG 2000 picture whose header cannot be read fails the page whatever the rendering library's
+// version: a page drawn without its picture would pass for the page.
+void TestPdfScannedPages::undecodableJpeg2000FailsThePage()
+{
+    QFETCH(QByteArray, content);
+
+    const auto page = [&content](const QByteArray &codestream) {
+        return hostilepdf::onePage(
+                hostilepdf::stream({}, content), "<< /XObject << /Im0 5 0 R >> >>",
+                {hostilepdf::stream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace"
+                                    " /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode",
+                                    codestream)});
+    };
+    const QByteArray codestream = hostilepdf::jpeg2000Codestream(64, 64);
+    const QByteArray headerOnly = codestream.left(codestream.indexOf(QByteArray("\xFF\x90", 2)));
+    const auto broken = PdfEngineDocument::open(write(u"broken-jpx.pdf"_s, page(headerOnly)), nullptr);
+    QVERIFY(broken);
+    QString error;
+    QVERIFY(broken->render(0, QSize(400, 500), true, nullptr, &error).isNull());
+    QVERIFY(!error.isEmpty());
+    // The same picture whole draws.
+    const auto whole = PdfEngineDocument::open(write(u"jpx.pdf"_s, page(codestream)), nullptr);
+    QVERIFY(whole);
+    QVERIFY2(!whole->render(0, QSize(400, 500), true, nullptr, &error).isNull(), qPrintable(error));
 }
 
 void TestPdfScannedPages::cancelledRenderEnds_data()

@@ -156,8 +156,9 @@ void *limitedRealloc(void *, void *pointer, size_t size)
     return static_cast<char *>(moved) + kBlockHeader;
 }
 
-// What MuPdfContext::picturesPadded() reports.
+// What MuPdfContext::picturesPadded() and picturesUndecoded() report.
 thread_local size_t t_picturesPadded = 0;
+thread_local size_t t_picturesUndecoded = 0;
 
 void logWarning(void *, const char *message)
 {
@@ -165,6 +166,11 @@ void logWarning(void *, const char *message)
     // zero samples and draws it all the same.
     if (std::strcmp(message, "padding truncated image") == 0)
         ++t_picturesPadded;
+    // MuPDF's words when its JPEG 2000 decoder gave up, reported as an error ("syntax error: ..."
+    // from MuPDF 1.25 on, which then draws the page on without the picture).
+    if (std::strstr(message, "Failed to read JPX header")
+        || std::strstr(message, "Failed to decode JPX image"))
+        ++t_picturesUndecoded;
     qCDebug(lcEngine, "%s", message);
 }
 
@@ -201,6 +207,11 @@ std::size_t allocationsRefused()
 std::size_t picturesPadded()
 {
     return t_picturesPadded;
+}
+
+std::size_t picturesUndecoded()
+{
+    return t_picturesUndecoded;
 }
 
 CancellableAllocations::CancellableAllocations(int *abortFlag, pdf_document *document)

@@ -23,6 +23,9 @@ std::size_t allocationsRefused();
 /// How many pictures MuPDF drew on this thread with their data cut short: the rest of their
 /// samples zero.
 std::size_t picturesPadded();
+/// How many JPEG 2000 pictures MuPDF could not decode on this thread (broken data, or its
+/// decoder, which takes memory of its own, out of it).
+std::size_t picturesUndecoded();
 
 /// Ties this thread's allocations to a render's abort flag while the render runs: once the render
 /// is cancelled, MuPDF's allocations on this thread fail.

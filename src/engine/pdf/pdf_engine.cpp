@@ -247,6 +247,7 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
 {
     const size_t refusedBefore = MuPdfContext::allocationsRefused();
     const size_t paddedBefore = MuPdfContext::picturesPadded();
+    const size_t undecodedBefore = MuPdfContext::picturesUndecoded();
     bool outOfMemory = false;
     QImage image = draw(pageIndex, pixelSize, region, antialias, cookie, errorString, &outOfMemory);
     // A page read from a file changed meanwhile may draw as an empty page, or as another book's:
@@ -263,6 +264,12 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
         image = QImage();
         outOfMemory = true;
         setError(errorString, u"A picture could not be decoded for want of memory"_s);
+    }
+    // A JPEG 2000 picture that could not be decoded fails the page, as MuPDF before 1.25 failed
+    // it; MuPDF 1.25 leaves the picture out and draws the rest, which is not the page either.
+    if (!image.isNull() && MuPdfContext::picturesUndecoded() != undecodedBefore) {
+        image = QImage();
+        setError(errorString, u"A picture could not be decoded"_s);
     }
     m_outOfMemory = image.isNull() && !(cookie && cookie->isAborted()) && (outOfMemory || refused);
     return image;
