@@ -3,7 +3,8 @@
 # the full text of its licence (Debian has no copy of the AGPL in /usr/share/common-licenses), and
 # the paragraphs of the MuPDF that the program links statically, taken from the copyright file of
 # Debian's libmupdf-dev: its files renamed under mupdf/, without the header and the paragraphs of
-# Debian's own packaging scripts, which are not in the library.
+# Debian's own packaging scripts, which are not in the library. An empty MUPDF (MuPDF linked as
+# the system's shared library, which its own package describes) leaves them out.
 # Run as: cmake -DTEMPLATE=... -DLICENSE=... -DMUPDF=... -DOUTPUT=... -P make_copyright.cmake
 foreach(var TEMPLATE LICENSE MUPDF OUTPUT)
     if(NOT DEFINED ${var})
@@ -52,13 +53,22 @@ NR == 1 { next }
     print out
 }
 ]=])
-execute_process(
-    COMMAND awk "${paragraphs}" "${MUPDF}"
-    OUTPUT_VARIABLE SORIN_MUPDF_COPYRIGHT
-    OUTPUT_STRIP_TRAILING_WHITESPACE
-    COMMAND_ERROR_IS_FATAL ANY)
-if(NOT SORIN_MUPDF_COPYRIGHT MATCHES "Files: mupdf/\\*")
-    message(FATAL_ERROR "${MUPDF} holds no paragraph for MuPDF's own files")
+set(SORIN_MUPDF_COMMENT "")
+set(SORIN_MUPDF_COPYRIGHT "")
+if(MUPDF)
+    # A field of the header paragraph, after the Upstream-Contact line.
+    set(SORIN_MUPDF_COMMENT "
+Comment: The program's library carries MuPDF, linked statically from Debian's libmupdf-dev
+ (with the fonts that MuPDF builds in). Its files are named below as mupdf/<path in MuPDF's
+ source>, with their copyright and licences as Debian's mupdf package states them.")
+    execute_process(
+        COMMAND awk "${paragraphs}" "${MUPDF}"
+        OUTPUT_VARIABLE SORIN_MUPDF_COPYRIGHT
+        OUTPUT_STRIP_TRAILING_WHITESPACE
+        COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT SORIN_MUPDF_COPYRIGHT MATCHES "Files: mupdf/\\*")
+        message(FATAL_ERROR "${MUPDF} holds no paragraph for MuPDF's own files")
+    endif()
 endif()
 
 configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)
