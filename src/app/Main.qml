@@ -58,6 +58,7 @@ ApplicationWindow {
         popExit: null
         initialItem: MyHomePage {
             objectName: "homePage"
+            readerBusy: launcher.busy
             onOpenReader: (path, name, spread) => launcher.open(path, name, spread)
         }
     }

@@ -186,6 +186,53 @@ private Q_SLOTS:
         f.state->pickFiles();
         QCOMPARE(messages.count(), 1);
         QVERIFY(messages.at(0).at(0).toString().contains(u"zenity"_s));
+        // The failed attempt has ended: the next tap tries again.
+        QVERIFY(!f.state->picking());
+        f.state->pickFiles();
+        QCOMPARE(messages.count(), 2);
+    }
+
+    // Taps and keys while the permission request or the dialog is open, or while the picked book
+    // opens, start nothing: one dialog at a time, and one book.
+    void onePickAtATime_data()
+    {
+        QTest::addColumn<RunningPlatform::Kind>("platform");
+        QTest::addColumn<bool>("readerBusy");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("dialogsOpened");
+
+        QTest::newRow("dialog open") << RunningPlatform::Linux << false << 0 << 1;
+        QTest::newRow("permission request open") << RunningPlatform::Android << false << 1 << 1;
+        QTest::newRow("a book opening or open") << RunningPlatform::Linux << true << 0 << 0;
+    }
+    void onePickAtATime()
+    {
+        QFETCH(RunningPlatform::Kind, platform);
+        QFETCH(bool, readerBusy);
+        Fixture f(platform);
+        auto *dialog = new FakeFileDialog;
+        auto *permissions = new FakePermissionService;
+        dialog->answer = FilePick{FilePick::Picked, u"/b/one.pdf"_s, u"one.pdf"_s, {}};
+        f.services->setFileDialog(dialog);
+        f.services->setPermissionService(permissions);
+        QSignalSpy opened(f.state, &MyHomePageState::openReader);
+        f.state->setReaderBusy(readerBusy);
+        // The fakes answer from the event loop: these taps all come while the first is open.
+        for (int tap = 0; tap < 4; ++tap)
+            f.state->pickFiles();
+        QCOMPARE(f.state->picking(), !readerBusy);
+        QTRY_COMPARE(permissions->replied, permissions->asked);
+        QTRY_COMPARE(dialog->replied, dialog->opened);
+        QTEST(permissions->asked, "asked");
+        QTEST(dialog->opened, "dialogsOpened");
+        QCOMPARE(opened.count(), dialog->opened);
+        QVERIFY(!f.state->picking());
+
+        // Once the book has gone, a tap starts afresh.
+        f.state->setReaderBusy(false);
+        const int before = dialog->opened;
+        f.state->pickFiles();
+        QTRY_COMPARE(dialog->opened, before + 1);
     }
 
     void dialogAnswers_data()

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void failureBeforeTheScreenIsShown_data();
     void failureBeforeTheScreenIsShown();
     void layoutMadeAheadFollowsThePlatform();
+    void oneBookAtATime();
     void nameShowsOnOneLine_data();
     void nameShowsOnOneLine();
 
@@ -184,6 +185,43 @@ void TestReaderLauncher::layoutMadeAheadFollowsThePlatform()
     QTRY_COMPARE(shown.size(), 1);
     QVERIFY(shown.first().first().value<QQuickItem *>() != spread.data());
     QCOMPARE(scene.launcher->preparedScreen(true), spread.data());
+}
+
+// A book asked for while another opens or is open (a second dialog answering) does not stack a
+// second screen on the first: the first stays the only one, and one close leaves the reader.
+void TestReaderLauncher::oneBookAtATime()
+{
+    Scene scene(QUrl::fromLocalFile(file(u"Scene.qml"_s)));
+    QVERIFY(scene.launcher);
+    QSignalSpy shown(scene.launcher, &ReaderLauncher::showScreen);
+    QSignalSpy busy(scene.launcher, &ReaderLauncher::busyChanged);
+    QTRY_VERIFY(scene.launcher->preparedScreen(false));
+    QVERIFY(!scene.launcher->busy());
+
+    scene.launcher->open(file(u"book.pdf"_s), u"book.pdf"_s, false);
+    QVERIFY(scene.launcher->busy());
+    scene.launcher->open(file(u"book.pdf"_s), u"opening.pdf"_s, false);
+    QCOMPARE(busy.size(), 1); // the first book's screen stays the one opening
+    QTRY_COMPARE(shown.size(), 1);
+    QPointer<QQuickItem> screen = shown.first().first().value<QQuickItem *>();
+    auto *book = screen->findChild<ReaderBook *>();
+    QCOMPARE(book->name(), u"book.pdf"_s);
+
+    screen->setParentItem(scene.root.get());
+    scene.launcher->open(file(u"book.pdf"_s), u"open.pdf"_s, false);
+    // No second screen set out for the view, and the shown one keeps its book.
+    QCOMPARE(busy.size(), 1);
+    QVERIFY(scene.launcher->busy());
+    QCOMPARE(book->name(), u"book.pdf"_s);
+
+    // Closed: the next pick opens.
+    screen->setParentItem(nullptr);
+    QVERIFY(!scene.launcher->busy());
+    QCOMPARE(busy.size(), 2);
+    QTRY_VERIFY(scene.launcher->preparedScreen(false));
+    scene.launcher->open(file(u"book.pdf"_s), u"again.pdf"_s, false);
+    QTRY_COMPARE(shown.size(), 2);
+    QCOMPARE(shown.last().first().value<QQuickItem *>()->findChild<ReaderBook *>()->name(), u"again.pdf"_s);
 }
 
 void TestReaderLauncher::nameShowsOnOneLine_data()

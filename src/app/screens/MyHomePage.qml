@@ -10,6 +10,8 @@ Page {
     id: page
 
     signal openReader(string path, string name, bool spread)
+    /// A book is opening or open: no pick starts meanwhile.
+    property bool readerBusy: false
     readonly property alias state: homeState
     readonly property alias messageBar: messageBar
 
@@ -17,9 +19,18 @@ Page {
         id: homeState
         width: page.width
         height: page.height
+        readerBusy: page.readerBusy
         onOpenReader: (path, name, spread) => page.openReader(path, name, spread)
         onShowMessage: text => messageBar.show(text)
     }
+
+    // The second click of a double-click that closed the reader lands here: it is not a tap.
+    StrayClickGuard {
+        id: strayClicks
+        window: page.Window.window
+    }
+    StackView.onActivated: strayClicks.active = true
+    StackView.onDeactivating: strayClicks.active = false
 
     // The screen holds the keyboard until Tab hands it to the button, which then shows its ring:
     // the keys that press the button work either way.

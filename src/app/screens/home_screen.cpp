@@ -78,8 +78,27 @@ RunningPlatform::Kind MyHomePageState::platform() const
     return s ? s->runningPlatform() : RunningPlatform::current();
 }
 
+void MyHomePageState::setReaderBusy(bool busy)
+{
+    if (busy == m_readerBusy)
+        return;
+    m_readerBusy = busy;
+    Q_EMIT readerBusyChanged();
+}
+
+void MyHomePageState::setPicking(bool picking)
+{
+    if (picking == m_picking)
+        return;
+    m_picking = picking;
+    Q_EMIT pickingChanged();
+}
+
 void MyHomePageState::pickFiles()
 {
+    // Taps and keys while the dialog is open, or while the picked book opens, are not new picks.
+    if (m_picking || m_readerBusy)
+        return;
     PlatformServices *s = services();
     if (!s)
         return;
@@ -90,7 +109,9 @@ void MyHomePageState::pickFiles()
     }
     if (!s->permissionService())
         return;
+    setPicking(true);
     s->permissionService()->requestMediaLibrary(this, [this, kind](PermissionService::Status status) {
+        setPicking(false);
         // Anything but a grant ends the attempt without a word.
         if (status == PermissionService::Status::Granted)
             openDialog(kind);
@@ -104,11 +125,14 @@ void MyHomePageState::openDialog(RunningPlatform::Kind platform)
         logException(strings().fileDialogProblem(FileDialogProblem::Unavailable, 0, {}));
         return;
     }
+    // Set before the call: a dialog that cannot start answers at once, from inside it.
+    setPicking(true);
     s->fileDialog()->pickPdf(this, [this, platform](const FilePick &pick) { handlePick(pick, platform); });
 }
 
 void MyHomePageState::handlePick(const FilePick &pick, RunningPlatform::Kind platform)
 {
+    setPicking(false);
     switch (pick.status) {
     case FilePick::Picked:
         traceTiming("file picked");

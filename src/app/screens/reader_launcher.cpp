@@ -146,7 +146,9 @@ ReaderLauncher::Screen ReaderLauncher::make(int layout)
 
 void ReaderLauncher::open(const QString &path, const QString &name, bool spread)
 {
-    dropPending();
+    // A second screen would stack on the first, and both would share the one reader state.
+    if (busy())
+        return;
     const int layout = spread ? kSpread : kTouch;
     Screen screen = std::exchange(m_prepared[size_t(layout)], {});
     if (!screen.item)
@@ -156,6 +158,7 @@ void ReaderLauncher::open(const QString &path, const QString &name, bool spread)
         return;
     }
     m_pending = screen;
+    Q_EMIT busyChanged();
     screen.book->setBook(path, name);
     watchOpening();
 }
@@ -290,6 +293,7 @@ void ReaderLauncher::showPending()
         m_shown = nullptr;
         m_shownBook = nullptr;
         item->deleteLater();
+        Q_EMIT busyChanged();
         prepareAfterNextFrame(m_window);
     });
     Q_EMIT showScreen(item);
@@ -301,9 +305,11 @@ void ReaderLauncher::dropPending()
     disconnect(m_documentConnection);
     if (m_lockedBook && m_lockedBook == m_pending.book)
         settlePassword();
-    if (m_pending.item)
-        m_pending.item->deleteLater();
+    if (!m_pending.item)
+        return;
+    m_pending.item->deleteLater();
     m_pending = {};
+    Q_EMIT busyChanged();
 }
 
 } // namespace sorin

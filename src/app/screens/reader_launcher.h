@@ -27,7 +27,8 @@ class ReaderBook;
 /// already asks for the page in view; a document that takes longer than `showWithinMs` to open
 /// is shown opening. A file that fails to open before its screen is shown leaves the home screen
 /// in place and `openFailed` is emitted. A shown screen is deleted when it leaves the view, and
-/// the next one is made after the frame that shows the home screen again.
+/// the next one is made after the frame that shows the home screen again. One book at a time: a
+/// book asked for while another is opening or open is not opened.
 ///
 /// A book locked by a password (found as it opens, or as a shown book's changed file opens
 /// again) asks for it: `passwordWanted` is emitted, the password dialog calls unlock with what was
@@ -52,6 +53,8 @@ class SORIN_APP_EXPORT ReaderLauncher : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool passwordRefused READ passwordRefused NOTIFY passwordStateChanged FINAL)
     /// A password given is being tried: the book opens again with it.
     Q_PROPERTY(bool checkingPassword READ checkingPassword NOTIFY passwordStateChanged FINAL)
+    /// A book is opening, or its screen is in the view.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged FINAL)
 public:
     static constexpr int kShowWithinMs = 100;
 
@@ -66,8 +69,10 @@ public:
     void setPrepareSpread(bool spread);
     int showWithinMs() const { return m_showWithinMs; }
     void setShowWithinMs(int ms);
+    bool busy() const { return m_pending.item || m_shown; }
 
-    /// Opens `path` (shown as `name`) in the reader of one page or of two facing pages.
+    /// Opens `path` (shown as `name`) in the reader of one page or of two facing pages; does
+    /// nothing while another book is opening or open.
     Q_INVOKABLE void open(const QString &path, const QString &name, bool spread);
 
     QString lockedName() const;
@@ -88,6 +93,7 @@ Q_SIGNALS:
     void screensChanged();
     void prepareSpreadChanged();
     void showWithinMsChanged();
+    void busyChanged();
     /// The screen is ready to be shown: push it onto the navigator.
     void showScreen(QQuickItem *screen);
     /// The book failed to open before its screen was shown.
