@@ -495,6 +495,20 @@ public:
         return {};
     }
 
+    /// The home screen with its button held down: the button's pressed shade.
+    QString homePressed(const QImage &shot) const
+    {
+        QString why = sizeOf(shot);
+        if (!why.isEmpty())
+            return why;
+        const QRgb pressed = rgb(m_theme.elevatedButton.pressedBackground);
+        const double button = share(shot, shot.rect(), [&](QRgb c) { return near(c, pressed); });
+        if (button < 0.85)
+            return u"the home screen is only %1% its pressed button colour %2"_s.arg(button * 100, 0, 'f', 1)
+                    .arg(hex(pressed));
+        return {};
+    }
+
     /// A dialog over the home screen (the open-failure dialog, the password dialog): the home
     /// screen behind the barrier, and the dialog's card-coloured box with white text in the middle.
     QString dialogOverHome(const QImage &shot) const
@@ -571,6 +585,10 @@ private Q_SLOTS:
     void languageListShowsItsFirstLanguageWithStrings();
     void followsABookThatChangesOnDisk_data();
     void followsABookThatChangesOnDisk();
+    void onePickWhileTheDialogIsOpen_data();
+    void onePickWhileTheDialogIsOpen();
+    void doubleClickOnCloseOpensNothing_data();
+    void doubleClickOnCloseOpensNothing();
     void hostileFileLeavesTheReaderResponsive_data();
     void hostileFileLeavesTheReaderResponsive();
     void installedPackageReadsABook();
@@ -741,6 +759,91 @@ void TestEndToEnd::readsABookInTheSingleLayout()
     QVERIFY(clickLogical(screen, kWindow.width() - kTopBar / 2.0, kTopBar / 2.0));
     SHOWS(screen.home(shot));
     QVERIFY(m_program->isRunning());
+}
+
+void TestEndToEnd::onePickWhileTheDialogIsOpen_data()
+{
+    QTest::addColumn<QString>("input"); // an xdotool key name, or "clicks" or "double-click"
+    QTest::newRow("three clicks") << u"clicks"_s;
+    QTest::newRow("double-click") << u"double-click"_s;
+    QTest::newRow("Space") << u"space"_s;
+    QTest::newRow("Return") << u"Return"_s;
+    QTest::newRow("Enter") << u"KP_Enter"_s;
+}
+
+// While the file dialog is open, the home screen's taps and keys start no second one; when the
+// dialog answers, one reader opens, and one close leaves it.
+void TestEndToEnd::onePickWhileTheDialogIsOpen()
+{
+    QFETCH(QString, input);
+    const Screen screen(1);
+    const QString started = startProgram(u"SORIN_READER"_s, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    SHOWS(screen.home(shot));
+
+    m_dialog->answer(m_book);
+    m_dialog->hold();
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->runs(), 1, kTimeoutMs);
+    if (input == u"clicks") {
+        for (const QPointF at : {QPointF(200, 300), QPointF(640, 700), QPointF(1100, 200)})
+            QVERIFY(clickLogical(screen, at.x(), at.y()));
+    } else if (input == u"double-click") {
+        QVERIFY(m_program->doubleClick(screen.px(kWindow.width() / 2.0), screen.px(kWindow.height() / 2.0)));
+    } else {
+        QVERIFY(m_program->key(input));
+    }
+    // The button shows it is held once the input before has been handled; let go, it is one
+    // more click.
+    const QPoint middle(screen.px(kWindow.width() / 2.0), screen.px(kWindow.height() / 2.0));
+    QVERIFY(m_program->mouseDown(middle.x(), middle.y()));
+    SHOWS(screen.homePressed(shot));
+    QVERIFY(m_program->mouseUp());
+
+    m_dialog->release();
+    SHOWS(screen.singlePage(shot, 1));
+    QVERIFY(clickLogical(screen, kWindow.width() - kTopBar / 2.0, kTopBar / 2.0));
+    SHOWS(screen.home(shot));
+    QCOMPARE(m_dialog->runs(), 1);
+}
+
+void TestEndToEnd::doubleClickOnCloseOpensNothing_data()
+{
+    QTest::addColumn<int>("pauseMs"); // between the first click's release and the second's press
+    QTest::newRow("40 ms") << 40;
+    QTest::newRow("200 ms") << 200;
+    QTest::newRow("600 ms") << 600;
+}
+
+// The first click of a double-click on the close button closes the book; the second lands on the
+// home screen and opens nothing. A deliberate tap after it opens the dialog.
+void TestEndToEnd::doubleClickOnCloseOpensNothing()
+{
+    QFETCH(int, pauseMs);
+    const Screen screen(1);
+    const QString started = startProgram(u"SORIN_READER"_s, {});
+    QVERIFY2(started.isEmpty(), qPrintable(started));
+    SHOWS(screen.home(shot));
+    m_dialog->answer(m_book);
+    QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
+    SHOWS(screen.singlePage(shot, 1));
+
+    // A second dialog, had it been started, stays open and counted.
+    m_dialog->hold();
+    QVERIFY(m_program->doubleClick(screen.px(kWindow.width() - kTopBar / 2.0), screen.px(kTopBar / 2.0), pauseMs));
+    // The home screen's button shows it is held once the double-click has been handled.
+    const QPoint middle(screen.px(kWindow.width() / 2.0), screen.px(kWindow.height() / 2.0));
+    QVERIFY(m_program->mouseDown(middle.x(), middle.y()));
+    SHOWS(screen.homePressed(shot));
+    QCOMPARE(m_dialog->runs(), 1);
+
+    // Let go, it is a deliberate tap: the dialog opens at once.
+    QVERIFY(m_program->mouseUp());
+    QTRY_COMPARE_WITH_TIMEOUT(m_dialog->runs(), 2, kTimeoutMs);
+    m_dialog->release();
+    SHOWS(screen.singlePage(shot, 1));
+    QVERIFY(clickLogical(screen, kWindow.width() - kTopBar / 2.0, kTopBar / 2.0));
+    SHOWS(screen.home(shot));
 }
 
 void TestEndToEnd::unopenableFileEndsInTheDialogOverTheHomeScreen()

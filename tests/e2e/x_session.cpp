@@ -31,6 +31,7 @@ constexpr int kCloseAnswerMs = 2000;
 
 const QString kAnswerFile = u"answer"_s;
 const QString kRunsFile = u"runs"_s;
+const QString kHoldFile = u"hold"_s;
 } // namespace
 
 qint64 monotonicMs()
@@ -69,13 +70,15 @@ QString waitForWindow(const QStringList &arguments, int timeoutMs)
 
 FakeDialogProgram::FakeDialogProgram()
 {
-    // The program counts its runs, then answers from the answer file, or cancels without one.
+    // The program counts its runs, waits while it is held, then answers from the answer file, or
+    // cancels without one.
     const QString script = uR"sh(#!/bin/sh
 dir="$(dirname "$0")"
 echo run >> "$dir/%1"
+while [ -f "$dir/%3" ]; do sleep 0.02; done
 [ -f "$dir/%2" ] || exit 1
 cat "$dir/%2"
-)sh"_s.arg(kRunsFile, kAnswerFile);
+)sh"_s.arg(kRunsFile, kAnswerFile, kHoldFile);
     QFile file(QDir(m_dir.path()).filePath(u"zenity"_s));
     if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0)
         m_dir.remove();
@@ -93,6 +96,17 @@ void FakeDialogProgram::answer(const QString &path)
 void FakeDialogProgram::cancel()
 {
     QFile::remove(QDir(m_dir.path()).filePath(kAnswerFile));
+}
+
+void FakeDialogProgram::hold()
+{
+    QFile file(QDir(m_dir.path()).filePath(kHoldFile));
+    (void)file.open(QIODevice::WriteOnly);
+}
+
+void FakeDialogProgram::release()
+{
+    QFile::remove(QDir(m_dir.path()).filePath(kHoldFile));
 }
 
 int FakeDialogProgram::runs() const
@@ -220,10 +234,21 @@ bool XProgram::key(const QString &keyName)
     return xdotool({u"windowfocus"_s, m_window}) && xdotool({u"key"_s, keyName});
 }
 
-bool XProgram::doubleClick(int x, int y)
+bool XProgram::mouseDown(int x, int y)
 {
     return xdotool({u"mousemove"_s, u"--window"_s, m_window, QString::number(x), QString::number(y),
-                    u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, u"80"_s, u"1"_s});
+                    u"mousedown"_s, u"1"_s});
+}
+
+bool XProgram::mouseUp()
+{
+    return xdotool({u"mouseup"_s, u"1"_s});
+}
+
+bool XProgram::doubleClick(int x, int y, int pauseMs)
+{
+    return xdotool({u"mousemove"_s, u"--window"_s, m_window, QString::number(x), QString::number(y),
+                    u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, QString::number(pauseMs), u"1"_s});
 }
 
 bool XProgram::holdKey(const QString &keyName, int ms)

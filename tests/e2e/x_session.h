@@ -24,6 +24,10 @@ public:
     void answer(const QString &path);
     /// The next picks are cancelled.
     void cancel();
+    /// The picks stay open, as a dialog does while the user looks for a file, until `release`.
+    void hold();
+    /// The picks held open answer, and the next ones answer at once.
+    void release();
     /// How many times the program has been run.
     int runs() const;
     /// `environment` with the fake first on its search path.
@@ -58,8 +62,12 @@ public:
     bool drag(QPoint from, QPoint to);
     bool type(const QString &text);
     bool key(const QString &keyName);
-    /// Two clicks as quick as a user's double-click.
-    bool doubleClick(int x, int y);
+    /// Presses the first button at (`x`, `y`) and holds it; `mouseUp` lets it go.
+    bool mouseDown(int x, int y);
+    bool mouseUp();
+    /// Two clicks as quick as a user's double-click: `pauseMs` between the first click's release
+    /// and the second's press.
+    bool doubleClick(int x, int y, int pauseMs = 80);
     /// Holds `keyName` down for `ms` milliseconds, letting the X server repeat it as for a user.
     bool holdKey(const QString &keyName, int ms);
     /// Makes the window `size` device pixels, and waits for it to take that size.
