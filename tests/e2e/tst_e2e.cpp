@@ -610,6 +610,10 @@ private:
     QImage shot();
     QString showsWithin(const std::function<QString(const QImage &)> &check);
     bool clickLogical(const Screen &screen, qreal x, qreal y, int button = 1);
+    /// Holds the mouse button down in the middle of the home screen until its button shows it is
+    /// pressed, which it does once the window has handled the input sent before; what was wrong,
+    /// or nothing.
+    QString holdHomeButton(const Screen &screen);
 
     QTemporaryDir m_dir;
     QString m_book;
@@ -719,6 +723,13 @@ bool TestEndToEnd::clickLogical(const Screen &screen, qreal x, qreal y, int butt
     return m_program->click(screen.px(x), screen.px(y), button);
 }
 
+QString TestEndToEnd::holdHomeButton(const Screen &screen)
+{
+    if (!m_program->mouseDown(screen.px(kWindow.width() / 2.0), screen.px(kWindow.height() / 2.0)))
+        return u"the mouse button could not be pressed"_s;
+    return showsWithin([&](const QImage &shot) { return screen.homePressed(shot); });
+}
+
 // A whole reading: open from the home screen, turn by dragging, go to a page from the dialog with
 // the keyboard, the last and first page buttons, and close back to the home screen.
 void TestEndToEnd::readsABookInTheSingleLayout()
@@ -793,11 +804,9 @@ void TestEndToEnd::onePickWhileTheDialogIsOpen()
     } else {
         QVERIFY(m_program->key(input));
     }
-    // The button shows it is held once the input before has been handled; let go, it is one
-    // more click.
-    const QPoint middle(screen.px(kWindow.width() / 2.0), screen.px(kWindow.height() / 2.0));
-    QVERIFY(m_program->mouseDown(middle.x(), middle.y()));
-    SHOWS(screen.homePressed(shot));
+    // Let go, the held button is one more click.
+    const QString held = holdHomeButton(screen);
+    QVERIFY2(held.isEmpty(), qPrintable(held));
     QVERIFY(m_program->mouseUp());
 
     m_dialog->release();
@@ -831,10 +840,8 @@ void TestEndToEnd::doubleClickOnCloseOpensNothing()
     // A second dialog, had it been started, stays open and counted.
     m_dialog->hold();
     QVERIFY(m_program->doubleClick(screen.px(kWindow.width() - kTopBar / 2.0), screen.px(kTopBar / 2.0), pauseMs));
-    // The home screen's button shows it is held once the double-click has been handled.
-    const QPoint middle(screen.px(kWindow.width() / 2.0), screen.px(kWindow.height() / 2.0));
-    QVERIFY(m_program->mouseDown(middle.x(), middle.y()));
-    SHOWS(screen.homePressed(shot));
+    const QString held = holdHomeButton(screen);
+    QVERIFY2(held.isEmpty(), qPrintable(held));
     QCOMPARE(m_dialog->runs(), 1);
 
     // Let go, it is a deliberate tap: the dialog opens at once.

@@ -102,10 +102,10 @@ class TestStrayClickGuard : public QObject
 private Q_SLOTS:
     void secondClick_data()
     {
-        QTest::addColumn<bool>("firstBeforeShown"); // false: no press before the screen was shown
+        QTest::addColumn<bool>("firstBeforeShown"); // false: the first click is on this screen too
         QTest::addColumn<int>("afterMs");
         QTest::addColumn<QPointF>("moved");
-        QTest::addColumn<int>("clicks");
+        QTest::addColumn<int>("clicks"); // the second click taken or not
 
         QTest::newRow("double-click, 40 ms") << true << 40 << QPointF() << 0;
         QTest::newRow("double-click, 200 ms") << true << 200 << QPointF() << 0;
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QTest::newRow("a tap later") << true << StrayClickGuard::doubleClickMs() + 1 << QPointF() << 1;
         QTest::newRow("a tap elsewhere at once") << true << 100 << QPointF(-30, 200) << 1;
         QTest::newRow("a shake is the same spot") << true << 100 << QPointF(2, -2) << 0;
-        QTest::newRow("the screen shown first") << false << 40 << QPointF() << 1;
+        QTest::newRow("double-click on this screen") << false << 40 << QPointF() << 1;
     }
     void secondClick()
     {
@@ -121,13 +121,11 @@ private Q_SLOTS:
         QFETCH(int, afterMs);
         QFETCH(QPointF, moved);
         Scene scene;
-        if (firstBeforeShown) {
-            scene.guard.setActive(false);
-            scene.click(kAt, kFirst);
-            QCOMPARE(scene.counter.clicks, 1); // the screen before takes it, not the guard
-            scene.counter.clicks = 0;
-            scene.guard.setActive(true);
-        }
+        scene.guard.setActive(!firstBeforeShown);
+        scene.click(kAt, kFirst);
+        QCOMPARE(scene.counter.clicks, 1); // the first click is always the screen's it lands on
+        scene.counter.clicks = 0;
+        scene.guard.setActive(true);
         scene.click(kAt + moved, kFirst + afterMs);
         QTEST(scene.counter.clicks, "clicks");
         // The next click is the user's again.
@@ -148,6 +146,12 @@ private Q_SLOTS:
         QCOMPARE(scene.counter.clicks, 1);
         scene.tap(touchscreen, kAt, kFirst + 150 + StrayClickGuard::doubleClickMs() + 1);
         QCOMPARE(scene.counter.clicks, 2);
+        // A mouse click after a tap is no double-click, however soon.
+        scene.guard.setActive(false);
+        scene.tap(touchscreen, kAt, kFirst + 5000);
+        scene.guard.setActive(true);
+        scene.click(kAt, kFirst + 5100);
+        QCOMPARE(scene.counter.clicks, 4);
     }
 
     // A key held since before the screen was shown repeats into it: the repeats are swallowed,

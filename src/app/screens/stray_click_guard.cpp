@@ -37,17 +37,19 @@ void StrayClickGuard::setActive(bool active)
     if (active == m_active)
         return;
     m_active = active;
-    if (m_active)
-        m_beforeShown = m_lastPress;
-    else
+    if (m_active) {
+        m_beforeShown = std::exchange(m_lastPress, std::nullopt);
+    } else {
+        m_beforeShown.reset();
         m_swallowing = false;
+    }
     Q_EMIT activeChanged();
 }
 
 bool StrayClickGuard::isStray(const Press &press, const std::optional<Press> &beforeShown,
                               quint64 intervalMs, qreal distance)
 {
-    if (!beforeShown || press.time < beforeShown->time)
+    if (!beforeShown || press.touch != beforeShown->touch || press.time < beforeShown->time)
         return false;
     const QPointF moved = press.position - beforeShown->position;
     return press.time - beforeShown->time <= intervalMs
@@ -61,8 +63,11 @@ int StrayClickGuard::doubleClickMs()
 
 bool StrayClickGuard::pressed(const Press &press, qreal distance)
 {
-    m_lastPress = press;
-    m_swallowing = m_active && isStray(press, m_beforeShown, quint64(doubleClickMs()), distance);
+    if (!m_active) {
+        m_lastPress = press;
+        return false;
+    }
+    m_swallowing = isStray(press, m_beforeShown, quint64(doubleClickMs()), distance);
     return m_swallowing;
 }
 
@@ -73,14 +78,14 @@ bool StrayClickGuard::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<const QMouseEvent *>(event);
-        return pressed({mouse->timestamp(), mouse->globalPosition()},
+        return pressed({mouse->timestamp(), mouse->globalPosition(), false},
                        QGuiApplication::styleHints()->mouseDoubleClickDistance());
     }
     case QEvent::TouchBegin: {
         const auto *touch = static_cast<const QTouchEvent *>(event);
         if (touch->points().isEmpty())
             return false;
-        return pressed({touch->timestamp(), touch->points().first().globalPosition()},
+        return pressed({touch->timestamp(), touch->points().first().globalPosition(), true},
                        QGuiApplication::styleHints()->touchDoubleTapDistance());
     }
     case QEvent::MouseButtonDblClick:

@@ -13,11 +13,11 @@
 
 namespace sorin {
 
-/// Keeps a screen from taking presses that were not meant for it. It watches every press in its
-/// window; while its screen is `active`, it swallows (with what follows them up to the release)
-/// the presses that only complete a gesture begun before the screen was shown: the second click
-/// of a double-click whose first click left the reader, and keys held down since then, which
-/// repeat. A deliberate tap reaches the screen at once.
+/// Keeps a screen from taking presses that were not meant for it. It watches the presses in its
+/// window while another screen is shown; while its own screen is `active`, it swallows (with what
+/// follows them up to the release) the presses that only complete a gesture begun on the screen
+/// before: the second click of a double-click whose first click left that screen, and keys held
+/// down since then, which repeat. A deliberate tap reaches the screen at once.
 class SORIN_APP_EXPORT StrayClickGuard : public QObject
 {
     Q_OBJECT
@@ -32,12 +32,13 @@ public:
     /// first, at the same spot, is taken as part of the first one's double-click.
     static constexpr int kSlowDoubleClickMs = 700;
 
-    /// One press: when (the input events' own clock, in milliseconds) and where (global
-    /// position).
+    /// One press: when (the input events' own clock, in milliseconds), where (global position),
+    /// and whether by touch or with a mouse, which make double-clicks of their own.
     struct Press
     {
         quint64 time = 0;
         QPointF position;
+        bool touch = false;
     };
 
     explicit StrayClickGuard(QObject *parent = nullptr);
@@ -49,8 +50,8 @@ public:
     void setActive(bool active);
 
     /// Whether `press` is the second click of a double-click whose first click, `beforeShown`
-    /// (the last press before the screen was shown, if any), was meant for the screen before:
-    /// no later than `intervalMs` after it and no further than `distance` from it.
+    /// (the last press on the screen before, if any), was meant for that screen: by the same
+    /// kind of pointer, no later than `intervalMs` after it and no further than `distance` from it.
     static bool isStray(const Press &press, const std::optional<Press> &beforeShown,
                         quint64 intervalMs, qreal distance);
     /// The interval of `isStray`: the platform's double-click time, or a slow double-click's.
@@ -69,7 +70,8 @@ private:
 
     QPointer<QQuickWindow> m_window;
     bool m_active = true;
-    /// The last press the window saw, and the last one before the screen was last shown.
+    /// The last press on the screen before, while that is shown; once this one is shown, the
+    /// same press as the first click of a double-click that may follow.
     std::optional<Press> m_lastPress;
     std::optional<Press> m_beforeShown;
     /// A swallowed press: what follows it up to its release is swallowed too.
