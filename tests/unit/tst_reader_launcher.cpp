@@ -221,7 +221,8 @@ void TestReaderLauncher::oneBookAtATime()
     QTRY_VERIFY(scene.launcher->preparedScreen(false));
     scene.launcher->open(file(u"book.pdf"_s), u"again.pdf"_s, false);
     QTRY_COMPARE(shown.size(), 2);
-    QCOMPARE(shown.last().first().value<QQuickItem *>()->findChild<ReaderBook *>()->name(), u"again.pdf"_s);
+    QCOMPARE(shown.last().first().value<QQuickItem *>()->findChild<ReaderBook *>()->name(),
+             u"again.pdf"_s);
 }
 
 void TestReaderLauncher::nameShowsOnOneLine_data()

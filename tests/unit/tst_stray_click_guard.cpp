@@ -68,7 +68,8 @@ struct Scene
 
     void send(QEvent::Type type, QPointF at, quint64 time)
     {
-        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons =
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, at, at, at, Qt::LeftButton, buttons, Qt::NoModifier);
         event.setTimestamp(time);
         QCoreApplication::sendEvent(&window, &event);
@@ -80,8 +81,9 @@ struct Scene
     }
     void tap(const QPointingDevice *device, QPointF at, quint64 time)
     {
-        for (const auto &[type, state, t] : {std::tuple{QEvent::TouchBegin, QEventPoint::Pressed, time},
-                                             std::tuple{QEvent::TouchEnd, QEventPoint::Released, time + 5}}) {
+        for (const auto &[type, state, t] :
+             {std::tuple{QEvent::TouchBegin, QEventPoint::Pressed, time},
+              std::tuple{QEvent::TouchEnd, QEventPoint::Released, time + 5}}) {
             QTouchEvent event(type, device, Qt::NoModifier, {QEventPoint(1, state, at, at)});
             event.setTimestamp(t);
             QCoreApplication::sendEvent(&window, &event);
@@ -110,7 +112,8 @@ private Q_SLOTS:
         QTest::newRow("double-click, 40 ms") << true << 40 << QPointF() << 0;
         QTest::newRow("double-click, 200 ms") << true << 200 << QPointF() << 0;
         QTest::newRow("slow double-click, 600 ms") << true << 600 << QPointF() << 0;
-        QTest::newRow("a tap later") << true << StrayClickGuard::doubleClickMs() + 1 << QPointF() << 1;
+        QTest::newRow("a tap later")
+                << true << StrayClickGuard::doubleClickMs() + 1 << QPointF() << 1;
         QTest::newRow("a tap elsewhere at once") << true << 100 << QPointF(-30, 200) << 1;
         QTest::newRow("a shake is the same spot") << true << 100 << QPointF(2, -2) << 0;
         QTest::newRow("double-click on this screen") << false << 40 << QPointF() << 1;

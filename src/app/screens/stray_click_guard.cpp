@@ -12,7 +12,7 @@
 
 namespace sorin {
 
-StrayClickGuard::StrayClickGuard(QObject *parent) : QObject(parent) {}
+StrayClickGuard::StrayClickGuard(QObject *parent) : QObject(parent) { }
 
 StrayClickGuard::~StrayClickGuard()
 {
@@ -53,7 +53,7 @@ bool StrayClickGuard::isStray(const Press &press, const std::optional<Press> &be
         return false;
     const QPointF moved = press.position - beforeShown->position;
     return press.time - beforeShown->time <= intervalMs
-            && std::max(std::abs(moved.x()), std::abs(moved.y())) <= distance;
+           && std::max(std::abs(moved.x()), std::abs(moved.y())) <= distance;
 }
 
 int StrayClickGuard::doubleClickMs()
