@@ -157,8 +157,11 @@ void TestReaderLauncher::failureBeforeTheScreenIsShown()
     QPointer<QQuickItem> screen = scene.launcher->preparedScreen(false);
     // The render children, started while the home screen waits, are there to read the file (a
     // reader takes longer to pick a book than they take to start, the sanitized build's too).
+    // On two loaded cores starting them takes longer than QTRY's usual five seconds.
+    constexpr int kChildrenStartMs = 30'000;
     const auto children = PdfRasteriser::forObject(scene.launcher)->renderChildren();
-    QTRY_VERIFY(!children || children->prepared() == PdfRasteriser::kRenderThreads);
+    QTRY_VERIFY_WITH_TIMEOUT(!children || children->prepared() == PdfRasteriser::kRenderThreads,
+                             kChildrenStartMs);
 
     scene.launcher->open(file(name), name, false);
     QTRY_COMPARE(failed.size(), 1);
