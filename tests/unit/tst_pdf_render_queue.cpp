@@ -4,6 +4,7 @@
 // ahead, failures not retried, and closing while work is in hand.
 
 #include "pdf/pdf_document_loader.h"
+#include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
 #include "tst_pdf_fixtures.h"
 #include "pdf_render_queue_probe.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <ranges>
 
 using namespace Qt::StringLiterals;
 using namespace sorin;
@@ -53,6 +55,7 @@ private Q_SLOTS:
     void cancelledWhenNobodyWantsIt();
     void stoppedOutOfReachAndResumed();
     void neighboursRenderedAhead();
+    void pagesJustReadAreKeptForPagingBack();
     void pageInViewRenderedAheadUntilItsViewAsks();
     void renderingAheadWaitsForThePageInViewToBeDrawn();
     void pageTreeWaitsForTheFirstPageDrawn();
@@ -202,6 +205,28 @@ void TestPdfRenderQueue::neighboursRenderedAhead()
     queue->setFocusPage(11);
     QTRY_VERIFY(cached(14));
     QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 7);
+}
+
+void TestPdfRenderQueue::pagesJustReadAreKeptForPagingBack()
+{
+    PdfRenderQueue *queue = open(u"twenty.pdf"_s);
+    QVERIFY(queue);
+    const auto cached = [queue](int page) { return !queue->cachedBitmap(a4Page(page)).isNull(); };
+    // Read forwards from page 1 to 12, one page at a time, each turn once its neighbours are drawn.
+    const int last = 12;
+    for (int page = 1; page <= last; ++page) {
+        queue->setFocusPage(page);
+        QVERIFY(queue->makeRequest(page, kA4, kA4.height() / kA4.width(), true));
+        const auto [first, end] = PdfRenderOrder::prefetchWindow(page, 20);
+        QTRY_VERIFY(std::ranges::all_of(std::views::iota(first, end + 1), cached));
+    }
+    QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), last + PdfRenderOrder::kPrefetchAhead);
+    // The cache holds the window around page 12 and the pages read just before it: paging back
+    // over them finds every one drawn, and the window's far end is what made room.
+    const int back = PdfRenderOrder::kPrefetchBehind + PdfRasteriser::kPagesReadBehindTheWindow;
+    for (int page = last - back; page <= last + PdfRenderOrder::kPrefetchAhead; ++page)
+        QVERIFY2(cached(page), qPrintable(u"page %1"_s.arg(page)));
+    QVERIFY(!cached(last - back - 1));
 }
 
 void TestPdfRenderQueue::pageInViewRenderedAheadUntilItsViewAsks()

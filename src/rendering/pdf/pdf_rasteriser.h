@@ -3,6 +3,7 @@
 
 #include "pdf/pdf_page_cache.h"
 #include "pdf/pdf_render_budget.h"
+#include "pdf/pdf_render_request.h"
 #include "sorin_app_export.h"
 
 #include <QObject>
@@ -28,16 +29,21 @@ public:
     /// built for have two cores, and each thread renders its own copy of the document (the
     /// copies' memory budget is shared among them by this count).
     static constexpr int kRenderThreads = PdfRenderBudget::kCopies;
+    /// Pages the cache keeps besides the window rendered ahead: the ones just read before it, so
+    /// that paging back over the last few pages shows no placeholder while the pages behind them
+    /// are rendered ahead again.
+    static constexpr int kPagesReadBehindTheWindow = 2;
+    /// Bitmaps the cache keeps of the largest size asked for: the page in view, the pages rendered
+    /// ahead around it and kPagesReadBehindTheWindow. Every bitmap kept is shared memory the
+    /// reader holds besides what the render children hold, and a page further back costs one
+    /// render again when the reader returns to it.
+    static constexpr int kCachedBitmaps = PdfRenderOrder::kPrefetchBehind + 1
+            + PdfRenderOrder::kPrefetchAhead + kPagesReadBehindTheWindow;
     /// The least bytes of rendered bitmaps kept for reuse, shared by all documents of the
-    /// interface. A page drawn into a 1400 x 1000 window is about 2.3 MB in the software
-    /// renderer's format: this keeps fourteen of them, the pages in view and their prefetched
-    /// neighbours and a stretch of recently read pages, so paging back and forth does not render
-    /// again, while memory stays flat over a thousand pages read one after the other. It is per
+    /// interface: kCachedBitmaps pages of a 1400 x 1000 window (about 2.3 MB each in the software
+    /// renderer's format), give or take, before the first page tells the real size. It is per
     /// interface, not per document, so opening more documents does not multiply it.
-    static constexpr qint64 kCacheBudgetBytes = qint64(32) << 20;
-    /// The budget grows to keep this many bitmaps of the largest size asked for (a larger window,
-    /// a denser screen, a zoomed page): twice the pages in view and their prefetched neighbours.
-    static constexpr int kCachedBitmaps = 12;
+    static constexpr qint64 kCacheBudgetBytes = qint64(16) << 20;
     /// ... and no further.
     static constexpr qint64 kCacheCeilingBytes = qint64(512) << 20;
 
