@@ -138,6 +138,23 @@ def cpu_seconds(pid):
     return total
 
 
+def until_idle(pid, quiet=0.5, limit=10.0):
+    """Waits until the process and those it started have used no CPU for `quiet` seconds (at most
+    `limit`); returns the ms waited."""
+    start = time.monotonic()
+    used = cpu_seconds(pid)
+    still_since = start
+    while time.monotonic() - start < limit:
+        time.sleep(0.1)
+        now_used = cpu_seconds(pid)
+        if now_used - used > 0.01:
+            still_since = time.monotonic()
+        elif time.monotonic() - still_since >= quiet:
+            break
+        used = now_used
+    return (time.monotonic() - start) * 1000
+
+
 def memory_mb(pid):
     """(peak, current, proportional) memory in MB of the process and of the processes it started:
     the sums of their resident peaks and present sizes (pages two of them share, such as a shared
@@ -323,12 +340,12 @@ def qpdfview_settings(env):
 # opens the book through the fake dialog program; the others take the book as an argument. Every
 # reader shows one page at a time, fitted into the window, so that a turn is a turn everywhere.
 READERS = {
-    'sorin': {'next': 'Next', 'last': 'End'},
+    'sorin': {'next': 'Next', 'last': 'End', 'previous': 'Prior'},
     # Sorin's spread layout, in the host that runs the macOS layout here (drawn by OpenGL, in
     # software where there is no GPU): two pages a turn.
-    'sorin-spread': {'next': 'Next', 'last': 'End'},
+    'sorin-spread': {'next': 'Next', 'last': 'End', 'previous': 'Prior'},
     # Another build of Sorin (--baseline), measured the same way in the same run.
-    'baseline': {'next': 'Next', 'last': 'End'},
+    'baseline': {'next': 'Next', 'last': 'End', 'previous': 'Prior'},
     # mupdf opens at 72 dpi; 64 dpi fits the scanned book's 1104 pt page into the 1000 px screen.
     'mupdf': {'argv': ['mupdf', '-r', '64'], 'next': 'Next', 'last': 'G'},
     # In evince's single-page mode End goes to the end of the page; Ctrl+End to the last page.
@@ -436,19 +453,33 @@ def run_reader(args, name):
         # 90 more pages at five a second, each measured until the next key, then page 100 against
         # page 5's place.
         fast, fast_between = [], []
+        peak = 0.0
         for _ in range(90):
             t = s.event(lambda: s.input.key(reader['next']), quiet=FAST_TURN, limit=FAST_TURN,
                         what='fast key')
             # A turn that changed nothing on screen within its 200 ms has no drawn time.
             fast.append(t.drawn_ms if len(t.frames) > 1 else None)
             fast_between.append(t.between)
+            # The highest proportional memory over the run, read in the turn's spare time.
+            peak = max(peak, memory_mb(s.app.pid)[2])
             time.sleep(max(0.0, FAST_TURN - (time.monotonic() - t.start)))
         out['turn5_ms'] = fast
         out['turn5_between'] = fast_between
         settle = s.event(lambda: None)
         out['mem_100'] = memory_mb(s.app.pid)
+        out['pss_peak_100'] = max(peak, out['mem_100'][2])
+        # Once the screen is still, the readers may still render ahead: the settled figure is
+        # read once the processes have used no CPU for half a second (or after 10 s).
+        out['idle_wait_ms'] = until_idle(s.app.pid)
+        out['mem_100_idle'] = memory_mb(s.app.pid)
         s.shot(settle.final, 'page100')
         out['page100_same_place'] = same_place(fifth, settle.final, s.screen)
+        if name in SORINS:
+            # Paging back over the last pages read, each measured until the screen is still.
+            back = [s.event(lambda: s.input.key(reader['previous']), quiet=args.turn_quiet,
+                            what='back key') for _ in range(4)]
+            out['back_ms'] = [t.drawn_ms for t in back]
+            out['back_between'] = [t.between for t in back]
 
         last = s.event(lambda: s.input.key(reader['last']), what='last')
         out['last_page_ms'] = last.drawn_ms
