@@ -24,10 +24,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
-#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -247,13 +247,16 @@ void renderRange(const Options &options, const PageRange &range, const QString &
 
     const auto mutoolArgs = [&](int first, int last) {
         // No output file: mutool draws each page and throws the bitmap away.
-        return QStringList{u"draw"_s, u"-q"_s, u"-w"_s, w, u"-h"_s, h, u"-f"_s, range.book,
-                           u"%1-%2"_s.arg(first).arg(last)};
+        return QStringList{u"draw"_s, u"-q"_s,    u"-w"_s,
+                           w,         u"-h"_s,    h,
+                           u"-f"_s,   range.book, u"%1-%2"_s.arg(first).arg(last)};
     };
     const auto pdftoppmArgs = [&](int first, int last) {
-        return QStringList{u"-scale-to-x"_s, w, u"-scale-to-y"_s, h, u"-f"_s,
-                           QString::number(first), u"-l"_s, QString::number(last), range.book,
-                           scratch.path() + u"/page"_s};
+        return QStringList{u"-scale-to-x"_s, w,
+                           u"-scale-to-y"_s, h,
+                           u"-f"_s,          QString::number(first),
+                           u"-l"_s,          QString::number(last),
+                           range.book,       scratch.path() + u"/page"_s};
     };
 
     QList<std::function<double()>> variants{
@@ -275,15 +278,13 @@ void renderRange(const Options &options, const PageRange &range, const QString &
     }
 
     const auto samples = interleave(options.runs, variants);
-    say(u"%1: pages %2-%3 of %4 at %5 x %6 px, ms per page (median of %7 rounds)"_s
-                .arg(title)
+    say(u"%1: pages %2-%3 of %4 at %5 x %6 px, ms per page (median of %7 rounds)"_s.arg(title)
                 .arg(range.first)
                 .arg(range.first + range.count - 1)
                 .arg(fileName(range.book), w, h)
                 .arg(options.runs));
-    say(u"  ours %1 | mutool draw %2 | pdftoppm %3"_s.arg(ms(median(samples[0])),
-                                                         ms(median(samples[1])),
-                                                         ms(median(samples[2]))));
+    say(u"  ours %1 | mutool draw %2 | pdftoppm %3"_s.arg(
+            ms(median(samples[0])), ms(median(samples[1])), ms(median(samples[2]))));
     say(u"  ours / mutool draw %1 (target <= 1.10x) | ours / pdftoppm %2 (target < 1x)"_s.arg(
             ratio(median(ratios(samples[0], samples[1]))),
             ratio(median(ratios(samples[0], samples[2])))));
@@ -322,7 +323,8 @@ double queuePagesPerSecond(const QString &path, int first, int count, int thread
     QElapsedTimer timer;
     timer.start();
     for (int page = first; page < first + count; ++page) {
-        const auto request = queue.makeRequest(page, pageSize, pageSize.height() / pageSize.width(), true);
+        const auto request =
+                queue.makeRequest(page, pageSize, pageSize.height() / pageSize.width(), true);
         if (request)
             queue.request(*request, &requester);
     }
@@ -404,7 +406,8 @@ CopyTimes timeCopy(const std::function<std::unique_ptr<PdfDocumentCopy>()> &open
     timer.start();
     const std::unique_ptr<PdfDocumentCopy> copy = open();
     const auto render = [&](int page) {
-        return !copy->renderPage(page - 1, range.bitmap, true, QRect(), QImage::Format_RGB32, nullptr)
+        return !copy->renderPage(page - 1, range.bitmap, true, QRect(), QImage::Format_RGB32,
+                                 nullptr)
                         .isNull();
     };
     if (!copy || !render(range.first))
@@ -431,30 +434,33 @@ void childRange(const Options &options, const PageRange &range, const QString &t
     }
     const auto children = std::make_shared<PdfRenderChildren>();
     QList<CopyTimes> here, child;
-    const auto samples = interleave(options.runs, {
-            [&] {
-                here.append(timeCopy([&] { return PdfEngineDocument::open(range.book, nullptr); },
-                                     range));
-                return here.last().firstPageMs;
-            },
-            [&] {
-                // As the reader does while it shows the home screen: the child started ahead, and
-                // given the time it has there to make ready.
-                children->prepare(1);
-                QThread::msleep(300);
-                child.append(timeCopy([&] { return PdfChildDocument::open(children, file, nullptr); },
-                                      range));
-                return child.last().firstPageMs;
-            },
-    });
+    const auto samples = interleave(
+            options.runs,
+            {
+                    [&] {
+                        here.append(timeCopy(
+                                [&] { return PdfEngineDocument::open(range.book, nullptr); },
+                                range));
+                        return here.last().firstPageMs;
+                    },
+                    [&] {
+                        // As the reader does while it shows the home screen: the child started ahead, and
+                        // given the time it has there to make ready.
+                        children->prepare(1);
+                        QThread::msleep(300);
+                        child.append(timeCopy(
+                                [&] { return PdfChildDocument::open(children, file, nullptr); },
+                                range));
+                        return child.last().firstPageMs;
+                    },
+            });
     ::close(file);
     QList<double> herePages, childPages;
     for (const CopyTimes &t : here)
         herePages.append(t.perPageMs);
     for (const CopyTimes &t : child)
         childPages.append(t.perPageMs);
-    say(u"%1: pages %2-%3 of %4 at %5 x %6 px in RGB32, ms (median of %7 rounds)"_s
-                .arg(title)
+    say(u"%1: pages %2-%3 of %4 at %5 x %6 px in RGB32, ms (median of %7 rounds)"_s.arg(title)
                 .arg(range.first)
                 .arg(range.first + range.count - 1)
                 .arg(fileName(range.book))
@@ -605,9 +611,9 @@ void benchFirstPage(const Options &options)
     say(u"  manga-300 locked (AES-256), from the password given:  reader's elements %1 | engine alone %2 | ratio %3"_s
                 .arg(ms(median(withPassword)), ms(median(engineLocked)),
                      ratio(median(ratios(withPassword, engineLocked)))));
-    say(u"  locked / as it is: reader's elements %1 | engine alone %2"_s
-                .arg(ratio(median(ratios(withPassword, unlocked))),
-                     ratio(median(ratios(engineLocked, engineUnlocked)))));
+    say(u"  locked / as it is: reader's elements %1 | engine alone %2"_s.arg(
+            ratio(median(ratios(withPassword, unlocked))),
+            ratio(median(ratios(engineLocked, engineUnlocked)))));
 }
 
 void benchRender(const Options &options)
@@ -631,19 +637,22 @@ void benchThreads(const Options &options)
     say(u"(d) render queue throughput, pages/s (median of %1 rounds; target two threads >= 1.8x one on scanned pages)"_s
                 .arg(options.runs));
     // What two threads can give at all while the machine is shared: plain arithmetic.
-    const auto ceiling = interleave(options.runs, {
-            [] { return arithmeticChunksPerSecond(24, 1); },
-            [] { return arithmeticChunksPerSecond(24, 2); },
-    });
+    const auto ceiling =
+            interleave(options.runs, {
+                                             [] { return arithmeticChunksPerSecond(24, 1); },
+                                             [] { return arithmeticChunksPerSecond(24, 2); },
+                                     });
     const double machine = median(ratios(ceiling[1], ceiling[0]));
     say(u"  this machine now, plain arithmetic: two threads / one %1"_s.arg(ratio(machine)));
     for (const Case &c : cases) {
-        const auto samples = interleave(options.runs, {
-                [&] { return queuePagesPerSecond(c.book, c.first, c.count, 1); },
-                [&] { return queuePagesPerSecond(c.book, c.first, c.count, 2); },
-                [&] { return enginePagesPerSecond(c.book, c.first, c.count, 1); },
-                [&] { return enginePagesPerSecond(c.book, c.first, c.count, 2); },
-        });
+        const auto samples = interleave(
+                options.runs,
+                {
+                        [&] { return queuePagesPerSecond(c.book, c.first, c.count, 1); },
+                        [&] { return queuePagesPerSecond(c.book, c.first, c.count, 2); },
+                        [&] { return enginePagesPerSecond(c.book, c.first, c.count, 1); },
+                        [&] { return enginePagesPerSecond(c.book, c.first, c.count, 2); },
+                });
         say(u"  %1 (%2 pages): render queue: one thread %3 | two threads %4 | two / one %5"_s
                     .arg(c.title)
                     .arg(c.count)

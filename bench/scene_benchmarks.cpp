@@ -144,7 +144,8 @@ private:
         m_swappedNs = monotonicNs();
         m_state = State::Done;
         // Wakes the GUI thread's wait when the frame was drawn on a render thread.
-        QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                this, [] {}, Qt::QueuedConnection);
     }
 
     QQuickWindow *m_window;
@@ -221,7 +222,10 @@ public:
         return m_probe->waitForFrame([this] { return isShown(1); }, true);
     }
 
-    QQuickItem *readerScreen() const { return m_window->findChild<QQuickItem *>(u"readerScreen"_s); }
+    QQuickItem *readerScreen() const
+    {
+        return m_window->findChild<QQuickItem *>(u"readerScreen"_s);
+    }
 
     /// The page list's area on screen: what lies outside it is clipped away.
     QRectF listViewport() const
@@ -332,41 +336,45 @@ int startupChild(const Options &options, qint64 mainNs)
     QMetaObject::Connection tracing;
     bool loaderSeen = false;
     if (qEnvironmentVariableIsSet("SORIN_BENCH_TRACE")) {
-        tracing = QObject::connect(reader.window(), &QQuickWindow::afterSynchronizing, reader.window(), [&] {
-            const qint64 returned = reader.dialog().returnedNs;
-            if (!returned)
-                return;
-            if (auto *loader = reader.window()->findChild<PdfDocumentLoader *>();
-                loader && !loaderSeen) {
-                loaderSeen = true;
-                const auto at = [&trace, returned](const QString &what) {
-                    trace.append(u"%1 ms: %2"_s.arg(nsToMs(monotonicNs() - returned), 0, 'f', 1)
-                                         .arg(what));
-                };
-                at(u"document loader made"_s);
-                QObject::connect(loader, &PdfDocumentLoader::statusChanged, loader, [=] {
-                    at(u"document open"_s);
-                    PdfRenderQueue *queue = loader->renderQueue();
-                    if (!queue)
+        tracing = QObject::connect(
+                reader.window(), &QQuickWindow::afterSynchronizing, reader.window(),
+                [&] {
+                    const qint64 returned = reader.dialog().returnedNs;
+                    if (!returned)
                         return;
-                    QObject::connect(queue, &PdfRenderQueue::pageSizeLoaded, queue, [=](int page) {
-                        at(u"size of page %1 read"_s.arg(page));
-                    });
-                    QObject::connect(queue, &PdfRenderQueue::pageRendered, queue,
-                                     [=](const PdfRenderRequest &request, const QImage &) {
-                                         at(u"page %1 rendered"_s.arg(request.pageNumber));
-                                     });
-                });
-            }
-            const auto inView = reader.texturesInView();
-            const auto ready = std::count_if(inView.cbegin(), inView.cend(),
-                                             [](PdfTexture *t) { return t->isReady(); });
-            trace.append(u"%1 ms: reader %2, pages in view %3, drawn %4"_s
-                                 .arg(nsToMs(monotonicNs() - returned), 0, 'f', 1)
-                                 .arg(reader.readerScreen() ? u"shown"_s : u"not yet"_s)
-                                 .arg(inView.size())
-                                 .arg(ready));
-        }, Qt::DirectConnection);
+                    if (auto *loader = reader.window()->findChild<PdfDocumentLoader *>();
+                        loader && !loaderSeen) {
+                        loaderSeen = true;
+                        const auto at = [&trace, returned](const QString &what) {
+                            trace.append(
+                                    u"%1 ms: %2"_s.arg(nsToMs(monotonicNs() - returned), 0, 'f', 1)
+                                            .arg(what));
+                        };
+                        at(u"document loader made"_s);
+                        QObject::connect(loader, &PdfDocumentLoader::statusChanged, loader, [=] {
+                            at(u"document open"_s);
+                            PdfRenderQueue *queue = loader->renderQueue();
+                            if (!queue)
+                                return;
+                            QObject::connect(
+                                    queue, &PdfRenderQueue::pageSizeLoaded, queue,
+                                    [=](int page) { at(u"size of page %1 read"_s.arg(page)); });
+                            QObject::connect(queue, &PdfRenderQueue::pageRendered, queue,
+                                             [=](const PdfRenderRequest &request, const QImage &) {
+                                                 at(u"page %1 rendered"_s.arg(request.pageNumber));
+                                             });
+                        });
+                    }
+                    const auto inView = reader.texturesInView();
+                    const auto ready = std::count_if(inView.cbegin(), inView.cend(),
+                                                     [](PdfTexture *t) { return t->isReady(); });
+                    trace.append(u"%1 ms: reader %2, pages in view %3, drawn %4"_s
+                                         .arg(nsToMs(monotonicNs() - returned), 0, 'f', 1)
+                                         .arg(reader.readerScreen() ? u"shown"_s : u"not yet"_s)
+                                         .arg(inView.size())
+                                         .arg(ready));
+                },
+                Qt::DirectConnection);
     }
     if (!reader.open())
         return 1;
@@ -385,21 +393,23 @@ void benchStartup(const Options &options, const SceneOptions &)
     QQmlEngine engine;
     registerPdfRasteriser(engine);
     QList<double> toMain, toHome, dialogToPage;
-    const auto samples = interleave(options.runs, {
-            [&] {
-                qint64 startNs = 0;
-                const auto fields = runChild(childArguments(options, u"startup-child"_s),
-                                             u"startup"_s, &startNs);
-                if (fields.isEmpty())
-                    return kNaN;
-                toMain.append(nsToMs(fields[u"main"_s].toLongLong() - startNs));
-                dialogToPage.append(
-                        nsToMs(fields[u"page"_s].toLongLong() - fields[u"dialog"_s].toLongLong()));
-                toHome.append(nsToMs(fields[u"home"_s].toLongLong() - startNs));
-                return toHome.last();
-            },
-            [&] { return readerFirstPageMs(engine, options.books.manga1000(), nullptr); },
-    });
+    const auto samples = interleave(
+            options.runs,
+            {
+                    [&] {
+                        qint64 startNs = 0;
+                        const auto fields = runChild(childArguments(options, u"startup-child"_s),
+                                                     u"startup"_s, &startNs);
+                        if (fields.isEmpty())
+                            return kNaN;
+                        toMain.append(nsToMs(fields[u"main"_s].toLongLong() - startNs));
+                        dialogToPage.append(nsToMs(fields[u"page"_s].toLongLong()
+                                                   - fields[u"dialog"_s].toLongLong()));
+                        toHome.append(nsToMs(fields[u"home"_s].toLongLong() - startNs));
+                        return toHome.last();
+                    },
+                    [&] { return readerFirstPageMs(engine, options.books.manga1000(), nullptr); },
+            });
     say(u"(g) startup and first page in the real interface (offscreen window), ms (median of %1 rounds)"_s
                 .arg(options.runs));
     say(u"  program start -> home screen drawn %1 (of which start -> main() %2) | target < 300 ms: %3"_s
@@ -442,10 +452,11 @@ void benchMemory(const Options &options, const SceneOptions &scene)
         return fields.value(u"peak"_s, u"nan"_s).toDouble();
     };
     QList<double> residentFew, residentAll;
-    const auto samples = interleave(options.runs, {
-            [&] { return runPages(10, residentFew); },
-            [&] { return runPages(scene.pages, residentAll); },
-    });
+    const auto samples =
+            interleave(options.runs, {
+                                             [&] { return runPages(10, residentFew); },
+                                             [&] { return runPages(scene.pages, residentAll); },
+                                     });
     QList<double> growth;
     for (qsizetype i = 0; i < samples[0].size(); ++i)
         growth.append(samples[1][i] - samples[0][i]);

@@ -8,10 +8,11 @@ namespace sorin::bench {
 /// How the measurements in the real interface run.
 struct SceneOptions
 {
-    int pages = 1000;  ///< memory: pages to turn through
-    double rate = 1;   ///< turns: page turns per second; 0 turns again as soon as a frame is drawn
-    int turns = 40;    ///< turns: how many
-    bool spread = false; ///< the two-page strip turned by the mouse wheel, instead of the touch strip
+    int pages = 1000; ///< memory: pages to turn through
+    double rate = 1; ///< turns: page turns per second; 0 turns again as soon as a frame is drawn
+    int turns = 40; ///< turns: how many
+    bool spread =
+            false; ///< the two-page strip turned by the mouse wheel, instead of the touch strip
 };
 
 /// Program start -> home screen drawn, and dialog returning a path -> first page drawn, in fresh

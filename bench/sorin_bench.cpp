@@ -53,8 +53,9 @@ int main(int argc, char *argv[])
             {u"layout"_s, u"memory, turns: touch (single-page strip) or spread (wheel paging)."_s,
              u"name"_s, u"touch"_s},
     });
-    parser.addPositionalArgument(u"measurement"_s,
-                                 u"open, first-page, render, threads, children, engine, startup, memory, turns"_s);
+    parser.addPositionalArgument(
+            u"measurement"_s,
+            u"open, first-page, render, threads, children, engine, startup, memory, turns"_s);
     parser.process(app);
 
     Options options;

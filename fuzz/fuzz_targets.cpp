@@ -35,7 +35,7 @@ namespace {
 #define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #condition);          \
+            std::fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #condition);           \
             std::abort();                                                                          \
         }                                                                                          \
     } while (false)
@@ -175,7 +175,8 @@ void pdfDocument(const uint8_t *data, size_t size)
             if (pixels.isEmpty())
                 continue;
             QString renderError;
-            const QImage image = document->render(index, pixels, index % 2 == 0, nullptr, &renderError);
+            const QImage image =
+                    document->render(index, pixels, index % 2 == 0, nullptr, &renderError);
             if (image.isNull())
                 FUZZ_CHECK(!renderError.isEmpty());
             else
@@ -207,11 +208,13 @@ void jpegScan(const uint8_t *data, size_t size)
     FUZZ_CHECK(!pdfJpegOverBudget(jpeg, jpegSize, declared));
     const PdfJpegMarkers markers = pdfReadJpegMarkers(jpeg, jpegSize);
     FUZZ_CHECK(markers.components == components);
-    FUZZ_CHECK(markers.size.width() <= declared.width() && markers.size.height() <= declared.height());
+    FUZZ_CHECK(markers.size.width() <= declared.width()
+               && markers.size.height() <= declared.height());
     FUZZ_CHECK(target.width() <= markers.size.width() && target.height() <= markers.size.height());
     FUZZ_CHECK(bitmap.size() == target);
     FUZZ_CHECK(bitmap.format()
-               == (components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGBA8888_Premultiplied));
+               == (components == 1 ? QImage::Format_Grayscale8
+                                   : QImage::Format_RGBA8888_Premultiplied));
 }
 
 void renderChildRequest(const uint8_t *data, size_t size)
@@ -249,10 +252,11 @@ void renderChildReply(const uint8_t *data, size_t size)
     FUZZ_CHECK(reply->error.size() <= RenderChildMessage::kMaxErrorBytes);
     RenderChildMessage::Reply withoutText = *reply;
     withoutText.error.clear();
-    FUZZ_CHECK(RenderChildMessage::parseReply(RenderChildMessage::encode(withoutText)) == withoutText);
+    FUZZ_CHECK(RenderChildMessage::parseReply(RenderChildMessage::encode(withoutText))
+               == withoutText);
     if (const auto pageSize = PdfChildReply::pageSize(*reply))
-        FUZZ_CHECK(pageSize->width() > 0 && pageSize->height() > 0 && std::isfinite(pageSize->width())
-                   && std::isfinite(pageSize->height()));
+        FUZZ_CHECK(pageSize->width() > 0 && pageSize->height() > 0
+                   && std::isfinite(pageSize->width()) && std::isfinite(pageSize->height()));
     const qint64 bytes = RenderChildMessage::imageBytes(*reply);
     FUZZ_CHECK(bytes >= 0);
     if (bytes == 0)
@@ -268,7 +272,9 @@ void renderChildReply(const uint8_t *data, size_t size)
     const bool sealed = data[0] & 1;
     const int fileKind = (data[0] >> 1) & 3;
     const qint64 pageBytes = ::sysconf(_SC_PAGESIZE);
-    const qint64 fileBytes = fileKind == 0 ? bytes : fileKind == 1 ? bytes - pageBytes : bytes + pageBytes;
+    const qint64 fileBytes = fileKind == 0   ? bytes
+                             : fileKind == 1 ? bytes - pageBytes
+                                             : bytes + pageBytes;
     int fd = -1;
     if (fileKind != 3) {
         fd = ::memfd_create("reply", MFD_CLOEXEC | MFD_ALLOW_SEALING);
@@ -289,7 +295,8 @@ void renderChildReply(const uint8_t *data, size_t size)
             FUZZ_CHECK(image.bytesPerLine() == reply->bytesPerLine);
             FUZZ_CHECK(image.format() == reply->format);
             // Every row of it reads without a fault.
-            const volatile uchar last = image.constScanLine(image.height() - 1)[image.bytesPerLine() - 1];
+            const volatile uchar last =
+                    image.constScanLine(image.height() - 1)[image.bytesPerLine() - 1];
             static_cast<void>(last);
         }
     }

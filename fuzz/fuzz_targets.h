@@ -44,9 +44,9 @@ void renderChildReply(const uint8_t *data, size_t size);
 
 /// Names of the targets above, as the regression fixtures' folders are called, in the order
 /// their folders are listed (by name).
-inline constexpr const char *kTargetNames[] = {"dialog_output", "jpeg_scan", "page_number",
-                                               "pdf_document", "render_child_reply",
-                                               "render_child_request"};
+inline constexpr const char *kTargetNames[] = {"dialog_output",      "jpeg_scan",
+                                               "page_number",        "pdf_document",
+                                               "render_child_reply", "render_child_request"};
 
 /// Runs the target called `name` on `data`; false for an unknown name.
 bool run(const QString &name, const uint8_t *data, size_t size);

@@ -38,7 +38,8 @@ struct StartOptions
 /// rasteriser, configures the interface once (Material style, the state-container scope, the
 /// toolkit's own translations) and loads the root view `MyApp` in a window of the options' size.
 /// Returns the root window, or nullptr when the root view could not be created.
-SORIN_APP_EXPORT QQuickWindow *startReader(QQmlApplicationEngine &engine, const StartOptions &options = {});
+SORIN_APP_EXPORT QQuickWindow *startReader(QQmlApplicationEngine &engine,
+                                           const StartOptions &options = {});
 
 /// The whole program: sets the process up (ProcessSetup), makes the application, starts the
 /// reader in its window, gives it the keyboard and runs until the window closes. Returns the exit

@@ -71,7 +71,8 @@ bool RenderChildSandbox::installFilter()
     if (!filter)
         return fail("seccomp_init");
     bool ok = true;
-    const auto rule = [&](uint32_t action, int call, std::initializer_list<scmp_arg_cmp> conditions) {
+    const auto rule = [&](uint32_t action, int call,
+                          std::initializer_list<scmp_arg_cmp> conditions) {
         const int result = seccomp_rule_add_array(filter, action, call, unsigned(conditions.size()),
                                                   conditions.begin());
         // A call this machine's kernel does not know needs no rule.
@@ -97,8 +98,8 @@ bool RenderChildSandbox::installFilter()
     // Threads: the server's work thread and those of Qt's pool, on which it converts a large
     // bitmap, and their locks and signal masks. clone only with CLONE_THREAD: no other process.
     allow(SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)});
-    for (int call : {SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq),
-                     SCMP_SYS(rt_sigprocmask)})
+    for (int call :
+         {SCMP_SYS(futex), SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(rt_sigprocmask)})
         allow(call);
     // Not seen, but on paths a render may take, and harmless: a thread's end (refused, the C
     // library would retry it for ever) and the process's; a yield in a spin lock; the clock

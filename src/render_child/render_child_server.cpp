@@ -81,7 +81,8 @@ void RenderChildServer::work()
         Job job;
         // The password an open carried is wiped once the document has been opened with it (the
         // rendering library keeps what it derived from it, not the password).
-        const auto wipePassword = qScopeGuard([&job] { PdfDocumentPassword::wipe(job.request.password); });
+        const auto wipePassword =
+                qScopeGuard([&job] { PdfDocumentPassword::wipe(job.request.password); });
         const auto hasWork = [this] { return m_finished || !m_jobs.empty(); };
         bool idle = false;
         {
@@ -130,7 +131,8 @@ RenderChildMessage::Reply RenderChildServer::answer(const Job &job, int *bitmapF
     switch (job.request.kind) {
     case Message::Kind::Open: {
         bool locked = false;
-        m_document = PdfEngineDocument::openFile(job.fd, &reply.error, job.request.password, &locked);
+        m_document =
+                PdfEngineDocument::openFile(job.fd, &reply.error, job.request.password, &locked);
         if (locked)
             reply.status = Message::Status::Locked;
         if (m_document) {

@@ -116,9 +116,9 @@ QJsonObject probePage(PdfDocumentLoader &loader, int pageNumber, QString *hang)
     PdfPageView view;
     view.setDocument(&loader);
     view.setPageNumber(pageNumber);
-    const bool sized = waitUntil([&] {
-        return view.sizeKnown() || queue->isPageSizeUnavailable(pageNumber);
-    }, kPageSizeLimitMs);
+    const bool sized =
+            waitUntil([&] { return view.sizeKnown() || queue->isPageSizeUnavailable(pageNumber); },
+                      kPageSizeLimitMs);
     if (!sized) {
         *hang = u"reading the size of page %1"_s.arg(pageNumber);
         return page;
@@ -135,12 +135,12 @@ QJsonObject probePage(PdfDocumentLoader &loader, int pageNumber, QString *hang)
     }
     std::optional<QImage> image;
     QObject requester;
-    const auto connection = QObject::connect(
-            queue, &PdfRenderQueue::pageRendered, &requester,
-            [&](const PdfRenderRequest &done, const QImage &bitmap) {
-                if (done == *request)
-                    image = bitmap;
-            });
+    const auto connection =
+            QObject::connect(queue, &PdfRenderQueue::pageRendered, &requester,
+                             [&](const PdfRenderRequest &done, const QImage &bitmap) {
+                                 if (done == *request)
+                                     image = bitmap;
+                             });
     const QImage cached = queue->cachedBitmap(*request);
     if (!cached.isNull())
         image = cached;
@@ -180,7 +180,8 @@ int probe(const QString &path)
         auto loader = std::make_unique<PdfDocumentLoader>();
         loader->setFocusPage(1); // as the strip does: the first page is in view
         loader->setPath(path);
-        if (!waitUntil([&] { return loader->status() != PdfDocumentLoader::Loading; }, kOpenLimitMs)) {
+        if (!waitUntil([&] { return loader->status() != PdfDocumentLoader::Loading; },
+                       kOpenLimitMs)) {
             hang = u"opening"_s;
         } else if (loader->status() == PdfDocumentLoader::Error) {
             result.insert(u"status"_s, u"error"_s);
@@ -253,8 +254,8 @@ QHash<QString, Reference> readSources(const QString &tsvPath)
         ref.category = row[categoryColumn];
         ref.pageCount = agreedPageCount(pdfinfo, mutool);
         ref.needsPassword = pdfinfo.startsWith(u"error"_s) && mutool.startsWith(u"error"_s)
-                && pdfinfo.contains(u"password"_s, Qt::CaseInsensitive)
-                && mutool.contains(u"password"_s, Qt::CaseInsensitive);
+                            && pdfinfo.contains(u"password"_s, Qt::CaseInsensitive)
+                            && mutool.contains(u"password"_s, Qt::CaseInsensitive);
         sources.insert(row[fileColumn], ref);
     }
     return sources;
@@ -319,8 +320,7 @@ void TestCorpus::file()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (kAddressSanitizer) {
         // The same cap on resident memory, enforced by the sanitizer's own watchdog.
-        env.insert(u"ASAN_OPTIONS"_s, u"%1:hard_rss_limit_mb=%2"_s
-                                              .arg(env.value(u"ASAN_OPTIONS"_s))
+        env.insert(u"ASAN_OPTIONS"_s, u"%1:hard_rss_limit_mb=%2"_s.arg(env.value(u"ASAN_OPTIONS"_s))
                                               .arg(kResidentCapBytes >> 20));
     }
     child.setProcessEnvironment(env);
@@ -335,8 +335,9 @@ void TestCorpus::file()
     const QByteArray errors = child.readAllStandardError().right(4000);
     QVERIFY2(child.exitStatus() == QProcess::NormalExit,
              qPrintable(u"the child crashed:\n"_s + QString::fromUtf8(errors)));
-    QVERIFY2(child.exitCode() == 0, qPrintable(u"exit code %1:\n%2"_s.arg(child.exitCode())
-                                                       .arg(QString::fromUtf8(errors))));
+    QVERIFY2(child.exitCode() == 0,
+             qPrintable(
+                     u"exit code %1:\n%2"_s.arg(child.exitCode()).arg(QString::fromUtf8(errors))));
     const QByteArray output = child.readAllStandardOutput().trimmed();
     const QJsonObject result = QJsonDocument::fromJson(output.split('\n').last()).object();
     QVERIFY2(!result.isEmpty(), output.constData());
@@ -382,8 +383,8 @@ void TestCorpus::file()
                              && result[u"message"_s].toString().contains(u"encryption"_s)),
                  "a document that needs a password asks for it");
     if (ref.pageCount) {
-        QVERIFY2(status == u"ready", qPrintable(u"both reference tools open it: "_s
-                                                + result[u"message"_s].toString()));
+        QVERIFY2(status == u"ready",
+                 qPrintable(u"both reference tools open it: "_s + result[u"message"_s].toString()));
         QCOMPARE(result[u"pageCount"_s].toInt(), *ref.pageCount);
     }
 }

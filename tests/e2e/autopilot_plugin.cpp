@@ -83,7 +83,10 @@ private:
                            [page](QQuickItem *child) { return pageDrawn(child, page); });
     }
     bool pageDrawn(int page) const { return window() && pageDrawn(window()->contentItem(), page); }
-    void click(QPointF scenePoint) { QTest::mouseClick(window(), Qt::LeftButton, {}, scenePoint.toPoint()); }
+    void click(QPointF scenePoint)
+    {
+        QTest::mouseClick(window(), Qt::LeftButton, {}, scenePoint.toPoint());
+    }
     void goToPage(int page)
     {
         QObject *viewState = readerScreen()->property("viewState").value<QObject *>();
@@ -97,19 +100,25 @@ private:
 
     void plan()
     {
-        next(u"home screen"_s, [this] { return named(u"chooseButton"_s) != nullptr; },
-             [this] { click(window()->contentItem()->boundingRect().center()); });
+        next(
+                u"home screen"_s, [this] { return named(u"chooseButton"_s) != nullptr; },
+                [this] { click(window()->contentItem()->boundingRect().center()); });
         next(u"reader open"_s, [this] { return readerScreen() != nullptr; });
         next(u"page 1 drawn"_s, [this] { return pageDrawn(1); });
         for (int page : kPagesVisited) {
-            next(u"on the way to page %1"_s.arg(page), [] { return true; }, [this, page] { goToPage(page); });
+            next(
+                    u"on the way to page %1"_s.arg(page), [] { return true; },
+                    [this, page] { goToPage(page); });
             next(u"page %1 drawn"_s.arg(page), [this, page] { return pageDrawn(page); });
         }
-        next(u"reader closed"_s, [] { return true; }, [this] {
-            QQuickItem *button = named(u"closeButton"_s);
-            click(button->mapToScene(button->boundingRect().center()));
-        });
-        next(u"back home"_s, [this] { return named(u"navigator"_s)->property("depth").toInt() == 1; });
+        next(
+                u"reader closed"_s, [] { return true; },
+                [this] {
+                    QQuickItem *button = named(u"closeButton"_s);
+                    click(button->mapToScene(button->boundingRect().center()));
+                });
+        next(u"back home"_s,
+             [this] { return named(u"navigator"_s)->property("depth").toInt() == 1; });
     }
 
     void poll()

@@ -45,7 +45,7 @@ void preferThisThread()
 }
 } // namespace
 
-EventLoopWatch::EventLoopWatch(qint64 pid) : m_thread([this, pid] { run(pid); }) {}
+EventLoopWatch::EventLoopWatch(qint64 pid) : m_thread([this, pid] { run(pid); }) { }
 
 EventLoopWatch::~EventLoopWatch()
 {
@@ -85,8 +85,9 @@ void EventLoopWatch::run(qint64 pid)
             m_longestAway = net;
             m_longestAwayWhole = whole;
             std::lock_guard lock(m_doingMutex);
-            m_longestDoing = u"%1 ms on a processor, in %2"_s.arg((last.ranNs - first.ranNs) / 1'000'000)
-                                     .arg(calls.join(u", "_s));
+            m_longestDoing =
+                    u"%1 ms on a processor, in %2"_s.arg((last.ranNs - first.ranNs) / 1'000'000)
+                            .arg(calls.join(u", "_s));
         }
         away = false;
         calls.clear();

@@ -64,7 +64,7 @@ bool ProcessTreeWatch::hasEnded(const Member &member)
 {
     const QList<QByteArray> fields = statFields(member.pid);
     return fields.size() < 20 || fields[0] == "Z" || fields[0] == "X"
-            || fields[19].toLongLong() != member.startTime;
+           || fields[19].toLongLong() != member.startTime;
 }
 
 void ProcessTreeWatch::findChildren()
@@ -111,7 +111,8 @@ qint64 ProcessTreeWatch::sample()
         if (member.ended)
             continue;
         // statm: size, then resident pages.
-        const QList<QByteArray> statm = readProcFile(u"/proc/%1/statm"_s.arg(member.pid)).split(' ');
+        const QList<QByteArray> statm =
+                readProcFile(u"/proc/%1/statm"_s.arg(member.pid)).split(' ');
         if (hasEnded(member)) {
             member.ended = true;
             continue;

@@ -90,9 +90,12 @@ int main(int argc, char *argv[])
             {u"locale"_s, u"Preferred locale."_s, u"locale"_s, u"en_US"_s},
             {u"pdf"_s, u"Open this PDF."_s, u"file"_s},
             {u"page"_s, u"Go to this page."_s, u"n"_s},
-            {u"wait"_s, u"At most this many milliseconds for each step to settle."_s, u"ms"_s, u"15000"_s},
-            {u"dialog"_s, u"Open a dialog: goto (go to page), invalid (invalid page number, over the "
-                          "go-to-page dialog), failed (open failure)."_s, u"name"_s},
+            {u"wait"_s, u"At most this many milliseconds for each step to settle."_s, u"ms"_s,
+             u"15000"_s},
+            {u"dialog"_s,
+             u"Open a dialog: goto (go to page), invalid (invalid page number, over the "
+             "go-to-page dialog), failed (open failure)."_s,
+             u"name"_s},
             {u"message"_s, u"Show this text in the home screen's message bar."_s, u"text"_s},
             {u"password"_s, u"Type this into the password dialog of a locked PDF, and Enter."_s,
              u"text"_s},
@@ -109,7 +112,8 @@ int main(int argc, char *argv[])
         if (qstrcmp(argv[i], "--pdf") == 0)
             pdf = FileNameBytes::decode(QByteArray(argv[i + 1]));
     }
-    dialog->answer = FilePick{FilePick::Picked, QFileInfo(pdf).absoluteFilePath(), QFileInfo(pdf).fileName(), {}};
+    dialog->answer = FilePick{
+            FilePick::Picked, QFileInfo(pdf).absoluteFilePath(), QFileInfo(pdf).fileName(), {}};
     services->setFileDialog(dialog);
     services->setPermissionService(new testing::FakePermissionService);
     services->setDebugLog(new testing::RecordingDebugLog);
@@ -129,28 +133,37 @@ int main(int argc, char *argv[])
     // cannot be drawn) gives up after `settle` and the picture shows it as it is.
     const int settle = parser.value(u"wait"_s).toInt();
     if (!pdf.isEmpty()) {
-        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
-        (void)QTest::qWaitFor([window] {
-            return (window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1))
-                    || popupOpened(window, u"passwordDialog"_s);
-        }, settle);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          QPoint(window->width() / 2, window->height() / 2));
+        (void)QTest::qWaitFor(
+                [window] {
+                    return (window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1))
+                           || popupOpened(window, u"passwordDialog"_s);
+                },
+                settle);
         if (parser.isSet(u"password"_s) && popupOpened(window, u"passwordDialog"_s)) {
             for (QChar c : parser.value(u"password"_s))
-                QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
             QTest::keyClick(window, Qt::Key_Return);
             auto *launcher = window->property("readerLauncher").value<QObject *>();
-            (void)QTest::qWaitFor([launcher] { return !launcher->property("checkingPassword").toBool(); },
-                                  settle);
+            (void)QTest::qWaitFor(
+                    [launcher] { return !launcher->property("checkingPassword").toBool(); },
+                    settle);
             // Refused, the dialog stays; taken, the book's first page is drawn.
-            (void)QTest::qWaitFor([window] {
-                return popupOpened(window, u"passwordDialog"_s)
-                        || (window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1));
-            }, settle);
+            (void)QTest::qWaitFor(
+                    [window] {
+                        return popupOpened(window, u"passwordDialog"_s)
+                               || (window->findChild<QQuickItem *>(u"readerScreen"_s)
+                                   && atRest(window, 1));
+                    },
+                    settle);
         }
         if (parser.isSet(u"page"_s)) {
             auto *reader = window->findChild<QQuickItem *>(u"readerScreen"_s);
             if (reader)
-                QMetaObject::invokeMethod(reader, "goToPage", Q_ARG(QVariant, parser.value(u"page"_s)));
+                QMetaObject::invokeMethod(reader, "goToPage",
+                                          Q_ARG(QVariant, parser.value(u"page"_s)));
             const int page = parser.value(u"page"_s).toInt();
             (void)QTest::qWaitFor([window, page] { return atRest(window, page); }, settle);
         }
@@ -160,19 +173,22 @@ int main(int argc, char *argv[])
         if (auto *indicator = window->findChild<QQuickItem *>(u"pageIndicator"_s)) {
             const QPointF centre = indicator->mapToScene(indicator->boundingRect().center());
             QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-            (void)QTest::qWaitFor([window] { return popupOpened(window, u"goToPageDialog"_s); }, settle);
+            (void)QTest::qWaitFor([window] { return popupOpened(window, u"goToPageDialog"_s); },
+                                  settle);
         }
         if (dialogName == u"invalid") {
             QTest::keyClick(window, Qt::Key_0);
             QTest::keyClick(window, Qt::Key_Return);
-            (void)QTest::qWaitFor([window] { return popupOpened(window, u"invalidPageDialog"_s); }, settle);
+            (void)QTest::qWaitFor([window] { return popupOpened(window, u"invalidPageDialog"_s); },
+                                  settle);
         }
     } else if (dialogName == u"failed") {
         // The dialog is made the first time it is needed.
         QVariant failed;
         if (QMetaObject::invokeMethod(window, "openFailedDialog", Q_RETURN_ARG(QVariant, failed)))
             QMetaObject::invokeMethod(failed.value<QObject *>(), "open");
-        (void)QTest::qWaitFor([window] { return popupOpened(window, u"openFailedDialog"_s); }, settle);
+        (void)QTest::qWaitFor([window] { return popupOpened(window, u"openFailedDialog"_s); },
+                              settle);
     }
     if (parser.isSet(u"message"_s)) {
         if (auto *bar = window->findChild<QObject *>(u"messageBar"_s))

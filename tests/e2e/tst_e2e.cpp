@@ -7,14 +7,14 @@
 // Run under an X server (the CTest entries start one with xvfb-run). The programs come from
 // SORIN_READER (the real host) and SORIN_E2E_HOST (the host with a chosen running platform).
 
-#include "tst_hostile_pdfs.h"
-#include "tst_pdf_fixtures.h"
+#include "event_loop_watch.h"
 #include "pdf/pdf_texture.h"
+#include "process_tree_watch.h"
 #include "themes/app_theme.h"
 #include "themes/light.h"
+#include "tst_hostile_pdfs.h"
+#include "tst_pdf_fixtures.h"
 #include "widgets/layout/page_fitting.h"
-#include "event_loop_watch.h"
-#include "process_tree_watch.h"
 #include "window_ping.h"
 #include "x_session.h"
 
@@ -31,8 +31,8 @@
 #include <QTest>
 
 #include <functional>
-#include <utility>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -112,7 +112,8 @@ bool writeBook(const QString &path, int pages = kPages, qreal scale = 1, int fir
     QPdfWriter writer(path);
     writer.setResolution(72); // one painter unit is one point
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setPageSize(QPageSize(kPage * scale, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageSize(
+            QPageSize(kPage * scale, QPageSize::Point, QString(), QPageSize::ExactMatch));
     QPainter painter(&writer);
     painter.scale(scale, scale);
     for (int page = 1; page <= pages; ++page) {
@@ -214,7 +215,7 @@ int pageShownAt(const QImage &image, QPoint at)
 
 /// Pages of a mixed book: A4, a two-page spread twice as wide, A5 and a tall narrow page.
 const QList<QSizeF> kMixedBook{{595, 842}, {595, 842}, {1190, 842}, {420, 595},
-                               {420, 595}, {300, 900}, {595, 842}, {595, 842}};
+                               {420, 595}, {300, 900}, {595, 842},  {595, 842}};
 
 /// What is wrong with how page `page` (1-based) of the mixed book shows in `body`, or nothing. Each
 /// page is its own colour edge to edge: the pixels of that colour must form one solid rectangle
@@ -239,15 +240,23 @@ QString mixedPageShown(const QImage &shot, const QRect &body, int page, bool who
         return u"page %1 (%2) is not in view"_s.arg(page).arg(hex(colour));
     // The edges of the scaled bitmap are blended into what lies around them.
     const QRect inner = box.adjusted(2, 2, -2, -2);
-    const double solid = share(shot, inner, [&](QRgb c) { return near(c, colour, kPaperTolerance); });
+    const double solid =
+            share(shot, inner, [&](QRgb c) { return near(c, colour, kPaperTolerance); });
     if (solid < 0.995)
-        return u"page %1 at %2,%3 %4x%5 is only %6% its own paper"_s.arg(page).arg(box.x()).arg(box.y())
-                .arg(box.width()).arg(box.height()).arg(solid * 100, 0, 'f', 1);
+        return u"page %1 at %2,%3 %4x%5 is only %6% its own paper"_s.arg(page)
+                .arg(box.x())
+                .arg(box.y())
+                .arg(box.width())
+                .arg(box.height())
+                .arg(solid * 100, 0, 'f', 1);
     const QSizeF size = kMixedBook[page - 1];
     // A page as high as the strip loses a few rows of its blended edge under the top bar's shadow.
     if (whole && std::abs(box.height() - box.width() * size.height() / size.width()) > 6)
-        return u"page %1 at %2,%3 %4x%5 is not whole"_s.arg(page).arg(box.x()).arg(box.y())
-                .arg(box.width()).arg(box.height());
+        return u"page %1 at %2,%3 %4x%5 is not whole"_s.arg(page)
+                .arg(box.x())
+                .arg(box.y())
+                .arg(box.width())
+                .arg(box.height());
     return {};
 }
 
@@ -257,12 +266,13 @@ QString mixedPageShown(const QImage &shot, const QRect &body, int page, bool who
 QString pagesAbout(const QImage &shot, QSize window, int right, bool spread)
 {
     if (shot.size() != window)
-        return u"the window is %1x%2, not %3x%4"_s.arg(shot.width()).arg(shot.height())
-                .arg(window.width()).arg(window.height());
+        return u"the window is %1x%2, not %3x%4"_s.arg(shot.width())
+                .arg(shot.height())
+                .arg(window.width())
+                .arg(window.height());
     const QRect body(0, kTopBar, window.width(), window.height() - kTopBar - kBottomBar);
-    const double placeholder = share(shot, body, [](QRgb c) {
-        return near(c, sorin::PdfTexture::kPlaceholderColor, 2);
-    });
+    const double placeholder = share(
+            shot, body, [](QRgb c) { return near(c, sorin::PdfTexture::kPlaceholderColor, 2); });
     if (placeholder > 0)
         return u"%1% of the body is placeholder grey"_s.arg(placeholder * 100, 0, 'f', 2);
     const int middle = window.width() / 2;
@@ -273,10 +283,10 @@ QString pagesAbout(const QImage &shot, QSize window, int right, bool spread)
         int page;
         QString where;
     };
-    const QList<Half> halves = spread
-            ? QList<Half>{{middle, window.width(), right, u"right-hand half"_s},
-                          {0, middle, right + 1, u"left-hand half"_s}}
-            : QList<Half>{{0, window.width(), right, u"row"_s}};
+    const QList<Half> halves =
+            spread ? QList<Half>{{middle, window.width(), right, u"right-hand half"_s},
+                                 {0, middle, right + 1, u"left-hand half"_s}}
+                   : QList<Half>{{0, window.width(), right, u"row"_s}};
     const int y = body.center().y();
     for (const Half &half : halves) {
         QList<int> seen(kPages + 1, 0);
@@ -293,7 +303,9 @@ QString pagesAbout(const QImage &shot, QSize window, int right, bool spread)
             // A pixel or two of a blended edge may come near another colour.
             if (page != expected && seen[page] > 2)
                 return u"the %1 shows %2 pixels of another page's square (colour of page %3)"_s
-                        .arg(half.where).arg(seen[page]).arg(page);
+                        .arg(half.where)
+                        .arg(seen[page])
+                        .arg(page);
         }
     }
     return {};
@@ -316,7 +328,8 @@ const HostileFile kHostileFiles[] = {
         {"10 million nested q", hostilepdf::deepSavePdf},
         {"3 million path segments", hostilepdf::pathBombPdf},
         {"annotation of 3 million path segments", hostilepdf::pathBombAnnotationPdf},
-        {"huge JPEG inline, in a pattern, a Type 3 glyph and an annotation", hostilepdf::hugeJpegFourWaysPdf},
+        {"huge JPEG inline, in a pattern, a Type 3 glyph and an annotation",
+         hostilepdf::hugeJpegFourWaysPdf},
 };
 
 /// The machine's load average over the last minute.
@@ -336,7 +349,7 @@ double meanDifference(const QImage &shot, const QRect &rect, const QImage &refer
             const QRgb a = shot.pixel(rect.x() + x, rect.y() + y);
             const QRgb b = reference.pixel(x, y);
             sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
-                    + std::abs(qBlue(a) - qBlue(b));
+                   + std::abs(qBlue(a) - qBlue(b));
         }
     }
     return double(sum) / (3.0 * rect.width() * rect.height());
@@ -346,14 +359,15 @@ double meanDifference(const QImage &shot, const QRect &rect, const QImage &refer
 class Screen
 {
 public:
-    explicit Screen(qreal ratio) : m_ratio(ratio), m_theme(sorin::getLightTheme()) {}
+    explicit Screen(qreal ratio) : m_ratio(ratio), m_theme(sorin::getLightTheme()) { }
 
     int px(qreal logical) const { return qRound(logical * m_ratio); }
     QSize window() const { return {px(kWindow.width()), px(kWindow.height())}; }
     /// The body between the bars.
     QRect body() const
     {
-        return QRect(0, px(kTopBar), px(kWindow.width()), px(kWindow.height() - kTopBar - kBottomBar));
+        return QRect(0, px(kTopBar), px(kWindow.width()),
+                     px(kWindow.height() - kTopBar - kBottomBar));
     }
     QRgb card() const { return rgb(m_theme.cardColor); }
     QRgb bar() const { return rgb(m_theme.appBarBackground); }
@@ -364,7 +378,9 @@ public:
     {
         if (shot.size() != window())
             return u"the window is %1x%2 device pixels, not %3x%4"_s.arg(shot.width())
-                    .arg(shot.height()).arg(window().width()).arg(window().height());
+                    .arg(shot.height())
+                    .arg(window().width())
+                    .arg(window().height());
         return {};
     }
 
@@ -374,33 +390,41 @@ public:
     {
         const QRect top(0, 0, shot.width(), px(kTopBar));
         const QRect bottom(0, shot.height() - px(kBottomBar), shot.width(), px(kBottomBar));
-        for (const auto &[name, rect] : {std::pair{u"top"_s, top}, std::pair{u"bottom"_s, bottom}}) {
+        for (const auto &[name, rect] :
+             {std::pair{u"top"_s, top}, std::pair{u"bottom"_s, bottom}}) {
             const double background = share(shot, rect, [&](QRgb c) { return near(c, bar()); });
-            const double foreground = share(shot, rect, [&](QRgb c) { return near(c, barText(), kTextTolerance); });
+            const double foreground =
+                    share(shot, rect, [&](QRgb c) { return near(c, barText(), kTextTolerance); });
             if (background < 0.6 || foreground < 0.002)
                 return u"the %1 bar is %2% its background %3 and %4% its foreground %5"_s.arg(name)
-                        .arg(background * 100, 0, 'f', 1).arg(hex(bar()))
-                        .arg(foreground * 100, 0, 'f', 2).arg(hex(barText()));
+                        .arg(background * 100, 0, 'f', 1)
+                        .arg(hex(bar()))
+                        .arg(foreground * 100, 0, 'f', 2)
+                        .arg(hex(barText()));
         }
         return {};
     }
 
     /// The page drawn whose outline is `expected`: no placeholder left, paper and ink only, and
     /// the square of page `page` in its middle.
-    QString pageDrawn(const QImage &shot, const QRect &expected, int page, const QString &where) const
+    QString pageDrawn(const QImage &shot, const QRect &expected, int page,
+                      const QString &where) const
     {
         const QRect inner = expected.adjusted(2, 2, -2, -2);
         const double placeholder = share(shot, inner, [](QRgb c) {
             return near(c, sorin::PdfTexture::kPlaceholderColor, 2);
         });
         if (placeholder > 0.001)
-            return u"the %1 page is %2% placeholder grey"_s.arg(where).arg(placeholder * 100, 0, 'f', 1);
+            return u"the %1 page is %2% placeholder grey"_s.arg(where).arg(placeholder * 100, 0,
+                                                                           'f', 1);
         const QRgb square = rgb(pageColour(page));
         const double paper = share(shot, inner, [&](QRgb c) {
-            return near(c, qRgb(255, 255, 255), kPaperTolerance) || near(c, square, kPaperTolerance);
+            return near(c, qRgb(255, 255, 255), kPaperTolerance)
+                   || near(c, square, kPaperTolerance);
         });
         if (paper < 0.97)
-            return u"the %1 page is only %2% paper and its square"_s.arg(where).arg(paper * 100, 0, 'f', 1);
+            return u"the %1 page is only %2% paper and its square"_s.arg(where).arg(paper * 100, 0,
+                                                                                    'f', 1);
         const int shown = pageShownAt(shot, expected.center());
         if (shown != page)
             return u"the %1 page shows page %2, not %3"_s.arg(where).arg(shown).arg(page);
@@ -427,8 +451,14 @@ public:
             && std::abs(d.height()) <= 2)
             return {};
         return u"the %1 page lies at %2,%3 %4x%5, not %6,%7 %8x%9"_s.arg(where)
-                .arg(found.x()).arg(found.y()).arg(found.width()).arg(found.height())
-                .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height());
+                .arg(found.x())
+                .arg(found.y())
+                .arg(found.width())
+                .arg(found.height())
+                .arg(expected.x())
+                .arg(expected.y())
+                .arg(expected.width())
+                .arg(expected.height());
     }
 
     /// The single-page layout: page `page` alone, centred in the window and in the body.
@@ -440,7 +470,8 @@ public:
         const QRect b = body();
         QRect expected(0, 0, px(kPage.width()), px(kPage.height()));
         expected.moveCenter(b.center());
-        const QRect found = pageFoundAt(shot, QPoint(b.center().x(), expected.top() + px(kSquare.top() / 2)));
+        const QRect found =
+                pageFoundAt(shot, QPoint(b.center().x(), expected.top() + px(kSquare.top() / 2)));
         why = outlineDiffers(found, expected, u"single"_s);
         if (why.isEmpty())
             why = pageDrawn(shot, found, page, u"single"_s);
@@ -488,9 +519,11 @@ public:
         QString why = sizeOf(shot);
         if (!why.isEmpty())
             return why;
-        const double button = share(shot, shot.rect(), [&](QRgb c) { return near(c, homeButton()); });
+        const double button =
+                share(shot, shot.rect(), [&](QRgb c) { return near(c, homeButton()); });
         if (button < 0.85)
-            return u"the home screen is only %1% its button colour %2"_s.arg(button * 100, 0, 'f', 1)
+            return u"the home screen is only %1% its button colour %2"_s
+                    .arg(button * 100, 0, 'f', 1)
                     .arg(hex(homeButton()));
         return {};
     }
@@ -504,7 +537,8 @@ public:
         const QRgb pressed = rgb(m_theme.elevatedButton.pressedBackground);
         const double button = share(shot, shot.rect(), [&](QRgb c) { return near(c, pressed); });
         if (button < 0.85)
-            return u"the home screen is only %1% its pressed button colour %2"_s.arg(button * 100, 0, 'f', 1)
+            return u"the home screen is only %1% its pressed button colour %2"_s
+                    .arg(button * 100, 0, 'f', 1)
                     .arg(hex(pressed));
         return {};
     }
@@ -521,14 +555,16 @@ public:
         const double barrier = share(shot, leftEdge, [&](QRgb c) { return near(c, behind); });
         if (barrier < 0.95)
             return u"the screen's edge is only %1% the home screen behind the barrier (%2)"_s
-                    .arg(barrier * 100, 0, 'f', 1).arg(hex(behind));
+                    .arg(barrier * 100, 0, 'f', 1)
+                    .arg(hex(behind));
         const Run box = runThrough(shot, shot.rect().center(), behind, Qt::Horizontal);
         if (box.length() < px(300))
             return u"no dialog in the middle of the window"_s;
         const QRect dialog(box.first, shot.height() / 2 - px(40), box.length(), px(80));
         const double card = share(shot, dialog, [&](QRgb c) { return near(c, this->card()); });
-        const double text = share(shot, QRect(box.first, 0, box.length(), shot.height()),
-                                  [](QRgb c) { return near(c, qRgb(255, 255, 255), kTextTolerance); });
+        const double text =
+                share(shot, QRect(box.first, 0, box.length(), shot.height()),
+                      [](QRgb c) { return near(c, qRgb(255, 255, 255), kTextTolerance); });
         if (card < 0.6 || text < 0.001)
             return u"the dialog is %1% card colour with %2% text"_s.arg(card * 100, 0, 'f', 1)
                     .arg(text * 100, 0, 'f', 2);
@@ -673,7 +709,8 @@ QString TestEndToEnd::startProgram(const QString &variable, const QStringList &a
 
 QString TestEndToEnd::startInLayout(bool spread, const QProcessEnvironment &environment)
 {
-    return spread ? startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s}, environment)
+    return spread ? startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s},
+                                 environment)
                   : startProgram(u"SORIN_READER"_s, {}, environment);
 }
 
@@ -700,8 +737,9 @@ QImage TestEndToEnd::shot()
     QImage image = m_program->screenshot();
     const QString keep = qEnvironmentVariable("SORIN_E2E_SHOTS");
     if (!keep.isEmpty() && !image.isNull())
-        image.save(QDir(keep).filePath(u"%1-%2.png"_s.arg(QString::fromLatin1(QTest::currentTestFunction()))
-                                               .arg(++m_shots, 3, 10, QLatin1Char('0'))));
+        image.save(QDir(keep).filePath(
+                u"%1-%2.png"_s.arg(QString::fromLatin1(QTest::currentTestFunction()))
+                        .arg(++m_shots, 3, 10, QLatin1Char('0'))));
     return image;
 }
 
@@ -710,11 +748,13 @@ QImage TestEndToEnd::shot()
 QString TestEndToEnd::showsWithin(const std::function<QString(const QImage &)> &check)
 {
     QString why;
-    (void)QTest::qWaitFor([&] {
-        const QImage image = shot();
-        why = image.isNull() ? u"no screenshot of the window"_s : check(image);
-        return why.isEmpty();
-    }, kTimeoutMs);
+    (void)QTest::qWaitFor(
+            [&] {
+                const QImage image = shot();
+                why = image.isNull() ? u"no screenshot of the window"_s : check(image);
+                return why.isEmpty();
+            },
+            kTimeoutMs);
     return why;
 }
 
@@ -800,7 +840,8 @@ void TestEndToEnd::onePickWhileTheDialogIsOpen()
         for (const QPointF at : {QPointF(200, 300), QPointF(640, 700), QPointF(1100, 200)})
             QVERIFY(clickLogical(screen, at.x(), at.y()));
     } else if (input == u"double-click") {
-        QVERIFY(m_program->doubleClick(screen.px(kWindow.width() / 2.0), screen.px(kWindow.height() / 2.0)));
+        QVERIFY(m_program->doubleClick(screen.px(kWindow.width() / 2.0),
+                                       screen.px(kWindow.height() / 2.0)));
     } else {
         QVERIFY(m_program->key(input));
     }
@@ -839,7 +880,8 @@ void TestEndToEnd::doubleClickOnCloseOpensNothing()
 
     // A second dialog, had it been started, stays open and counted.
     m_dialog->hold();
-    QVERIFY(m_program->doubleClick(screen.px(kWindow.width() - kTopBar / 2.0), screen.px(kTopBar / 2.0), pauseMs));
+    QVERIFY(m_program->doubleClick(screen.px(kWindow.width() - kTopBar / 2.0),
+                                   screen.px(kTopBar / 2.0), pauseMs));
     const QString held = holdHomeButton(screen);
     QVERIFY2(held.isEmpty(), qPrintable(held));
     QCOMPARE(m_dialog->runs(), 1);
@@ -883,8 +925,10 @@ void TestEndToEnd::lockedBookOpensWithItsPassword()
 {
     const QString locked = m_dir.filePath(u"locked squares.pdf"_s);
     bool made = false;
-    const QByteArray output = e2e::runTool(u"qpdf"_s, {u"--encrypt"_s, u"open-sesame"_s, u"owner"_s,
-                                                        u"256"_s, u"--"_s, m_book, locked}, &made);
+    const QByteArray output = e2e::runTool(
+            u"qpdf"_s,
+            {u"--encrypt"_s, u"open-sesame"_s, u"owner"_s, u"256"_s, u"--"_s, m_book, locked},
+            &made);
     QVERIFY2(made, output.constData());
 
     const Screen screen(1);
@@ -953,7 +997,8 @@ void TestEndToEnd::followsABookThatChangesOnDisk()
 void TestEndToEnd::wheelTurnsTheSpreadOutsideThePages()
 {
     const Screen screen(1);
-    const QString started = startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s});
+    const QString started =
+            startProgram(u"SORIN_E2E_HOST"_s, {u"--running-platform"_s, u"macos"_s});
     QVERIFY2(started.isEmpty(), qPrintable(started));
     SHOWS(screen.home(shot));
     m_dialog->answer(m_book);
@@ -1050,13 +1095,15 @@ void TestEndToEnd::usedButtonsLeaveTheKeysToThePages()
     const QString fromKeyboard = u"Last Page from Tab and Return"_s;
     const QList<std::pair<QString, std::function<bool()>>> uses{
             {u"Last Page clicked"_s, [&] { return clickLogical(screen, 40, barY); }},
-            {u"First Page clicked"_s, [&] { return clickLogical(screen, kWindow.width() - 40, barY); }},
-            {u"indicator clicked, dialog cancelled"_s, [&] {
-                 return clickLogical(screen, kWindow.width() / 2.0, barY) && m_program->key(u"Escape"_s);
+            {u"First Page clicked"_s,
+             [&] { return clickLogical(screen, kWindow.width() - 40, barY); }},
+            {u"indicator clicked, dialog cancelled"_s,
+             [&] {
+                 return clickLogical(screen, kWindow.width() / 2.0, barY)
+                        && m_program->key(u"Escape"_s);
              }},
-            {fromKeyboard, [&] {
-                 return m_program->key(u"Tab"_s) && m_program->key(u"Return"_s);
-             }}};
+            {fromKeyboard,
+             [&] { return m_program->key(u"Tab"_s) && m_program->key(u"Return"_s); }}};
     for (const QString &pageKey : {u"space"_s, u"Next"_s, u"Left"_s}) {
         for (const auto &[use, act] : uses) {
             QVERIFY2(act(), qPrintable(use));
@@ -1064,8 +1111,10 @@ void TestEndToEnd::usedButtonsLeaveTheKeysToThePages()
             QVERIFY(m_program->key(pageKey));
             const bool pressesLastPage = use == fromKeyboard && pageKey == u"space";
             const int page = pressesLastPage ? kPages + 1 - step : 1 + step;
-            const QString why = showsWithin([&](const QImage &image) { return screen.inLayout(image, spread, page); });
-            QVERIFY2(why.isEmpty(), qPrintable(u"%1, then Home and %2: %3"_s.arg(use, pageKey, why)));
+            const QString why = showsWithin(
+                    [&](const QImage &image) { return screen.inLayout(image, spread, page); });
+            QVERIFY2(why.isEmpty(),
+                     qPrintable(u"%1, then Home and %2: %3"_s.arg(use, pageKey, why)));
         }
     }
 }
@@ -1099,20 +1148,23 @@ void TestEndToEnd::keysReachThePagesAfterADialog()
             {u"Escape"_s, {u"Escape"_s}},
             {u"Cancel"_s, {u"click"_s}},
             {u"Go"_s, {u"1"_s, u"Return"_s}},
-            {u"Ok on the invalid-page dialog, then Escape"_s, {u"0"_s, u"Return"_s, u"Return"_s, u"Escape"_s}}};
+            {u"Ok on the invalid-page dialog, then Escape"_s,
+             {u"0"_s, u"Return"_s, u"Return"_s, u"Escape"_s}}};
     for (const QString &pageKey : {u"space"_s, u"Left"_s}) {
         for (const auto &[control, reach] : controls) {
             for (const auto &[closing, keys] : closings) {
                 const QString row = u"%1, %2, %3"_s.arg(control, closing, pageKey);
                 QVERIFY(m_program->key(u"Home"_s));
-                QString why = showsWithin([&](const QImage &image) { return screen.inLayout(image, spread, 1); });
+                QString why = showsWithin(
+                        [&](const QImage &image) { return screen.inLayout(image, spread, 1); });
                 QVERIFY2(why.isEmpty(), qPrintable(u"%1: before: %2"_s.arg(row, why)));
                 QVERIFY(m_program->key(reach));
                 QVERIFY(clickLogical(screen, kWindow.width() / 2.0, barY));
                 // The dialogs take the keys as they show, the invalid-page dialog's Ok too.
                 for (const QString &key : keys) {
                     if (key == u"click") {
-                        SHOWS(near(shot.pixel(screen.px(kCancel.x()), screen.px(kCancel.y())), screen.card())
+                        SHOWS(near(shot.pixel(screen.px(kCancel.x()), screen.px(kCancel.y())),
+                                   screen.card())
                                       ? QString()
                                       : u"the go-to-page dialog's Cancel is not there"_s);
                         QVERIFY(clickLogical(screen, kCancel.x(), kCancel.y()));
@@ -1121,7 +1173,9 @@ void TestEndToEnd::keysReachThePagesAfterADialog()
                     }
                 }
                 QVERIFY(m_program->key(pageKey));
-                why = showsWithin([&](const QImage &image) { return screen.inLayout(image, spread, 1 + step); });
+                why = showsWithin([&](const QImage &image) {
+                    return screen.inLayout(image, spread, 1 + step);
+                });
                 QVERIFY2(why.isEmpty(), qPrintable(u"%1: %2"_s.arg(row, why)));
             }
         }
@@ -1189,7 +1243,8 @@ void TestEndToEnd::screenReaderHearsATurn()
         heard += listener->readAllStandardOutput();
         return heard.contains(line);
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(hears("ready"), listener->readAllStandardError().constData(), kTimeoutMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(hears("ready"), listener->readAllStandardError().constData(),
+                              kTimeoutMs);
     QVERIFY(m_program->key(u"Left"_s));
     QTRY_VERIFY2_WITH_TIMEOUT(hears("name|image|Page 2 - 3 / 12\n"), heard.constData(), kTimeoutMs);
     listener->kill();
@@ -1226,7 +1281,8 @@ void TestEndToEnd::doubleClickZoomsAboutThePointer()
         if (shot.size() != window)
             return u"the window is %1x%2"_s.arg(shot.width()).arg(shot.height());
         const Run across = runThrough(shot, body.center(), card, Qt::Horizontal);
-        const Run down = runThrough(shot, QPoint(across.first + 10, body.center().y()), card, Qt::Vertical);
+        const Run down =
+                runThrough(shot, QPoint(across.first + 10, body.center().y()), card, Qt::Vertical);
         page = QRect(QPoint(across.first, down.first), QPoint(across.last, down.last));
         if (across.first < 0 || down.first < 0 || pageShownAt(shot, page.center()) != 1)
             return u"page 1 is not in view"_s;
@@ -1242,10 +1298,13 @@ void TestEndToEnd::doubleClickZoomsAboutThePointer()
         if (uncovered > 0)
             return u"%1% of the page box is uncovered"_s.arg(uncovered * 100, 0, 'f', 1);
         if (!near(shot.pixel(corner + QPoint(kAside, kAside)), square, kPaperTolerance)
-            || !near(shot.pixel(corner - QPoint(kAside, kAside)), qRgb(255, 255, 255), kPaperTolerance))
-            return u"the square's corner is no longer under the pointer at %1,%2"_s.arg(corner.x()).arg(corner.y());
+            || !near(shot.pixel(corner - QPoint(kAside, kAside)), qRgb(255, 255, 255),
+                     kPaperTolerance))
+            return u"the square's corner is no longer under the pointer at %1,%2"_s.arg(corner.x())
+                    .arg(corner.y());
         // Zoomed in, the square reaches further from its corner than it did.
-        if (!near(shot.pixel(corner + QPoint(int(150 * scale), int(150 * scale))), square, kPaperTolerance))
+        if (!near(shot.pixel(corner + QPoint(int(150 * scale), int(150 * scale))), square,
+                  kPaperTolerance))
             return u"the page is not zoomed in"_s;
         return QString();
     }());
@@ -1284,8 +1343,9 @@ void TestEndToEnd::heldKeyStopsWithTheKey()
     const double placeholder = share(settled, inner, [](QRgb c) {
         return near(c, sorin::PdfTexture::kPlaceholderColor, 2);
     });
-    QVERIFY2(placeholder < 0.001, qPrintable(u"300 ms after the key, %1% of the view is placeholder grey"_s
-                                             .arg(placeholder * 100, 0, 'f', 1)));
+    QVERIFY2(placeholder < 0.001,
+             qPrintable(u"300 ms after the key, %1% of the view is placeholder grey"_s.arg(
+                     placeholder * 100, 0, 'f', 1)));
     QTest::qWait(1000);
     QVERIFY2(shot() == settled, "the pages went on turning after the key was let go");
 }
@@ -1321,8 +1381,10 @@ void TestEndToEnd::resizesKeepThePagesDrawn()
     QVERIFY(m_program->key(u"Return"_s));
     SHOWS(pagesAbout(shot, windows.first(), 1, spread));
     // The go-to-page dialog from the indicator in the middle of the bottom bar.
-    QVERIFY(m_program->click(windows.first().width() / 2, windows.first().height() - kBottomBar / 2));
-    SHOWS(near(shot.pixel(5, windows.first().height() / 2), dimmed(rgb(sorin::getLightTheme().cardColor)))
+    QVERIFY(m_program->click(windows.first().width() / 2,
+                             windows.first().height() - kBottomBar / 2));
+    SHOWS(near(shot.pixel(5, windows.first().height() / 2),
+               dimmed(rgb(sorin::getLightTheme().cardColor)))
                   ? QString()
                   : u"the go-to-page dialog's barrier is not there"_s);
     QVERIFY(m_program->type(QString::number(kAt)));
@@ -1330,10 +1392,10 @@ void TestEndToEnd::resizesKeepThePagesDrawn()
     SHOWS(pagesAbout(shot, windows.first(), kAt, spread));
     for (const QSize &window : std::as_const(windows)) {
         QVERIFY(m_program->resize(window));
-        const QString why = showsWithin([&](const QImage &image) {
-            return pagesAbout(image, window, kAt, spread);
-        });
-        QVERIFY2(why.isEmpty(), qPrintable(u"at %1x%2: %3"_s.arg(window.width()).arg(window.height()).arg(why)));
+        const QString why = showsWithin(
+                [&](const QImage &image) { return pagesAbout(image, window, kAt, spread); });
+        QVERIFY2(why.isEmpty(),
+                 qPrintable(u"at %1x%2: %3"_s.arg(window.width()).arg(window.height()).arg(why)));
     }
 }
 
@@ -1345,8 +1407,8 @@ void TestEndToEnd::fullScreenInAndOut()
     const QString manager = QStandardPaths::findExecutable(u"matchbox-window-manager"_s);
     QVERIFY2(!manager.isEmpty(), "matchbox-window-manager is not installed (scripts/install-deps)");
     bool ok = false;
-    const QList<QByteArray> display = e2e::runTool(u"xdotool"_s, {u"getdisplaygeometry"_s}, &ok)
-                                              .trimmed().split(' ');
+    const QList<QByteArray> display =
+            e2e::runTool(u"xdotool"_s, {u"getdisplaygeometry"_s}, &ok).trimmed().split(' ');
     QVERIFY(ok && display.size() == 2);
     const QSize screenSize(display[0].toInt(), display[1].toInt());
     QProcess windowManager;
@@ -1367,7 +1429,9 @@ void TestEndToEnd::fullScreenInAndOut()
         normal = shot.size();
         if (normal.width() > screenSize.width() || normal.height() >= screenSize.height())
             return u"the window is %1x%2 on a screen of %3x%4"_s.arg(normal.width())
-                    .arg(normal.height()).arg(screenSize.width()).arg(screenSize.height());
+                    .arg(normal.height())
+                    .arg(screenSize.width())
+                    .arg(screenSize.height());
         return pagesAbout(shot, normal, 1, true);
     }());
     const Screen screen(1);
@@ -1386,8 +1450,9 @@ void TestEndToEnd::fullScreenInAndOut()
     // Escape in the go-to-page dialog closes the dialog and leaves the window full screen.
     QVERIFY(m_program->click(screenSize.width() / 2, screenSize.height() - kBottomBar / 2));
     const QRgb behind = dimmed(screen.card());
-    SHOWS(near(shot.pixel(5, shot.height() / 2), behind) ? QString()
-                                                         : u"the go-to-page dialog's barrier is not there"_s);
+    SHOWS(near(shot.pixel(5, shot.height() / 2), behind)
+                  ? QString()
+                  : u"the go-to-page dialog's barrier is not there"_s);
     QVERIFY(m_program->key(u"Escape"_s));
     why = shown(screenSize);
     QVERIFY2(why.isEmpty(), qPrintable(u"after Escape in the dialog: "_s + why));
@@ -1436,13 +1501,15 @@ void TestEndToEnd::zoomedTextIsSharp()
         font.setPointSizeF(5);
         painter.setFont(font);
         for (int line = 0; line < 90; ++line)
-            painter.drawText(QPointF(10, 10 + line * 5.5),
-                             u"The quick brown fox jumps over the lazy dog 0123456789 again and again"_s);
+            painter.drawText(
+                    QPointF(10, 10 + line * 5.5),
+                    u"The quick brown fox jumps over the lazy dog 0123456789 again and again"_s);
         QVERIFY(painter.end());
     }
     bool ok = false;
     const QString reference = m_dir.filePath(u"reference.png"_s);
-    e2e::runTool(u"mutool"_s, {u"draw"_s, u"-q"_s, u"-r"_s, u"288"_s, u"-o"_s, reference, book, u"1"_s}, &ok);
+    e2e::runTool(u"mutool"_s,
+                 {u"draw"_s, u"-q"_s, u"-r"_s, u"288"_s, u"-o"_s, reference, book, u"1"_s}, &ok);
     QVERIFY2(ok, "mutool draw failed (scripts/install-deps installs mupdf-tools)");
     const QImage sharp(reference);
     QCOMPARE(sharp.size(), QSize(1600, 2000));
@@ -1462,9 +1529,11 @@ void TestEndToEnd::zoomedTextIsSharp()
     const double wanted = edgeEnergy(sharp, QRect(QPoint(), inner.size()).translated(600, 750));
     SHOWS([&] {
         const double seen = edgeEnergy(shot, inner);
-        return seen >= 0.6 * wanted ? QString()
-                                     : u"the zoomed text's edge energy is %1, the library's at 4x %2"_s
-                                               .arg(seen, 0, 'f', 0).arg(wanted, 0, 'f', 0);
+        return seen >= 0.6 * wanted
+                       ? QString()
+                       : u"the zoomed text's edge energy is %1, the library's at 4x %2"_s
+                                 .arg(seen, 0, 'f', 0)
+                                 .arg(wanted, 0, 'f', 0);
     }());
 }
 
@@ -1520,8 +1589,9 @@ void TestEndToEnd::languageListShowsItsFirstLanguageWithStrings()
         const QString closed = m_program->close();
         QVERIFY2(closed.isEmpty(), qPrintable(closed));
     }
-    QVERIFY2(homes.at(0) == homes.at(1),
-             qPrintable(u"LANGUAGE=%1 does not show the home screen of %2"_s.arg(languages, shown)));
+    QVERIFY2(
+            homes.at(0) == homes.at(1),
+            qPrintable(u"LANGUAGE=%1 does not show the home screen of %2"_s.arg(languages, shown)));
     QVERIFY2(homes.at(0) != homes.at(2), qPrintable(u"LANGUAGE=%1 shows English"_s.arg(languages)));
 }
 
@@ -1557,12 +1627,13 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
     QFile::remove(referencePath);
     bool referenceDrawn = false;
     const qint64 referenceStart = e2e::monotonicMs();
-    e2e::runTool(u"prlimit"_s, {u"--as="_s + QString::fromLatin1(kReferenceAddressSpace), u"mutool"_s,
-                                u"draw"_s, u"-q"_s, u"-r"_s, u"72"_s, u"-o"_s, referencePath, file, u"1"_s},
+    e2e::runTool(u"prlimit"_s,
+                 {u"--as="_s + QString::fromLatin1(kReferenceAddressSpace), u"mutool"_s, u"draw"_s,
+                  u"-q"_s, u"-r"_s, u"72"_s, u"-o"_s, referencePath, file, u"1"_s},
                  &referenceDrawn, kReferenceTimeoutMs);
     const qint64 referenceMs = e2e::monotonicMs() - referenceStart;
-    const QImage reference = referenceDrawn ? QImage(referencePath).convertToFormat(QImage::Format_RGB32)
-                                            : QImage();
+    const QImage reference =
+            referenceDrawn ? QImage(referencePath).convertToFormat(QImage::Format_RGB32) : QImage();
 
     const Screen screen(1);
     const QString started = startProgram(u"SORIN_READER"_s, {});
@@ -1583,12 +1654,13 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
     m_dialog->answer(file);
     QVERIFY(m_program->key(u"Return"_s));
 
-    QRect page(QPoint(), QSize(screen.px(hostilepdf::kPage.width()), screen.px(hostilepdf::kPage.height())));
+    QRect page(QPoint(),
+               QSize(screen.px(hostilepdf::kPage.width()), screen.px(hostilepdf::kPage.height())));
     page.moveCenter(screen.body().center());
     const QRect inner = page.adjusted(3, 3, -3, -3);
     const QImage innerReference = reference.isNull() || reference.size() != page.size()
-            ? QImage()
-            : reference.copy(inner.translated(-page.topLeft()));
+                                          ? QImage()
+                                          : reference.copy(inner.translated(-page.topLeft()));
     bool drawnAsReference = false;
     bool placeholder = false;
     QString shown = u"no screenshot"_s;
@@ -1599,15 +1671,19 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
             const double grey = share(image, inner, [](QRgb c) {
                 return near(c, sorin::PdfTexture::kPlaceholderColor, 2);
             });
-            const double difference = innerReference.isNull() ? -1 : meanDifference(image, inner, innerReference);
+            const double difference =
+                    innerReference.isNull() ? -1 : meanDifference(image, inner, innerReference);
             placeholder = grey > 0.99;
             drawnAsReference = difference >= 0 && difference <= kReferenceTolerance;
             shown = placeholder ? u"the placeholder"_s
                     : drawnAsReference
-                    ? u"as mutool draws it (mean difference %1)"_s.arg(difference, 0, 'f', 1)
-                    : u"neither the placeholder (%1% of it) nor mutool's drawing (%2)"_s
-                              .arg(grey * 100, 0, 'f', 1)
-                              .arg(difference < 0 ? u"none"_s : u"mean difference %1"_s.arg(difference, 0, 'f', 1));
+                            ? u"as mutool draws it (mean difference %1)"_s.arg(difference, 0, 'f',
+                                                                               1)
+                            : u"neither the placeholder (%1% of it) nor mutool's drawing (%2)"_s
+                                      .arg(grey * 100, 0, 'f', 1)
+                                      .arg(difference < 0 ? u"none"_s
+                                                          : u"mean difference %1"_s.arg(difference,
+                                                                                        0, 'f', 1));
         }
         if (drawnAsReference) {
             QTest::qWait(kAfterDrawnMs);
@@ -1624,14 +1700,15 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
     qint64 closeRequested = -1;
     int closeRequests = 0;
     for (int attempt = 0; attempt < kCloseAttempts && !tree.killedAtCeiling() && ping.goneAt() < 0
-         && m_program->isRunning();
+                          && m_program->isRunning();
          ++attempt) {
         const qint64 sent = e2e::monotonicMs();
         if (!m_program->requestClose())
             break;
         closeRequested = sent;
         ++closeRequests;
-        (void)QTest::qWaitFor([&] { return ping.goneAt() >= 0 || !m_program->isRunning(); }, kCloseAnswerMs);
+        (void)QTest::qWaitFor([&] { return ping.goneAt() >= 0 || !m_program->isRunning(); },
+                              kCloseAnswerMs);
     }
     const qint64 goneAt = tree.waitUntilGone(kGoneWaitMs);
     if (goneAt < 0)
@@ -1639,11 +1716,12 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
     const qint64 exitMs = goneAt < 0 || closeRequested < 0 ? -1 : goneAt - closeRequested;
 
     const QString figures =
-            u"%1: file %2 bytes; mutool draw %3 in %4 ms; GUI thread away from its event loop %15 ms "
-            "at most (%16 ms with its waits for a processor; %18; the watch looked every %19 ms at most); pings answered %5, the longest after "
+            u"%1: file %2 bytes; mutool draw %3 in %4 ms; GUI thread away from its event loop %15 "
+            u"ms "
+            "at most (%16 ms with its waits for a processor; %18; the watch looked every %19 ms at "
+            "most); pings answered %5, the longest after "
             "%6 ms (%7 over %8 ms; before the file, %14 ms at most; load %17); peak memory of %9 "
-            "processes %10 MB%11; %12; page: %13"_s
-                    .arg(QString::fromLatin1(hostile.name))
+            "processes %10 MB%11; %12; page: %13"_s.arg(QString::fromLatin1(hostile.name))
                     .arg(bytes.size())
                     .arg(referenceDrawn ? u"drew it"_s : u"failed or ran out of time"_s)
                     .arg(referenceMs)
@@ -1654,14 +1732,16 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
                     .arg(tree.processesSeen())
                     .arg(tree.peakBytes() >> 20)
                     .arg(tree.killedAtCeiling() ? u" (killed there)"_s : QString())
-                    .arg(tree.killedAtCeiling() ? u"killed at the memory ceiling, never asked to close"_s
+                    .arg(tree.killedAtCeiling()
+                                 ? u"killed at the memory ceiling, never asked to close"_s
                          : endedOnItsOwn ? u"the reader ended on its own"_s
                          : exitMs >= 0
-                         ? u"all gone %1 ms after the close request (%2 sent)"_s.arg(exitMs).arg(closeRequests)
-                         : u"still running %1 ms after the last of %2 close requests, the window %3"_s
-                                   .arg(kGoneWaitMs)
-                                   .arg(closeRequests)
-                                   .arg(ping.goneAt() >= 0 ? u"gone"_s : u"still there"_s))
+                                 ? u"all gone %1 ms after the close request (%2 sent)"_s.arg(exitMs)
+                                           .arg(closeRequests)
+                                 : u"still running %1 ms after the last of %2 close requests, the window %3"_s
+                                           .arg(kGoneWaitMs)
+                                           .arg(closeRequests)
+                                           .arg(ping.goneAt() >= 0 ? u"gone"_s : u"still there"_s))
                     .arg(shown)
                     .arg(firstAnswerMs)
                     .arg(eventLoop.longestAwayMs())
@@ -1677,7 +1757,8 @@ void TestEndToEnd::hostileFileLeavesTheReaderResponsive()
     if (eventLoop.samples() == 0)
         failures << u"the GUI thread could not be watched"_s;
     if (eventLoop.longestAwayMs() > kLongestGuiStallMs)
-        failures << u"the GUI thread was away from its event loop %1 ms"_s.arg(eventLoop.longestAwayMs());
+        failures << u"the GUI thread was away from its event loop %1 ms"_s.arg(
+                eventLoop.longestAwayMs());
     if (tree.peakBytes() > kMostTreeBytes || tree.killedAtCeiling())
         failures << u"%1 MB resident"_s.arg(tree.peakBytes() >> 20);
     if (endedOnItsOwn)
@@ -1708,10 +1789,11 @@ void TestEndToEnd::installedPackageReadsABook()
     QVERIFY(hostCookie.isEmpty() || QFile::copy(hostCookie, root + cookie));
 
     const Screen screen(1);
-    const QString started = m_program->start(u"chroot"_s, {
-            root, u"/usr/bin/env"_s, u"-i"_s, u"DISPLAY="_s + qEnvironmentVariable("DISPLAY"),
-            u"XAUTHORITY="_s + cookie, u"HOME=/root"_s, u"LANG=C.UTF-8"_s,
-            u"PATH=/usr/local/bin:/usr/bin:/bin"_s, u"sorin-reader"_s},
+    const QString started = m_program->start(
+            u"chroot"_s,
+            {root, u"/usr/bin/env"_s, u"-i"_s, u"DISPLAY="_s + qEnvironmentVariable("DISPLAY"),
+             u"XAUTHORITY="_s + cookie, u"HOME=/root"_s, u"LANG=C.UTF-8"_s,
+             u"PATH=/usr/local/bin:/usr/bin:/bin"_s, u"sorin-reader"_s},
             QProcessEnvironment::systemEnvironment());
     QVERIFY2(started.isEmpty(), qPrintable(started));
     SHOWS(screen.home(shot));
@@ -1721,11 +1803,13 @@ void TestEndToEnd::installedPackageReadsABook()
     QVERIFY(clickLogical(screen, kWindow.width() / 2.0, kWindow.height() / 2.0));
     const QString dialog = e2e::waitForWindow({u"--classname"_s, u"zenity"_s}, kTimeoutMs);
     QVERIFY2(!dialog.isEmpty(), qPrintable(u"no file dialog appeared\n"_s + m_program->output()));
-    QVERIFY(QTest::qWaitFor([&] {
-        bool focused = false;
-        e2e::runTool(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, dialog}, &focused, 5000);
-        return focused;
-    }, kTimeoutMs));
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                bool focused = false;
+                e2e::runTool(u"xdotool"_s, {u"windowfocus"_s, u"--sync"_s, dialog}, &focused, 5000);
+                return focused;
+            },
+            kTimeoutMs));
     bool typed = false;
     e2e::runTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"50"_s, book}, &typed);
     QVERIFY(typed);

@@ -12,8 +12,8 @@
 #include "tst_pdf_fixtures.h"
 
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
@@ -72,16 +72,18 @@ QStringList joinedCalls(const QStringList &trace)
 /// Calls in the trace that change the file system, other than in /dev (the terminal, /dev/null).
 QStringList fileWrites(const QStringList &trace)
 {
-    static const QRegularExpression open(u"\\b(open|openat|openat2|creat)\\((?:AT_FDCWD, |\\d+, )?\"([^\"]*)\"(.*)\\)\\s+=\\s+\\d+"_s);
-    static const QRegularExpression changes(u"\\b(mkdir|mkdirat|rename|renameat|renameat2|unlink|unlinkat|rmdir|link|linkat|symlink|symlinkat|truncate|chmod|fchmodat|chown|fchownat|utimensat|mknod|mknodat)\\(.*\\)\\s+=\\s+0"_s);
+    static const QRegularExpression open(
+            u"\\b(open|openat|openat2|creat)\\((?:AT_FDCWD, |\\d+, )?\"([^\"]*)\"(.*)\\)\\s+=\\s+\\d+"_s);
+    static const QRegularExpression changes(
+            u"\\b(mkdir|mkdirat|rename|renameat|renameat2|unlink|unlinkat|rmdir|link|linkat|symlink|symlinkat|truncate|chmod|fchmodat|chown|fchownat|utimensat|mknod|mknodat)\\(.*\\)\\s+=\\s+0"_s);
     QStringList writes;
     for (const QString &line : trace) {
         const auto opened = open.match(line);
         if (opened.hasMatch()) {
             const QString flags = opened.captured(3);
             const bool writing = flags.contains(u"O_WRONLY"_s) || flags.contains(u"O_RDWR"_s)
-                    || flags.contains(u"O_CREAT"_s) || flags.contains(u"O_TRUNC"_s)
-                    || opened.captured(1) == u"creat";
+                                 || flags.contains(u"O_CREAT"_s) || flags.contains(u"O_TRUNC"_s)
+                                 || opened.captured(1) == u"creat";
             if (writing && !opened.captured(2).startsWith(u"/dev/"_s))
                 writes.append(line);
             continue;
@@ -97,12 +99,14 @@ QStringList fileWrites(const QStringList &trace)
 QStringList networkUse(const QStringList &trace)
 {
     static const QRegularExpression nameService(u"sun_path=\"(/var)?/run/nscd/socket\""_s);
-    static const QRegularExpression socket(u"\\bsocket\\((AF_\\w+|PF_\\w+|\\d+),.*\\)\\s+=\\s+\\d+"_s);
+    static const QRegularExpression socket(
+            u"\\bsocket\\((AF_\\w+|PF_\\w+|\\d+),.*\\)\\s+=\\s+\\d+"_s);
     static const QRegularExpression connect(u"\\bconnect\\(.*\\)\\s+=\\s+0"_s);
     QStringList used;
     for (const QString &line : trace) {
         const auto created = socket.match(line);
-        if ((created.hasMatch() && created.captured(1) != u"AF_UNIX" && created.captured(1) != u"PF_UNIX")
+        if ((created.hasMatch() && created.captured(1) != u"AF_UNIX"
+             && created.captured(1) != u"PF_UNIX")
             || (connect.match(line).hasMatch() && !nameService.match(line).hasMatch()))
             used.append(line);
     }
@@ -112,7 +116,8 @@ QStringList networkUse(const QStringList &trace)
 /// Programs started, as "path argv" of each successful execve in the trace.
 QStringList programsStarted(const QStringList &trace)
 {
-    static const QRegularExpression exec(u"\\bexecve\\(\"([^\"]*)\", \\[(.*)\\], .*\\)\\s+=\\s+0"_s);
+    static const QRegularExpression exec(
+            u"\\bexecve\\(\"([^\"]*)\", \\[(.*)\\], .*\\)\\s+=\\s+0"_s);
     QStringList started;
     for (const QString &line : trace) {
         const auto match = exec.match(line);
@@ -145,10 +150,13 @@ QSet<QString> renderChildren(const QStringList &trace, const QString &program)
 /// (descriptor 3, which the trace names a socket).
 QStringList renderChildBreaches(const QStringList &trace, const QSet<QString> &children)
 {
-    static const QRegularExpression filtered(u"^(\\d+)\\s+seccomp\\(SECCOMP_SET_MODE_FILTER, .*\\{len=\\d+.*\\)\\s+=\\s+0"_s);
+    static const QRegularExpression filtered(
+            u"^(\\d+)\\s+seccomp\\(SECCOMP_SET_MODE_FILTER, .*\\{len=\\d+.*\\)\\s+=\\s+0"_s);
     static const QRegularExpression call(u"^(\\d+)\\s+(?:<\\.\\.\\. )?(\\w+)\\(?(.*)$"_s);
-    static const QRegularExpression writing(u"^(write|writev|pwrite64|pwritev|pwritev2|sendmsg|sendto|sendmmsg)$"_s);
-    static const QRegularExpression refused(u"^(open|openat|openat2|creat|socket|socketpair|connect|bind|execve|execveat)$"_s);
+    static const QRegularExpression writing(
+            u"^(write|writev|pwrite64|pwritev|pwritev2|sendmsg|sendto|sendmmsg)$"_s);
+    static const QRegularExpression refused(
+            u"^(open|openat|openat2|creat|socket|socketpair|connect|bind|execve|execveat)$"_s);
     static const QRegularExpression thread(u"^(\\d+)\\s+.*clone.*\\)\\s+=\\s+(\\d+)$"_s);
     QStringList breaches;
     QSet<QString> walled; // children with their filter in place, and the threads they made since
@@ -184,10 +192,13 @@ QByteArray bookWithActions(const QString &launched)
 {
     constexpr int kPages = 5;
     QList<QByteArray> objects{
-            "<< /Type /Catalog /Pages 2 0 R /OpenAction 3 0 R /Names << /JavaScript << /Names [(s) 4 0 R] >> >> >>",
+            "<< /Type /Catalog /Pages 2 0 R /OpenAction 3 0 R /Names << /JavaScript << /Names [(s) "
+            "4 0 R] >> >> >>",
             {},
-            "<< /S /Launch /F (" + launched.toUtf8() + ") /Next << /S /JavaScript /JS (app.launchURL('http://example.com/');) >> >>",
-            "<< /S /JavaScript /JS (app.alert('run'); this.exportDataObject({cName: 'x', nLaunch: 2});) >>",
+            "<< /S /Launch /F (" + launched.toUtf8()
+                    + ") /Next << /S /JavaScript /JS (app.launchURL('http://example.com/');) >> >>",
+            "<< /S /JavaScript /JS (app.alert('run'); this.exportDataObject({cName: 'x', nLaunch: "
+            "2});) >>",
     };
     QByteArray kids;
     for (int i = 0; i < kPages; ++i) {
@@ -195,11 +206,12 @@ QByteArray bookWithActions(const QString &launched)
         const QByteArray content = "0.5 g 20 20 200 300 re f";
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 420] /Contents "
                        + QByteArray::number(page + 1) + " 0 R >>");
-        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
-                       + "\nendstream");
+        objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
+                       + content + "\nendstream");
         kids += QByteArray::number(page) + " 0 R ";
     }
-    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>";
+    objects[1] =
+            "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(kPages) + " >>";
     return pdftest::handWrittenPdf(objects);
 }
 
@@ -232,21 +244,24 @@ void TestNoSideEffects::traceFilters()
     };
     QCOMPARE(fileWrites(trace), QStringList({trace[1], trace[3], trace[4]}));
     QCOMPARE(networkUse(trace), QStringList({trace[6], trace[7]}));
-    QCOMPARE(programsStarted(trace), QStringList({u"/usr/bin/zenity \"zenity\", \"--file-selection\""_s}));
+    QCOMPARE(programsStarted(trace),
+             QStringList({u"/usr/bin/zenity \"zenity\", \"--file-selection\""_s}));
     // A call split by another thread's is read whole.
     const QStringList split{
             u"30 execve(\"/x/sorin-render\", [\"/x/sorin-render\", \"12\"], 0x0 /* 0 vars */ <unfinished ...>"_s,
             u"12 futex(0x7f, FUTEX_WAKE_PRIVATE, 1) = 0"_s,
             u"30 <... execve resumed>) = 0"_s,
     };
-    QCOMPARE(programsStarted(joinedCalls(split)), QStringList({u"/x/sorin-render \"/x/sorin-render\", \"12\""_s}));
+    QCOMPARE(programsStarted(joinedCalls(split)),
+             QStringList({u"/x/sorin-render \"/x/sorin-render\", \"12\""_s}));
     // strace pads process ids shorter than five digits with spaces.
     const QStringList padded{
             u"3610  execve(\"/x/sorin-render\", [\"/x/sorin-render\", \"3604\"], 0x0 /* 1 var */ <unfinished ...>"_s,
             u"3609  <... clone3 resumed>)             = 3610"_s,
             u"3610  <... execve resumed>)             = 0"_s,
     };
-    QCOMPARE(programsStarted(joinedCalls(padded)), QStringList({u"/x/sorin-render \"/x/sorin-render\", \"3604\""_s}));
+    QCOMPARE(programsStarted(joinedCalls(padded)),
+             QStringList({u"/x/sorin-render \"/x/sorin-render\", \"3604\""_s}));
     QCOMPARE(renderChildren(joinedCalls(padded), u"/x/sorin-render"_s), QSet<QString>{u"3610"_s});
 
     // A render child (20) and its thread (21): what it does before its filter is its own start;
@@ -295,7 +310,8 @@ void TestNoSideEffects::readerLeavesNothingBehind()
     for (const QString &variable : kSandboxVariables) {
         const QString path = dir.filePath(u"sandbox/"_s + variable.toLower());
         QVERIFY(dir.mkpath(path));
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(path,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         env.insert(variable, path);
         sandbox.append(path);
     }
@@ -314,9 +330,10 @@ void TestNoSideEffects::readerLeavesNothingBehind()
     reader.setWorkingDirectory(dir.filePath(u"sandbox/home"_s));
     // Every call, refused ones too (a render child's filter refuses them), with the files and
     // sockets behind descriptors named (-y).
-    reader.start(strace, {u"-f"_s, u"-qq"_s, u"-y"_s, u"-s"_s, u"256"_s, u"-e"_s,
-                          u"trace=%file,%network,%process,seccomp,write,writev,pwrite64,pwritev,pwritev2"_s,
-                          u"-o"_s, tracePath, QStringLiteral(SORIN_READER_PROGRAM)});
+    reader.start(strace,
+                 {u"-f"_s, u"-qq"_s, u"-y"_s, u"-s"_s, u"256"_s, u"-e"_s,
+                  u"trace=%file,%network,%process,seccomp,write,writev,pwrite64,pwritev,pwritev2"_s,
+                  u"-o"_s, tracePath, QStringLiteral(SORIN_READER_PROGRAM)});
     QVERIFY2(reader.waitForStarted(), qPrintable(reader.errorString()));
     if (!reader.waitForFinished(kRunLimitMs)) {
         reader.kill();
@@ -324,7 +341,8 @@ void TestNoSideEffects::readerLeavesNothingBehind()
         QFAIL("the reader did not finish its run");
     }
     const QString output = QString::fromLocal8Bit(reader.readAllStandardError());
-    QVERIFY2(reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0, qPrintable(output));
+    QVERIFY2(reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0,
+             qPrintable(output));
     QVERIFY2(output.contains(u"autopilot: page 5 drawn"_s) && output.contains(u"autopilot: done"_s),
              qPrintable(output));
 
@@ -345,14 +363,17 @@ void TestNoSideEffects::readerLeavesNothingBehind()
     const QString renderProgram = QStringLiteral(SORIN_RENDER_PROGRAM);
     QStringList started = programsStarted(trace);
     static const QRegularExpression childArguments(u"^\"[^\"]*\", \"\\d+\"$"_s);
-    const QStringList renderers = started.filter(QRegularExpression(u"^"_s + QRegularExpression::escape(renderProgram) + u' '));
+    const QStringList renderers = started.filter(
+            QRegularExpression(u"^"_s + QRegularExpression::escape(renderProgram) + u' '));
     QVERIFY2(renderers.size() >= 2 && renderers.size() <= 4, qPrintable(started.join(u'\n')));
     for (const QString &child : renderers)
-        QVERIFY2(childArguments.match(child.mid(renderProgram.size() + 1)).hasMatch(), qPrintable(child));
+        QVERIFY2(childArguments.match(child.mid(renderProgram.size() + 1)).hasMatch(),
+                 qPrintable(child));
     started.removeIf([&](const QString &line) { return renderers.contains(line); });
     QCOMPARE(started.size(), 2);
     QVERIFY2(started[0].startsWith(program + u' '), qPrintable(started[0]));
-    QCOMPARE(started[1], u"%1 \"%1\", \"--file-selection\", \"--file-filter=PDF | *.pdf *.PDF\""_s.arg(dialog));
+    QCOMPARE(started[1],
+             u"%1 \"%1\", \"--file-selection\", \"--file-filter=PDF | *.pdf *.PDF\""_s.arg(dialog));
     const QSet<QString> children = renderChildren(trace, renderProgram);
     QVERIFY(children.size() > renderers.size()); // their threads too
     QVERIFY2(renderChildBreaches(trace, children).isEmpty(),

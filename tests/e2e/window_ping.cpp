@@ -31,7 +31,7 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 }
 } // namespace
 
-WindowPing::WindowPing(quint32 window) : m_thread([this, window] { run(window); }) {}
+WindowPing::WindowPing(quint32 window) : m_thread([this, window] { run(window); }) { }
 
 WindowPing::~WindowPing()
 {
@@ -61,7 +61,8 @@ int WindowPing::pings() const
 qint64 WindowPing::longestMs() const
 {
     const std::lock_guard lock(m_mutex);
-    return m_roundTrips.isEmpty() ? -1 : *std::max_element(m_roundTrips.begin(), m_roundTrips.end());
+    return m_roundTrips.isEmpty() ? -1
+                                  : *std::max_element(m_roundTrips.begin(), m_roundTrips.end());
 }
 
 int WindowPing::slowerThan(qint64 limitMs) const
@@ -131,7 +132,7 @@ void WindowPing::run(quint32 window)
                         && reinterpret_cast<xcb_unmap_notify_event_t *>(event)->window == window)
                        || (type == XCB_DESTROY_NOTIFY
                            && reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window
-                                   == window)) {
+                                      == window)) {
                 m_goneAt = monotonicMs();
             }
             std::free(event);

@@ -57,14 +57,18 @@ QByteArray runTool(const QString &program, const QStringList &arguments, bool *o
 QString waitForWindow(const QStringList &arguments, int timeoutMs)
 {
     QString window;
-    const bool found = QTest::qWaitFor([&] {
-        bool ok = false;
-        const QByteArray ids = runTool(u"xdotool"_s, QStringList{u"search"_s, u"--onlyvisible"_s} + arguments, &ok);
-        const QList<QByteArray> windows = ids.trimmed().split('\n');
-        if (ok && !windows.last().isEmpty())
-            window = QString::fromLatin1(windows.last());
-        return !window.isEmpty();
-    }, timeoutMs);
+    const bool found = QTest::qWaitFor(
+            [&] {
+                bool ok = false;
+                const QByteArray ids =
+                        runTool(u"xdotool"_s,
+                                QStringList{u"search"_s, u"--onlyvisible"_s} + arguments, &ok);
+                const QList<QByteArray> windows = ids.trimmed().split('\n');
+                if (ok && !windows.last().isEmpty())
+                    window = QString::fromLatin1(windows.last());
+                return !window.isEmpty();
+            },
+            timeoutMs);
     return found ? window : QString();
 }
 
@@ -144,24 +148,29 @@ QString XProgram::start(const QString &program, const QStringList &arguments,
         return u"%1 did not start: %2"_s.arg(program, m_process.errorString());
     const QString pid = QString::number(m_process.processId());
     bool found = false;
-    (void)QTest::qWaitFor([&] {
-        bool ok = false;
-        const QByteArray ids = runTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, pid}, &ok);
-        const QList<QByteArray> windows = ids.trimmed().split('\n');
-        found = ok && !windows.value(0).isEmpty();
-        if (found)
-            m_window = QString::fromLatin1(windows.last());
-        return found || m_process.state() != QProcess::Running;
-    }, kWindowTimeoutMs);
+    (void)QTest::qWaitFor(
+            [&] {
+                bool ok = false;
+                const QByteArray ids = runTool(
+                        u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, pid}, &ok);
+                const QList<QByteArray> windows = ids.trimmed().split('\n');
+                found = ok && !windows.value(0).isEmpty();
+                if (found)
+                    m_window = QString::fromLatin1(windows.last());
+                return found || m_process.state() != QProcess::Running;
+            },
+            kWindowTimeoutMs);
     if (!found && m_process.state() != QProcess::Running)
         return u"%1 ended before showing a window: %2"_s.arg(program, output());
     if (!found)
         return u"%1 showed no window in time"_s.arg(program);
     // Mapped is not yet drawn: wait for the first frame to reach the screen.
-    const bool drawn = QTest::qWaitFor([this] {
-        const QImage shot = screenshot();
-        return !shot.isNull() && shot.width() > 100;
-    }, kWindowTimeoutMs);
+    const bool drawn = QTest::qWaitFor(
+            [this] {
+                const QImage shot = screenshot();
+                return !shot.isNull() && shot.width() > 100;
+            },
+            kWindowTimeoutMs);
     return drawn ? QString() : u"the window of %1 could not be captured"_s.arg(program);
 }
 
@@ -176,11 +185,11 @@ QImage XProgram::screenshot()
         xcb_get_geometry_reply_t *geometry =
                 xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
         if (geometry && geometry->depth == 24) {
-            xcb_get_image_reply_t *image = xcb_get_image_reply(
-                    connection,
-                    xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width,
-                                  geometry->height, ~0u),
-                    nullptr);
+            xcb_get_image_reply_t *image =
+                    xcb_get_image_reply(connection,
+                                        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
+                                                      0, 0, geometry->width, geometry->height, ~0u),
+                                        nullptr);
             const qsizetype bytes = image ? xcb_get_image_data_length(image) : 0;
             // Depth 24 in 32-bit pixels, as the X server in the tests keeps them: the layout of
             // QImage's RGB32 on a little-endian machine.
@@ -213,12 +222,18 @@ bool XProgram::click(int x, int y, int button)
 
 bool XProgram::drag(QPoint from, QPoint to)
 {
-    QStringList arguments{u"mousemove"_s, u"--window"_s, m_window, QString::number(from.x()),
-                          QString::number(from.y()), u"mousedown"_s, u"1"_s};
+    QStringList arguments{u"mousemove"_s,
+                          u"--window"_s,
+                          m_window,
+                          QString::number(from.x()),
+                          QString::number(from.y()),
+                          u"mousedown"_s,
+                          u"1"_s};
     for (int i = 1; i <= kDragSteps; ++i) {
         const QPoint at = from + (to - from) * i / kDragSteps;
         arguments << u"sleep"_s << QString::fromLatin1(kDragStepPause) << u"mousemove"_s
-                  << u"--window"_s << m_window << QString::number(at.x()) << QString::number(at.y());
+                  << u"--window"_s << m_window << QString::number(at.x())
+                  << QString::number(at.y());
     }
     arguments << u"sleep"_s << QString::fromLatin1(kDragHold) << u"mouseup"_s << u"1"_s;
     return xdotool(arguments);
@@ -226,7 +241,8 @@ bool XProgram::drag(QPoint from, QPoint to)
 
 bool XProgram::type(const QString &text)
 {
-    return xdotool({u"windowfocus"_s, m_window}) && xdotool({u"type"_s, u"--delay"_s, u"50"_s, text});
+    return xdotool({u"windowfocus"_s, m_window})
+           && xdotool({u"type"_s, u"--delay"_s, u"50"_s, text});
 }
 
 bool XProgram::key(const QString &keyName)
@@ -248,13 +264,15 @@ bool XProgram::mouseUp()
 bool XProgram::doubleClick(int x, int y, int pauseMs)
 {
     return xdotool({u"mousemove"_s, u"--window"_s, m_window, QString::number(x), QString::number(y),
-                    u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, QString::number(pauseMs), u"1"_s});
+                    u"click"_s, u"--repeat"_s, u"2"_s, u"--delay"_s, QString::number(pauseMs),
+                    u"1"_s});
 }
 
 bool XProgram::holdKey(const QString &keyName, int ms)
 {
     return xdotool({u"windowfocus"_s, m_window})
-            && xdotool({u"keydown"_s, keyName, u"sleep"_s, QString::number(ms / 1000.0), u"keyup"_s, keyName});
+           && xdotool({u"keydown"_s, keyName, u"sleep"_s, QString::number(ms / 1000.0), u"keyup"_s,
+                       keyName});
 }
 
 bool XProgram::resize(QSize size)
@@ -292,12 +310,14 @@ namespace {
 /// server may drop the requests it has not yet handled of a client that has gone. False when it
 /// could not be sent.
 template<typename Fill>
-bool sendClientMessage(uint32_t window, uint32_t destination, uint32_t mask, const char *type, Fill fill)
+bool sendClientMessage(uint32_t window, uint32_t destination, uint32_t mask, const char *type,
+                       Fill fill)
 {
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     const auto atom = [connection](const char *name) {
         xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-                connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+                connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name),
+                nullptr);
         const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return found;
@@ -342,7 +362,8 @@ bool XProgram::requestFullScreen(bool fullScreen)
     constexpr uint32_t remove = 0, add = 1;
     constexpr uint32_t fromPager = 2;
     return sendClientMessage(m_window.toUInt(), XCB_NONE,
-                             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                             XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT
+                                     | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                              "_NET_WM_STATE", [&](uint32_t *data, auto atom) {
                                  data[0] = fullScreen ? add : remove;
                                  data[1] = atom("_NET_WM_STATE_FULLSCREEN");

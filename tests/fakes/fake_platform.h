@@ -28,11 +28,12 @@ public:
     void pickPdf(QObject *context, Done done) override
     {
         ++opened;
-        QTimer::singleShot(0, this, [this, guard = QPointer<QObject>(context), done, pick = answer] {
-            if (guard)
-                done(pick);
-            ++replied;
-        });
+        QTimer::singleShot(0, this,
+                           [this, guard = QPointer<QObject>(context), done, pick = answer] {
+                               if (guard)
+                                   done(pick);
+                               ++replied;
+                           });
     }
 };
 
@@ -49,11 +50,12 @@ public:
     void requestMediaLibrary(QObject *context, Done done) override
     {
         ++asked;
-        QTimer::singleShot(0, this, [this, guard = QPointer<QObject>(context), done, status = answer] {
-            if (guard)
-                done(status);
-            ++replied;
-        });
+        QTimer::singleShot(0, this,
+                           [this, guard = QPointer<QObject>(context), done, status = answer] {
+                               if (guard)
+                                   done(status);
+                               ++replied;
+                           });
     }
 };
 
@@ -72,7 +74,8 @@ class FixedAppearance final : public Appearance
     Q_OBJECT
 public:
     explicit FixedAppearance(bool dark = false, QObject *parent = nullptr)
-        : Appearance(parent), m_dark(dark) {}
+        : Appearance(parent), m_dark(dark)
+    { }
     bool isDark() const override { return m_dark; }
     void setDark(bool dark)
     {

@@ -83,12 +83,15 @@ private Q_SLOTS:
         QTest::newRow("page up") << int(Qt::Key_PageUp) << 0 << PagingKey::Previous;
         QTest::newRow("home") << int(Qt::Key_Home) << 0 << PagingKey::First;
         QTest::newRow("end") << int(Qt::Key_End) << 0 << PagingKey::Last;
-        QTest::newRow("keypad page down") << int(Qt::Key_PageDown) << int(Qt::KeypadModifier) << PagingKey::Next;
+        QTest::newRow("keypad page down")
+                << int(Qt::Key_PageDown) << int(Qt::KeypadModifier) << PagingKey::Next;
         QTest::newRow("up is not a page key") << int(Qt::Key_Up) << 0 << PagingKey::None;
         QTest::newRow("letter") << int(Qt::Key_N) << 0 << PagingKey::None;
-        QTest::newRow("shift space") << int(Qt::Key_Space) << int(Qt::ShiftModifier) << PagingKey::None;
+        QTest::newRow("shift space")
+                << int(Qt::Key_Space) << int(Qt::ShiftModifier) << PagingKey::None;
         QTest::newRow("alt left") << int(Qt::Key_Left) << int(Qt::AltModifier) << PagingKey::None;
-        QTest::newRow("control end") << int(Qt::Key_End) << int(Qt::ControlModifier) << PagingKey::None;
+        QTest::newRow("control end")
+                << int(Qt::Key_End) << int(Qt::ControlModifier) << PagingKey::None;
     }
     void keyMeaning()
     {
@@ -108,15 +111,23 @@ private Q_SLOTS:
             return;
         QCOMPARE(reader.state()->currentPage(), 1);
 
-        press(reader, {{Qt::Key_Right, 1}, {Qt::Key_PageUp, 1}, {Qt::Key_Left, 2}, {Qt::Key_PageDown, 3},
-                       {Qt::Key_Space, 4}, {Qt::Key_Right, 3}, {Qt::Key_PageUp, 2}, {Qt::Key_End, 8},
-                       {Qt::Key_Left, 8}, {Qt::Key_Home, 1}});
+        press(reader, {{Qt::Key_Right, 1},
+                       {Qt::Key_PageUp, 1},
+                       {Qt::Key_Left, 2},
+                       {Qt::Key_PageDown, 3},
+                       {Qt::Key_Space, 4},
+                       {Qt::Key_Right, 3},
+                       {Qt::Key_PageUp, 2},
+                       {Qt::Key_End, 8},
+                       {Qt::Key_Left, 8},
+                       {Qt::Key_Home, 1}});
         if (QTest::currentTestFailed())
             return;
 
         // Keys typed into the go-to-page field stay there; afterwards the reader has the keys again.
         reader.click(u"pageIndicator"_s);
-        QTRY_VERIFY(reader.find(u"goToPageField"_s) && reader.find(u"goToPageField"_s)->hasActiveFocus());
+        QTRY_VERIFY(reader.find(u"goToPageField"_s)
+                    && reader.find(u"goToPageField"_s)->hasActiveFocus());
         QTest::keyClick(reader.window, Qt::Key_6);
         QTest::keyClick(reader.window, Qt::Key_Left);
         QTest::keyClick(reader.window, Qt::Key_End);
@@ -130,7 +141,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("focused"); // the control reached with Tab before, or none
         QTest::addColumn<QString>("closing"); // how the dialog, opened with the mouse, is closed
-        QTest::addColumn<int>("page");        // the page Space turns to afterwards
+        QTest::addColumn<int>("page"); // the page Space turns to afterwards
 
         for (const QString &control : {QString(), u"lastPageButton"_s, u"closeButton"_s}) {
             const QString row = control.isEmpty() ? u"pages"_s : control;
@@ -174,7 +185,8 @@ private Q_SLOTS:
             if (closing == u"ok") {
                 QTest::keyClick(reader.window, Qt::Key_0);
                 QTest::keyClick(reader.window, Qt::Key_Return);
-                QTRY_VERIFY(reader.find<QObject>(u"invalidPageDialog"_s)->property("opened").toBool());
+                QTRY_VERIFY(
+                        reader.find<QObject>(u"invalidPageDialog"_s)->property("opened").toBool());
                 reader.click(u"okButton"_s);
                 QTRY_VERIFY(reader.find(u"goToPageField"_s)->hasActiveFocus());
             }
@@ -239,8 +251,14 @@ private Q_SLOTS:
         reader.open(8);
         if (QTest::currentTestFailed())
             return;
-        press(reader, {{Qt::Key_Left, 3}, {Qt::Key_Space, 5}, {Qt::Key_PageDown, 7}, {Qt::Key_Left, 7},
-                       {Qt::Key_Right, 5}, {Qt::Key_PageUp, 3}, {Qt::Key_End, 7}, {Qt::Key_Home, 1},
+        press(reader, {{Qt::Key_Left, 3},
+                       {Qt::Key_Space, 5},
+                       {Qt::Key_PageDown, 7},
+                       {Qt::Key_Left, 7},
+                       {Qt::Key_Right, 5},
+                       {Qt::Key_PageUp, 3},
+                       {Qt::Key_End, 7},
+                       {Qt::Key_Home, 1},
                        {Qt::Key_Right, 1}});
     }
 };

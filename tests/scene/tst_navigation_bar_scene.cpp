@@ -2,8 +2,8 @@
 // The navigation bar in a real window: its buttons, the go-to-page dialog and the invalid-page
 // dialog, driven by mouse and keyboard, with the reader state published as the page strip does.
 
-#include "l10n/l10n.h"
 #include "fake_platform.h"
+#include "l10n/l10n.h"
 #include "platform/platform_services.h"
 #include "providers/pdf_state_provider.h"
 #include "themes/theme.h"
@@ -62,7 +62,8 @@ public Q_SLOTS:
     void lastPage() { calls << u"last"_s; }
     void goToPage(const QString &page)
     {
-        calls << u"go to %1 (dialog %2)"_s.arg(page, dialog->property("opened").toBool() ? u"open"_s : u"closed"_s);
+        calls << u"go to %1 (dialog %2)"_s.arg(
+                page, dialog->property("opened").toBool() ? u"open"_s : u"closed"_s);
     }
 };
 
@@ -91,7 +92,8 @@ class TestNavigationBarScene : public QObject
     void click(QQuickItem *target)
     {
         QVERIFY(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        const QPointF centre =
+                target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
     }
 
@@ -169,7 +171,8 @@ private Q_SLOTS:
         QVERIFY(fill);
         const ElevatedButtonStyle style = Theme::of(m_engine.get())->elevatedButton();
         QVERIFY(style.pressedBackground != style.background);
-        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        const QPoint centre =
+                button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
         QCOMPARE(fill->property("color").value<QColor>(), style.backgroundFor(false));
         QTest::mousePress(m_window, Qt::LeftButton, {}, centre);
         QTRY_COMPARE(fill->property("color").value<QColor>(), style.backgroundFor(true));
@@ -307,9 +310,15 @@ private Q_SLOTS:
         openGoToPage();
         type(u"4"_s);
         switch (way) {
-        case 0: click(item("cancelButton")); break;
-        case 1: QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(4, 4)); break;
-        case 2: QTest::keyClick(m_window, Qt::Key_Escape); break;
+        case 0:
+            click(item("cancelButton"));
+            break;
+        case 1:
+            QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(4, 4));
+            break;
+        case 2:
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            break;
         }
         QVERIFY(!isShown(m_goToPage));
         QVERIFY(!isShown(m_invalid));

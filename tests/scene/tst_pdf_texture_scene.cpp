@@ -2,12 +2,12 @@
 // A page drawn in a real window: the light grey placeholder until the bitmap is there (and for good
 // when it cannot be), then the rendered page scaled to the item, its mark where the page has it.
 
-#include "tst_pdf_fixtures.h"
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
 #include "pdf/pdf_texture.h"
 #include "pdf_render_queue_probe.h"
+#include "tst_pdf_fixtures.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -79,8 +79,8 @@ private:
     QPoint inTexture(QPointF pagePoint, QSizeF pageSize) const
     {
         return kTextureOrigin
-                + QPoint(int(pagePoint.x() * kTextureSize.width() / pageSize.width()),
-                         int(pagePoint.y() * kTextureSize.height() / pageSize.height()));
+               + QPoint(int(pagePoint.x() * kTextureSize.width() / pageSize.width()),
+                        int(pagePoint.y() * kTextureSize.height() / pageSize.height()));
     }
 
     QTemporaryDir m_dir;
@@ -120,7 +120,8 @@ void TestPdfTextureScene::placeholderWhileNothingIsRendered()
     // No document yet: the whole item is the placeholder colour.
     const QImage before = grab();
     QCOMPARE(before.pixel(kTextureOrigin + QPoint(1, 1)), PdfTexture::kPlaceholderColor);
-    QCOMPARE(before.pixel(kTextureOrigin + QPoint(kTextureSize.width() - 2, kTextureSize.height() - 2)),
+    QCOMPARE(before.pixel(kTextureOrigin
+                          + QPoint(kTextureSize.width() - 2, kTextureSize.height() - 2)),
              PdfTexture::kPlaceholderColor);
     QCOMPARE(before.pixel(5, 5), kBlue);
 
@@ -145,7 +146,9 @@ void TestPdfTextureScene::renderedPageScaledToTheItem()
     const QImage shown = grab();
     QVERIFY(isDark(shown.pixel(inTexture(pdftest::kMark.center(), page))));
     QCOMPARE(shown.pixel(inTexture(QPointF(300, 300), page)), kWhite);
-    QCOMPARE(shown.pixel(kTextureOrigin + QPoint(kTextureSize.width() - 2, kTextureSize.height() - 2)), kWhite);
+    QCOMPARE(shown.pixel(kTextureOrigin
+                         + QPoint(kTextureSize.width() - 2, kTextureSize.height() - 2)),
+             kWhite);
     QCOMPARE(shown.pixel(5, 5), kBlue);
     QCOMPARE(shown.pixel(kTextureOrigin + QPoint(kTextureSize.width() + 2, 100)), kBlue);
 }
@@ -156,8 +159,9 @@ void TestPdfTextureScene::placeholderForGoodWhenRenderingFails()
     m_window->setProperty("pageNumber", 2);
     QTRY_COMPARE(m_loader->status(), PdfDocumentLoader::Ready);
     PdfRenderQueue *queue = m_loader->renderQueue();
-    const auto request = queue->makeRequest(2, m_texture->pageSize(), m_texture->pixelRatio(), true, 1,
-                                            PdfTexture::bitmapFormat(m_window->rendererInterface()->graphicsApi()));
+    const auto request = queue->makeRequest(
+            2, m_texture->pageSize(), m_texture->pixelRatio(), true, 1,
+            PdfTexture::bitmapFormat(m_window->rendererInterface()->graphicsApi()));
     QVERIFY(request);
     QTRY_VERIFY(queue->hasFailed(*request));
     QVERIFY(!m_texture->isReady());

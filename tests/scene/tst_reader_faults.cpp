@@ -9,10 +9,10 @@
 // The file dialog is the real dialog-program dialog, run with a fake `qarma` first on PATH that
 // prints what the test says.
 
+#include "pdf_render_queue_probe.h"
 #include "platform/dialog_program_file_dialog.h"
 #include "reader_fixture.h"
 #include "shown_text.h"
-#include "pdf_render_queue_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,14 +45,16 @@ QByteArray bookWithSlowFirstPage(int pages)
     constexpr int kLevels = 7;
     QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
     const auto stream = [](const QByteArray &dictionary, const QByteArray &content) {
-        return "<< " + dictionary + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
-                + content + "\nendstream";
+        return "<< " + dictionary + " /Length " + QByteArray::number(content.size())
+               + " >>\nstream\n" + content + "\nendstream";
     };
     QByteArray kids;
     for (int page = 1; page <= pages; ++page) {
         const int id = int(objects.size()) + 1;
         kids += QByteArray::number(id) + " 0 R ";
-        const QByteArray resources = page == 1 ? "/Resources << /XObject << /X " + QByteArray::number(id + 2) + " 0 R >> >>" : QByteArray();
+        const QByteArray resources = page == 1 ? "/Resources << /XObject << /X "
+                                                         + QByteArray::number(id + 2) + " 0 R >> >>"
+                                               : QByteArray();
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] " + resources
                        + " /Contents " + QByteArray::number(id + 1) + " 0 R >>");
         objects.append(stream({}, page == 1 ? "/X Do" : "0.5 g 20 20 100 100 re f"));
@@ -65,8 +67,10 @@ QByteArray bookWithSlowFirstPage(int pages)
             if (level < kLevels - 1) {
                 content.clear();
                 for (int k = 0; k < 10; ++k)
-                    content += "q 1 0 0 1 " + QByteArray::number(k) + " " + QByteArray::number(k) + " cm /X Do Q ";
-                dictionary += " /Resources << /XObject << /X " + QByteArray::number(next) + " 0 R >> >>";
+                    content += "q 1 0 0 1 " + QByteArray::number(k) + " " + QByteArray::number(k)
+                               + " cm /X Do Q ";
+                dictionary +=
+                        " /Resources << /XObject << /X " + QByteArray::number(next) + " 0 R >> >>";
             }
             objects.append(stream(dictionary, content));
         }
@@ -92,8 +96,10 @@ struct DialogProgramReader : Reader
         auto *ok = find(u"openFailedOk"_s);
         if (!ok || !QTest::qWaitFor([this] { return settled(); }))
             return false;
-        QTest::mouseClick(window, Qt::LeftButton, {}, ok->mapToScene(ok->boundingRect().center()).toPoint());
-        return QTest::qWaitFor([this] { return !openFailedDialog()->property("visible").toBool(); });
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          ok->mapToScene(ok->boundingRect().center()).toPoint());
+        return QTest::qWaitFor(
+                [this] { return !openFailedDialog()->property("visible").toBool(); });
     }
 };
 
@@ -181,7 +187,8 @@ void TestReaderFaults::stillUsable(DialogProgramReader &reader)
 void TestReaderFaults::dialogProgram_data()
 {
     QTest::addColumn<QString>("fileName"); // made in a fresh folder; empty: none
-    QTest::addColumn<QByteArray>("script"); // with a file: run before its path is printed; without: all
+    QTest::addColumn<QByteArray>(
+            "script"); // with a file: run before its path is printed; without: all
     QTest::addColumn<QString>("outcome"); // reader, failure, message, nothing
     QTest::addColumn<QString>("message"); // the message bar's text; empty: any
 
@@ -189,24 +196,36 @@ void TestReaderFaults::dialogProgram_data()
     const QByteArray flood = "head -c 4000000 /dev/zero | tr '\\0' x >&2";
     const QString cutReason = QString(DialogProgramFileDialog::kMaxReasonChars, u'x') + u'…';
 
-    QTest::newRow("path with spaces and non-ASCII") << u"読者の本  vol 2.pdf"_s << QByteArray() << u"reader"_s << QString();
-    QTest::newRow("name with a leading dash") << u"-rf.pdf"_s << QByteArray() << u"reader"_s << QString();
-    QTest::newRow("name with quotes and a dollar") << u"it's $HOME \"x\".pdf"_s << QByteArray() << u"reader"_s << QString();
-    QTest::newRow("floods its error output, then answers") << u"book.pdf"_s << flood << u"reader"_s << QString();
-    QTest::newRow("path that does not exist") << QString() << QByteArray("echo /nowhere/at/all.pdf") << u"failure"_s << QString();
+    QTest::newRow("path with spaces and non-ASCII")
+            << u"読者の本  vol 2.pdf"_s << QByteArray() << u"reader"_s << QString();
+    QTest::newRow("name with a leading dash")
+            << u"-rf.pdf"_s << QByteArray() << u"reader"_s << QString();
+    QTest::newRow("name with quotes and a dollar")
+            << u"it's $HOME \"x\".pdf"_s << QByteArray() << u"reader"_s << QString();
+    QTest::newRow("floods its error output, then answers")
+            << u"book.pdf"_s << flood << u"reader"_s << QString();
+    QTest::newRow("path that does not exist")
+            << QString() << QByteArray("echo /nowhere/at/all.pdf") << u"failure"_s << QString();
     QTest::newRow("a directory") << QString() << QByteArray("echo /") << u"failure"_s << QString();
-    QTest::newRow("garbage") << QString() << QByteArray("printf '\\001\\033[2J\\377\\376 not a path \\b\\n'") << u"failure"_s << QString();
+    QTest::newRow("garbage") << QString()
+                             << QByteArray("printf '\\001\\033[2J\\377\\376 not a path \\b\\n'")
+                             << u"failure"_s << QString();
     // The dialog chooses one file: two lines are one name with a newline in it, here none that exists.
-    QTest::newRow("several lines") << QString() << QByteArray("echo /a.pdf; echo /b.pdf") << u"failure"_s << QString();
+    QTest::newRow("several lines")
+            << QString() << QByteArray("echo /a.pdf; echo /b.pdf") << u"failure"_s << QString();
     QTest::newRow("crash") << QString() << QByteArray("kill -SEGV $$") << u"message"_s << QString();
     QTest::newRow("fails") << QString() << QByteArray("echo broken >&2; exit 3") << u"message"_s
                            << u"The file dialog failed (exit status 3): broken"_s;
-    QTest::newRow("fails with several lines") << QString() << QByteArray("printf '\\n  first\\nsecond\\n' >&2; exit 3")
-                                              << u"message"_s << u"The file dialog failed (exit status 3): first"_s;
-    QTest::newRow("fails with markup") << QString() << QByteArray("echo '<b>bold</b> &amp; <i>x</i>' >&2; exit 3")
-                                       << u"message"_s << u"The file dialog failed (exit status 3): <b>bold</b> &amp; <i>x</i>"_s;
-    QTest::newRow("floods its error output, then fails") << QString() << flood + "; exit 3" << u"message"_s
-                                                         << u"The file dialog failed (exit status 3): "_s + cutReason;
+    QTest::newRow("fails with several lines")
+            << QString() << QByteArray("printf '\\n  first\\nsecond\\n' >&2; exit 3")
+            << u"message"_s << u"The file dialog failed (exit status 3): first"_s;
+    QTest::newRow("fails with markup")
+            << QString() << QByteArray("echo '<b>bold</b> &amp; <i>x</i>' >&2; exit 3")
+            << u"message"_s
+            << u"The file dialog failed (exit status 3): <b>bold</b> &amp; <i>x</i>"_s;
+    QTest::newRow("floods its error output, then fails")
+            << QString() << flood + "; exit 3" << u"message"_s
+            << u"The file dialog failed (exit status 3): "_s + cutReason;
     QTest::newRow("cancel") << QString() << QByteArray("exit 1") << u"nothing"_s << QString();
 }
 
@@ -426,7 +445,8 @@ void TestReaderFaults::documentWithoutPages()
     QTRY_VERIFY(reader.openFailedShown());
     QTRY_COMPARE(reader.depth(), 1);
     QCOMPARE(reader.log->lines.size(), 1);
-    QVERIFY2(reader.log->lines.first().contains(u"no pages"_s), qPrintable(reader.log->lines.first()));
+    QVERIFY2(reader.log->lines.first().contains(u"no pages"_s),
+             qPrintable(reader.log->lines.first()));
     QVERIFY(reader.pressOpenFailedOk());
     stillUsable(reader);
 }
@@ -461,7 +481,8 @@ void TestReaderFaults::renderOutOfMemory()
 {
     // A few kilobytes of image data that decode to gigabytes: the rendering library runs into its
     // memory limit, and the page ends drawn without the image or with its placeholder.
-    const QString bomb = QDir(qEnvironmentVariable("SORIN_TEST_CORPUS")).filePath(u"pdfjs_bomb_giant.pdf"_s);
+    const QString bomb =
+            QDir(qEnvironmentVariable("SORIN_TEST_CORPUS")).filePath(u"pdfjs_bomb_giant.pdf"_s);
     QVERIFY2(QFileInfo::exists(bomb), qPrintable(bomb));
     answerWith(bomb);
     DialogProgramReader reader;
@@ -472,7 +493,8 @@ void TestReaderFaults::renderOutOfMemory()
     QVERIFY(!reader.openFailedShown());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    QVERIFY2(qint64(usage.ru_maxrss) * 1024 < kMemoryCapBytes, qPrintable(QString::number(usage.ru_maxrss)));
+    QVERIFY2(qint64(usage.ru_maxrss) * 1024 < kMemoryCapBytes,
+             qPrintable(QString::number(usage.ru_maxrss)));
     reader.close();
     stillUsable(reader);
 }
@@ -489,7 +511,8 @@ void TestReaderFaults::runawayRenderIsStopped()
     DialogProgramReader reader;
     reader.tapHome();
     QTRY_VERIFY(reader.readerScreen());
-    QTRY_VERIFY(reader.document()->renderQueue() && PdfRenderQueueProbe(reader.document()->renderQueue()).rendersStarted() > 0);
+    QTRY_VERIFY(reader.document()->renderQueue()
+                && PdfRenderQueueProbe(reader.document()->renderQueue()).rendersStarted() > 0);
     QVERIFY(!reader.pageShown(1));
     // The jump is made once the strip has measured its pages, as a reader's would be.
     QTRY_VERIFY(reader.layoutSettled());
@@ -516,8 +539,10 @@ void TestReaderFaults::jumpBeforeThePagesAreMeasured_data()
     QTest::newRow("touch layout") << RunningPlatform::Linux << 12 << false;
     QTest::newRow("desktop layout") << RunningPlatform::MacOS << 12 << false;
     // The page width the previous book left behind is the strip's step until a page is measured.
-    QTest::newRow("touch layout, after a book of larger pages") << RunningPlatform::Linux << 12 << true;
-    QTest::newRow("desktop layout, after a book of larger pages") << RunningPlatform::MacOS << 12 << true;
+    QTest::newRow("touch layout, after a book of larger pages")
+            << RunningPlatform::Linux << 12 << true;
+    QTest::newRow("desktop layout, after a book of larger pages")
+            << RunningPlatform::MacOS << 12 << true;
 }
 
 void TestReaderFaults::jumpBeforeThePagesAreMeasured()
@@ -564,14 +589,16 @@ void TestReaderFaults::jumpBeforeThePagesAreMeasured()
     QTRY_VERIFY(reader.pageShown(page));
     // The page asked for is in view: centred on the touch layout, the right-hand page of the spread.
     const auto all = reader.textures();
-    const auto it = std::find_if(all.cbegin(), all.cend(), [&](PdfTexture *t) { return t->pageNumber() == page; });
+    const auto it = std::find_if(all.cbegin(), all.cend(),
+                                 [&](PdfTexture *t) { return t->pageNumber() == page; });
     QVERIFY(it != all.cend());
     const QRectF rect = (*it)->mapRectToScene(QRectF(0, 0, (*it)->width(), (*it)->height()));
     const double middle = reader.window->width() / 2.0;
     const bool inPlace = platform == RunningPlatform::MacOS
-            ? rect.left() >= middle && rect.right() <= reader.window->width()
-            : std::abs(rect.center().x() - middle) < 1;
-    QVERIFY2(inPlace, qPrintable(u"page %1 at %2..%3"_s.arg(page).arg(rect.left()).arg(rect.right())));
+                                 ? rect.left() >= middle && rect.right() <= reader.window->width()
+                                 : std::abs(rect.center().x() - middle) < 1;
+    QVERIFY2(inPlace,
+             qPrintable(u"page %1 at %2..%3"_s.arg(page).arg(rect.left()).arg(rect.right())));
 }
 
 void TestReaderFaults::manyQuickJumps_data()
@@ -601,14 +628,23 @@ void TestReaderFaults::manyQuickJumps()
     const QPoint centre(400, 300);
     for (int i = 0; i < kActions; ++i) {
         switch (i % 5) {
-        case 0: reader.lastPage(); break;
-        case 1: reader.firstPage(); break;
-        case 2: reader.goToPage(1 + (i * 7919) % kPages); break;
-        case 3: QTest::mouseClick(reader.window, Qt::LeftButton, {}, centre + QPoint(i % 200 - 100, 0)); break;
+        case 0:
+            reader.lastPage();
+            break;
+        case 1:
+            reader.firstPage();
+            break;
+        case 2:
+            reader.goToPage(1 + (i * 7919) % kPages);
+            break;
+        case 3:
+            QTest::mouseClick(reader.window, Qt::LeftButton, {}, centre + QPoint(i % 200 - 100, 0));
+            break;
         case 4: {
             const QPointF at(10 + i % 50, 300);
-            QWheelEvent wheel(at, reader.window->mapToGlobal(at), QPoint(), QPoint(0, i % 2 ? 120 : -120),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(at, reader.window->mapToGlobal(at), QPoint(),
+                              QPoint(0, i % 2 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(reader.window, &wheel);
             break;
         }
@@ -623,7 +659,8 @@ void TestReaderFaults::manyQuickJumps()
     // start depends on how fast the renders run beside the events: 208 of 400 were seen in the
     // sanitized build, where both are slow.)
     PdfRenderQueue *queue = reader.document()->renderQueue();
-    QVERIFY2(PdfRenderQueueProbe(queue).rendersStarted() < kActions, qPrintable(QString::number(PdfRenderQueueProbe(queue).rendersStarted())));
+    QVERIFY2(PdfRenderQueueProbe(queue).rendersStarted() < kActions,
+             qPrintable(QString::number(PdfRenderQueueProbe(queue).rendersStarted())));
     QTRY_VERIFY(reader.idle());
     QVERIFY(!reader.openFailedShown());
     reader.close();

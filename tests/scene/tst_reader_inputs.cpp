@@ -93,7 +93,8 @@ private Q_SLOTS:
 
         if (dialog == u"openFailedDialog") {
             QVariant made;
-            QVERIFY(QMetaObject::invokeMethod(reader->root(), "openFailedDialog", Q_RETURN_ARG(QVariant, made)));
+            QVERIFY(QMetaObject::invokeMethod(reader->root(), "openFailedDialog",
+                                              Q_RETURN_ARG(QVariant, made)));
             QMetaObject::invokeMethod(made.value<QObject *>(), "open");
         } else {
             reader->click(u"pageIndicator"_s);
@@ -140,20 +141,22 @@ private Q_SLOTS:
     {
         const std::unique_ptr<Reader> reader = openSpread();
         QVERIFY(reader);
-        const QPointingDevice touchpad(u"touchpad"_s, 4712, QInputDevice::DeviceType::TouchPad,
-                                       QPointingDevice::PointerType::Finger,
-                                       QInputDevice::Capability::Position | QInputDevice::Capability::Scroll,
-                                       2, 0);
+        const QPointingDevice touchpad(
+                u"touchpad"_s, 4712, QInputDevice::DeviceType::TouchPad,
+                QPointingDevice::PointerType::Finger,
+                QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 2, 0);
         const QPointingDevice *mouse = QPointingDevice::primaryPointingDevice();
 
         QSignalSpy jumps(scroll(*reader), &ScrollController::jumpRequested);
         for (const QPointingDevice *device : {mouse, &touchpad}) {
             sendWheel(*reader, kLeftMargin, {}, {}, Qt::ScrollBegin, device);
             for (int i = 0; i < 5; ++i)
-                sendWheel(*reader, kLeftMargin, QPoint(0, -24), QPoint(0, -12), Qt::ScrollUpdate, device);
+                sendWheel(*reader, kLeftMargin, QPoint(0, -24), QPoint(0, -12), Qt::ScrollUpdate,
+                          device);
             sendWheel(*reader, kLeftMargin, {}, {}, Qt::ScrollEnd, device);
             for (int i = 0; i < 5; ++i)
-                sendWheel(*reader, kLeftMargin, QPoint(0, -24), QPoint(0, -12), Qt::ScrollMomentum, device);
+                sendWheel(*reader, kLeftMargin, QPoint(0, -24), QPoint(0, -12), Qt::ScrollMomentum,
+                          device);
         }
         sendWheel(*reader, kLeftMargin, QPoint(0, kForwardNotch), {}, Qt::NoScrollPhase, &touchpad);
         QCOMPARE(jumps.count(), 0);
@@ -183,7 +186,11 @@ private Q_SLOTS:
         QTest::mouseRelease(reader->window, Qt::LeftButton, {}, to);
         QTRY_VERIFY(reader->state()->currentPage() > 2);
         QTRY_VERIFY(!list->property("moving").toBool());
-        const double extent = reader->readerScreen()->property("viewState").value<QObject *>()->property("itemExtent").toDouble();
+        const double extent = reader->readerScreen()
+                                      ->property("viewState")
+                                      .value<QObject *>()
+                                      ->property("itemExtent")
+                                      .toDouble();
         QTRY_COMPARE(scroll(*reader)->property("offset").toDouble(),
                      double(reader->state()->currentPage() - 1) * extent);
     }
@@ -212,7 +219,9 @@ private Q_SLOTS:
         QVERIFY(reader);
         reader->click(u"pageIndicator"_s);
         QTRY_VERIFY(reader->find<QObject>(u"goToPageDialog"_s)->property("opened").toBool());
-        const auto text = [&](const char *name) { return reader->find<QObject>(QLatin1String(name))->property("text").toString(); };
+        const auto text = [&](const char *name) {
+            return reader->find<QObject>(QLatin1String(name))->property("text").toString();
+        };
         QCOMPARE(text("goToPageTitle"), u"Go To Page:"_s);
 
         changeSystemLocale(*reader, {u"ja-JP"_s, u"en-US"_s});

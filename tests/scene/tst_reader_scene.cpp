@@ -47,9 +47,9 @@ class TestReaderScene : public QObject
 
 private:
     QTemporaryDir m_dir;
-    QString m_book;     // 8 A4 pages
-    QString m_small;    // 5 small pages: enlarged in spreads
-    QString m_single;   // one page
+    QString m_book; // 8 A4 pages
+    QString m_small; // 5 small pages: enlarged in spreads
+    QString m_single; // one page
 
 private Q_SLOTS:
     void initTestCase()
@@ -84,7 +84,8 @@ private Q_SLOTS:
         // Dragging the pages rightwards brings page 2 into view.
         reader.drag(int(fitted * 0.7));
         QTRY_COMPARE(reader.state()->currentPage(), 2);
-        QTRY_VERIFY(reader.texture(2) && qAbs(reader.sceneRect(reader.texture(2)).center().x() - 640) < 1);
+        QTRY_VERIFY(reader.texture(2)
+                    && qAbs(reader.sceneRect(reader.texture(2)).center().x() - 640) < 1);
         QTRY_COMPARE(reader.indicator(), u"Page 2 - 3 / 8"_s);
 
         // A short drag snaps back: page 2 comes back to rest in the middle, and no turn is
@@ -104,7 +105,8 @@ private Q_SLOTS:
         // Go to page 5 with the dialog and the keyboard: page 5 is shown, not page 5 x W / page width.
         reader.goToPageWithDialog(Qt::Key_5);
         QTRY_COMPARE(reader.state()->currentPage(), 5);
-        QTRY_VERIFY(reader.texture(5) && qAbs(reader.sceneRect(reader.texture(5)).center().x() - 640) < 1);
+        QTRY_VERIFY(reader.texture(5)
+                    && qAbs(reader.sceneRect(reader.texture(5)).center().x() - 640) < 1);
 
         reader.click(u"lastPageButton"_s);
         QTRY_COMPARE(reader.state()->currentPage(), 8);
@@ -177,8 +179,9 @@ private Q_SLOTS:
         QTest::addColumn<QPointF>("share");
         // Whether the tap lies on the page, so that its point stays under the pointer.
         QTest::addColumn<bool>("onPage");
-        const QList<std::pair<const char *, QSize>> windows{
-                {"wide", QSize(1400, 1000)}, {"tall", QSize(800, 1200)}, {"phone", QSize(400, 600)}};
+        const QList<std::pair<const char *, QSize>> windows{{"wide", QSize(1400, 1000)},
+                                                            {"tall", QSize(800, 1200)},
+                                                            {"phone", QSize(400, 600)}};
         for (const auto &[name, size] : windows) {
             QTest::addRow("%s, middle", name) << size << QPointF(0.5, 0.5) << true;
             QTest::addRow("%s, near the top left", name) << size << QPointF(0.1, 0.15) << true;
@@ -203,7 +206,9 @@ private Q_SLOTS:
         PdfTexture *texture = reader.texture(1);
         const QRectF box = reader.sceneRect(texture->parentItem());
         const QRectF before = reader.sceneRect(texture);
-        const QPoint tap = (before.topLeft() + QPointF(share.x() * before.width(), share.y() * before.height())).toPoint();
+        const QPoint tap = (before.topLeft()
+                            + QPointF(share.x() * before.width(), share.y() * before.height()))
+                                   .toPoint();
         QVERIFY(tap.x() >= 0);
         const QPointF pagePointBefore = (QPointF(tap) - before.topLeft()) / before.width();
 
@@ -212,9 +217,14 @@ private Q_SLOTS:
         const QRectF after = reader.sceneRect(texture);
         QCOMPARE(after.width(), 2 * before.width());
         QVERIFY2(after.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box),
-                 qPrintable(u"zoomed to %1,%2 %3x%4, its box %5,%6 %7x%8"_s
-                 .arg(after.x()).arg(after.y()).arg(after.width()).arg(after.height())
-                 .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+                 qPrintable(u"zoomed to %1,%2 %3x%4, its box %5,%6 %7x%8"_s.arg(after.x())
+                                    .arg(after.y())
+                                    .arg(after.width())
+                                    .arg(after.height())
+                                    .arg(box.x())
+                                    .arg(box.y())
+                                    .arg(box.width())
+                                    .arg(box.height())));
         if (onPage) {
             const QPointF pagePointAfter = (QPointF(tap) - after.topLeft()) / after.width();
             QVERIFY(qAbs(pagePointAfter.x() - pagePointBefore.x()) < 0.01);
@@ -230,24 +240,32 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY(reader.texture(1));
-        auto *zoom = reader.readerScreen()->property("strip").value<QObject *>()
-                             ->property("display").value<QObject *>()
-                             ->property("transformController").value<QObject *>();
+        auto *zoom = reader.readerScreen()
+                             ->property("strip")
+                             .value<QObject *>()
+                             ->property("display")
+                             .value<QObject *>()
+                             ->property("transformController")
+                             .value<QObject *>();
         QVERIFY(zoom);
         static QPointingDevice *fingers = QTest::createTouchDevice();
         const QPoint centre = reader.sceneRect(reader.texture(1)).center().toPoint();
 
         // Two fingers moving apart, one above the other: the pages zoom, within 1 .. 4.
-        QTest::touchEvent(reader.window, fingers).press(0, centre - QPoint(0, 40), reader.window)
+        QTest::touchEvent(reader.window, fingers)
+                .press(0, centre - QPoint(0, 40), reader.window)
                 .press(1, centre + QPoint(0, 40), reader.window);
         for (int step = 1; step <= 12; ++step) {
             QVERIFY(nextFrame(reader.window));
-            QTest::touchEvent(reader.window, fingers).move(0, centre - QPoint(0, 40 + 10 * step), reader.window)
+            QTest::touchEvent(reader.window, fingers)
+                    .move(0, centre - QPoint(0, 40 + 10 * step), reader.window)
                     .move(1, centre + QPoint(0, 40 + 10 * step), reader.window);
         }
-        QTest::touchEvent(reader.window, fingers).release(0, centre - QPoint(0, 160), reader.window)
+        QTest::touchEvent(reader.window, fingers)
+                .release(0, centre - QPoint(0, 160), reader.window)
                 .release(1, centre + QPoint(0, 160), reader.window);
-        QTRY_VERIFY2(zoom->property("scale").toDouble() > 2.5, qPrintable(QString::number(zoom->property("scale").toDouble())));
+        QTRY_VERIFY2(zoom->property("scale").toDouble() > 2.5,
+                     qPrintable(QString::number(zoom->property("scale").toDouble())));
         QVERIFY(zoom->property("scale").toDouble() <= 4.0);
 
         // One finger on the zoomed page pans it, at the same scale.
@@ -256,7 +274,8 @@ private Q_SLOTS:
         QTest::touchEvent(reader.window, fingers).press(0, centre, reader.window);
         for (int step = 1; step <= 8; ++step) {
             QVERIFY(nextFrame(reader.window));
-            QTest::touchEvent(reader.window, fingers).move(0, centre + QPoint(0, 10 * step), reader.window);
+            QTest::touchEvent(reader.window, fingers)
+                    .move(0, centre + QPoint(0, 10 * step), reader.window);
         }
         QTest::touchEvent(reader.window, fingers).release(0, centre + QPoint(0, 80), reader.window);
         QTRY_VERIFY(zoom->property("matrix").value<QMatrix4x4>() != before);
@@ -286,7 +305,8 @@ private Q_SLOTS:
         QTest::keyClick(reader.window, Qt::Key_Left);
         QTRY_COMPARE(reader.state()->currentPage(), 2);
         QTRY_VERIFY(reader.texture(2)->detailShown());
-        QCOMPARE(reader.texture(2)->detailRequest()->region, reader.texture(1)->detailRequest()->region);
+        QCOMPARE(reader.texture(2)->detailRequest()->region,
+                 reader.texture(1)->detailRequest()->region);
     }
 
     void unopenableFileEndsOnTheHomeScreen()
@@ -325,7 +345,8 @@ private Q_SLOTS:
         const double a4In900 = stripHeight(900) * 595.0 / 842.0;
         QTest::newRow("A4 in 1440x900") << u"book"_s << QSize(1440, 900) << a4In900
                                         << (1440 - 2 * a4In900) / 2 - 16 << 736.0;
-        QTest::newRow("small pages enlarged") << u"small"_s << QSize(1440, 900) << 450.0 << 254.0 << 736.0;
+        QTest::newRow("small pages enlarged")
+                << u"small"_s << QSize(1440, 900) << 450.0 << 254.0 << 736.0;
         const double a4In800 = stripHeight(800) * 595.0 / 842.0;
         QTest::newRow("A4 in 1200x800") << u"book"_s << QSize(1200, 800) << a4In800
                                         << (1200 - 2 * a4In800) / 2 - 16 << 616.0;
@@ -385,8 +406,10 @@ private Q_SLOTS:
 
         // Over a page, away from the top and bottom bands: the page zooms, the spread stays.
         auto *zoom = qvariant_cast<QObject *>(reader.find<QObject>(u"readerScreen"_s)
-                                                      ->property("strip").value<QObject *>()
-                                                      ->property("display").value<QObject *>()
+                                                      ->property("strip")
+                                                      .value<QObject *>()
+                                                      ->property("display")
+                                                      .value<QObject *>()
                                                       ->property("transformController"));
         QVERIFY(zoom);
         reader.wheel(QPointF(1000, 450), 120);
@@ -406,7 +429,8 @@ private Q_SLOTS:
         // Go to page 5 shows page 5 as the right-hand page.
         reader.goToPageWithDialog(Qt::Key_5);
         QTRY_COMPARE(reader.state()->currentPage(), 5);
-        QTRY_VERIFY(reader.texture(5) && qAbs(reader.sceneRect(reader.texture(5)).left() - 736) < 1);
+        QTRY_VERIFY(reader.texture(5)
+                    && qAbs(reader.sceneRect(reader.texture(5)).left() - 736) < 1);
         reader.click(u"firstPageButton"_s);
         QTRY_COMPARE(reader.state()->currentPage(), 1);
     }
@@ -475,12 +499,16 @@ private Q_SLOTS:
             QRectF page;
         };
         QList<Frame> frames;
-        connect(reader.window, &QQuickWindow::beforeSynchronizing, this, [&] {
-            if (reader.readerScreen()) {
-                PdfTexture *page = reader.texture(1);
-                frames.append({reader.indicator(), page ? reader.sceneRect(page) : QRectF()});
-            }
-        }, Qt::DirectConnection);
+        connect(
+                reader.window, &QQuickWindow::beforeSynchronizing, this,
+                [&] {
+                    if (reader.readerScreen()) {
+                        PdfTexture *page = reader.texture(1);
+                        frames.append(
+                                {reader.indicator(), page ? reader.sceneRect(page) : QRectF()});
+                    }
+                },
+                Qt::DirectConnection);
         for (int book = 1; book <= 2; ++book) {
             frames.clear();
             reader.open(8);
@@ -523,16 +551,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("pages");      // before the turn
-        QTest::addColumn<QString>("turned");     // after it
+        QTest::addColumn<QString>("pages"); // before the turn
+        QTest::addColumn<QString>("turned"); // after it
         QTest::addColumn<QSize>("window");
-        QTest::newRow("en") << u"en"_s << u"Page number"_s << u"Page 1 - 2 / 8"_s << u"Page 2 - 3 / 8"_s
-                            << QSize(1280, 800);
-        QTest::newRow("ja") << u"ja"_s << u"ページ番号"_s << u"ページ 1 - 2 / 8"_s << u"ページ 2 - 3 / 8"_s
-                            << QSize(1280, 800);
+        QTest::newRow("en") << u"en"_s << u"Page number"_s << u"Page 1 - 2 / 8"_s
+                            << u"Page 2 - 3 / 8"_s << QSize(1280, 800);
+        QTest::newRow("ja") << u"ja"_s << u"ページ番号"_s << u"ページ 1 - 2 / 8"_s
+                            << u"ページ 2 - 3 / 8"_s << QSize(1280, 800);
         // A window too narrow for the indicator's word still names the pages with it.
-        QTest::newRow("th, narrow") << u"th"_s << u"เลขหน้า"_s << u"หน้า 1 - 2 / 8"_s << u"หน้า 2 - 3 / 8"_s
-                                    << QSize(380, 700);
+        QTest::newRow("th, narrow") << u"th"_s << u"เลขหน้า"_s << u"หน้า 1 - 2 / 8"_s
+                                    << u"หน้า 2 - 3 / 8"_s << QSize(380, 700);
     }
 
     // What a screen reader finds: the pages in the window's accessibility tree as one picture

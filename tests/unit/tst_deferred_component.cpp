@@ -54,13 +54,14 @@ private:
 
     QUrl sceneWith(const QString &source, bool inWindow)
     {
-        const QByteArray declared = "DeferredComponent { objectName: \"later\"; source: \""
-                                    + source.toUtf8() + "\" }";
+        const QByteArray declared =
+                "DeferredComponent { objectName: \"later\"; source: \"" + source.toUtf8() + "\" }";
         const QString name = inWindow ? u"WindowScene.qml"_s : u"PlainScene.qml"_s;
-        write(name, inWindow ? "import QtQuick\nimport Sorin\nWindow { width: 200; height: 100; Item { "
-                                   + declared + " } }\n"
-                             : "import QtQml\nimport Sorin\nQtObject { property var later: "
-                                   + declared + " }\n");
+        write(name,
+              inWindow ? "import QtQuick\nimport Sorin\nWindow { width: 200; height: 100; Item { "
+                                 + declared + " } }\n"
+                       : "import QtQml\nimport Sorin\nQtObject { property var later: " + declared
+                                 + " }\n");
         return QUrl::fromLocalFile(m_dir.filePath(name));
     }
 

@@ -23,12 +23,16 @@ private Q_SLOTS:
         const Qt::KeyboardModifiers none;
         QTest::newRow("F11 goes in") << int(Qt::Key_F11) << none << false << FullScreenKey::Toggle;
         QTest::newRow("F11 comes out") << int(Qt::Key_F11) << none << true << FullScreenKey::Toggle;
-        QTest::newRow("Escape comes out") << int(Qt::Key_Escape) << none << true << FullScreenKey::Leave;
-        QTest::newRow("Escape in a window") << int(Qt::Key_Escape) << none << false << FullScreenKey::None;
-        QTest::newRow("Control+F11") << int(Qt::Key_F11) << Qt::KeyboardModifiers(Qt::ControlModifier)
-                                     << false << FullScreenKey::None;
-        QTest::newRow("Shift+Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                      << true << FullScreenKey::None;
+        QTest::newRow("Escape comes out")
+                << int(Qt::Key_Escape) << none << true << FullScreenKey::Leave;
+        QTest::newRow("Escape in a window")
+                << int(Qt::Key_Escape) << none << false << FullScreenKey::None;
+        QTest::newRow("Control+F11")
+                << int(Qt::Key_F11) << Qt::KeyboardModifiers(Qt::ControlModifier) << false
+                << FullScreenKey::None;
+        QTest::newRow("Shift+Escape")
+                << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true
+                << FullScreenKey::None;
         QTest::newRow("F") << int(Qt::Key_F) << none << true << FullScreenKey::None;
     }
     void keys()

@@ -74,12 +74,19 @@ private Q_SLOTS:
         QTest::addColumn<qreal>("verticalInset");
         QTest::addColumn<qreal>("iconSize");
 
-        QTest::newRow("square window is portrait") << RunningPlatform::Linux << QSizeF(600, 600) << 0.0 << true << 8.0 << 128.0 << 96.0;
-        QTest::newRow("tall phone") << RunningPlatform::Android << QSizeF(390, 844) << 24.0 << true << 8.0 << 128.0 << 96.0;
-        QTest::newRow("landscape phone with status bar") << RunningPlatform::Android << QSizeF(844, 390) << 24.0 << false << 0.0 << 32.0 << 80.0;
-        QTest::newRow("landscape desktop") << RunningPlatform::Linux << QSizeF(1280, 800) << 0.0 << false << 0.0 << 8.0 << 80.0;
-        QTest::newRow("landscape macOS") << RunningPlatform::MacOS << QSizeF(1280, 800) << 0.0 << false << 0.0 << 128.0 << 80.0;
-        QTest::newRow("portrait macOS") << RunningPlatform::MacOS << QSizeF(700, 900) << 0.0 << true << 8.0 << 128.0 << 96.0;
+        QTest::newRow("square window is portrait") << RunningPlatform::Linux << QSizeF(600, 600)
+                                                   << 0.0 << true << 8.0 << 128.0 << 96.0;
+        QTest::newRow("tall phone") << RunningPlatform::Android << QSizeF(390, 844) << 24.0 << true
+                                    << 8.0 << 128.0 << 96.0;
+        QTest::newRow("landscape phone with status bar")
+                << RunningPlatform::Android << QSizeF(844, 390) << 24.0 << false << 0.0 << 32.0
+                << 80.0;
+        QTest::newRow("landscape desktop") << RunningPlatform::Linux << QSizeF(1280, 800) << 0.0
+                                           << false << 0.0 << 8.0 << 80.0;
+        QTest::newRow("landscape macOS") << RunningPlatform::MacOS << QSizeF(1280, 800) << 0.0
+                                         << false << 0.0 << 128.0 << 80.0;
+        QTest::newRow("portrait macOS") << RunningPlatform::MacOS << QSizeF(700, 900) << 0.0 << true
+                                        << 8.0 << 128.0 << 96.0;
     }
     void layout()
     {
@@ -118,29 +125,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedMessage"); // empty: no message
 
         QTest::newRow("zenity prints a path") << u"zenity"_s << QByteArray("echo /books/vol1.pdf")
-                                             << u"/books/vol1.pdf"_s << u"vol1.pdf"_s << QString();
-        QTest::newRow("spaces and non-ASCII") << u"zenity"_s
-                                             << QByteArray("printf '%s\\n' '/home/読者/My Manga  vol 2.pdf'")
-                                             << u"/home/読者/My Manga  vol 2.pdf"_s << u"My Manga  vol 2.pdf"_s << QString();
-        QTest::newRow("leading dash") << u"zenity"_s << QByteArray("echo '-rf.pdf'") << u"-rf.pdf"_s << u"-rf.pdf"_s << QString();
-        QTest::newRow("kdialog") << u"kdialog"_s << QByteArray("test \"$1\" = --getopenfilename && echo /k/a.pdf")
+                                              << u"/books/vol1.pdf"_s << u"vol1.pdf"_s << QString();
+        QTest::newRow("spaces and non-ASCII")
+                << u"zenity"_s << QByteArray("printf '%s\\n' '/home/読者/My Manga  vol 2.pdf'")
+                << u"/home/読者/My Manga  vol 2.pdf"_s << u"My Manga  vol 2.pdf"_s << QString();
+        QTest::newRow("leading dash") << u"zenity"_s << QByteArray("echo '-rf.pdf'") << u"-rf.pdf"_s
+                                      << u"-rf.pdf"_s << QString();
+        QTest::newRow("kdialog") << u"kdialog"_s
+                                 << QByteArray("test \"$1\" = --getopenfilename && echo /k/a.pdf")
                                  << u"/k/a.pdf"_s << u"a.pdf"_s << QString();
-        QTest::newRow("qarma is preferred") << u"qarma"_s << QByteArray("echo /q/b.pdf") << u"/q/b.pdf"_s << u"b.pdf"_s << QString();
-        QTest::newRow("cancel") << u"zenity"_s << QByteArray("exit 1") << QString() << QString() << QString();
-        QTest::newRow("fails with a message") << u"zenity"_s << QByteArray("echo 'cannot open display' >&2; exit 5")
-                                              << QString() << QString()
-                                              << u"The file dialog failed (exit status 5): cannot open display"_s;
+        QTest::newRow("qarma is preferred") << u"qarma"_s << QByteArray("echo /q/b.pdf")
+                                            << u"/q/b.pdf"_s << u"b.pdf"_s << QString();
+        QTest::newRow("cancel") << u"zenity"_s << QByteArray("exit 1") << QString() << QString()
+                                << QString();
+        QTest::newRow("fails with a message")
+                << u"zenity"_s << QByteArray("echo 'cannot open display' >&2; exit 5") << QString()
+                << QString() << u"The file dialog failed (exit status 5): cannot open display"_s;
         // The dialog chooses one file: a newline inside what it printed is part of that file's name.
-        QTest::newRow("newline inside the name") << u"zenity"_s << QByteArray("printf '/books/two\\nlines.pdf\\n'")
-                                                 << u"/books/two\nlines.pdf"_s << u"two\nlines.pdf"_s << QString();
-        QTest::newRow("name ending in a newline") << u"zenity"_s << QByteArray("printf '/books/end.pdf\\n\\n'")
-                                                  << u"/books/end.pdf\n"_s << u"end.pdf\n"_s << QString();
-        QTest::newRow("only the final newline") << u"zenity"_s << QByteArray("echo") << QString() << QString()
-                                                << u"The file dialog returned no file."_s;
-        QTest::newRow("nothing printed but success") << u"zenity"_s << QByteArray("exit 0") << QString() << QString()
-                                                     << u"The file dialog returned no file."_s;
-        QTest::newRow("crash") << u"zenity"_s << QByteArray("kill -SEGV $$") << QString() << QString()
-                               << u"The file dialog stopped unexpectedly."_s;
+        QTest::newRow("newline inside the name")
+                << u"zenity"_s << QByteArray("printf '/books/two\\nlines.pdf\\n'")
+                << u"/books/two\nlines.pdf"_s << u"two\nlines.pdf"_s << QString();
+        QTest::newRow("name ending in a newline")
+                << u"zenity"_s << QByteArray("printf '/books/end.pdf\\n\\n'")
+                << u"/books/end.pdf\n"_s << u"end.pdf\n"_s << QString();
+        QTest::newRow("only the final newline")
+                << u"zenity"_s << QByteArray("echo") << QString() << QString()
+                << u"The file dialog returned no file."_s;
+        QTest::newRow("nothing printed but success")
+                << u"zenity"_s << QByteArray("exit 0") << QString() << QString()
+                << u"The file dialog returned no file."_s;
+        QTest::newRow("crash") << u"zenity"_s << QByteArray("kill -SEGV $$") << QString()
+                               << QString() << u"The file dialog stopped unexpectedly."_s;
     }
     void dialogPrograms()
     {
@@ -245,11 +260,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("spread");
         QTest::addColumn<QString>("shownMessage");
 
-        QTest::newRow("macOS opens the spread reader") << RunningPlatform::MacOS << int(FilePick::Picked) << u"/b/book.pdf"_s << QString() << 1 << true << QString();
-        QTest::newRow("Windows opens the touch reader") << RunningPlatform::Windows << int(FilePick::Picked) << u"C:/b/book.pdf"_s << QString() << 1 << false << QString();
-        QTest::newRow("a result without a path does nothing") << RunningPlatform::Linux << int(FilePick::Picked) << QString() << QString() << 0 << false << QString();
-        QTest::newRow("platform error") << RunningPlatform::IOS << int(FilePick::PlatformError) << QString() << u"picker refused"_s << 0 << false << u"Unsupported operation picker refused"_s;
-        QTest::newRow("other error") << RunningPlatform::Linux << int(FilePick::Error) << QString() << u"boom"_s << 0 << false << u"boom"_s;
+        QTest::newRow("macOS opens the spread reader")
+                << RunningPlatform::MacOS << int(FilePick::Picked) << u"/b/book.pdf"_s << QString()
+                << 1 << true << QString();
+        QTest::newRow("Windows opens the touch reader")
+                << RunningPlatform::Windows << int(FilePick::Picked) << u"C:/b/book.pdf"_s
+                << QString() << 1 << false << QString();
+        QTest::newRow("a result without a path does nothing")
+                << RunningPlatform::Linux << int(FilePick::Picked) << QString() << QString() << 0
+                << false << QString();
+        QTest::newRow("platform error")
+                << RunningPlatform::IOS << int(FilePick::PlatformError) << QString()
+                << u"picker refused"_s << 0 << false << u"Unsupported operation picker refused"_s;
+        QTest::newRow("other error") << RunningPlatform::Linux << int(FilePick::Error) << QString()
+                                     << u"boom"_s << 0 << false << u"boom"_s;
     }
     void dialogAnswers()
     {
@@ -285,12 +309,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("asked");
         QTest::addColumn<int>("dialogsOpened");
 
-        QTest::newRow("desktop never asks") << RunningPlatform::Linux << int(PermissionService::Status::Denied) << 0 << 1;
-        QTest::newRow("macOS never asks") << RunningPlatform::MacOS << int(PermissionService::Status::Denied) << 0 << 1;
-        QTest::newRow("phone granted") << RunningPlatform::Android << int(PermissionService::Status::Granted) << 1 << 1;
-        QTest::newRow("phone denied") << RunningPlatform::Android << int(PermissionService::Status::Denied) << 1 << 0;
-        QTest::newRow("phone limited") << RunningPlatform::IOS << int(PermissionService::Status::Limited) << 1 << 0;
-        QTest::newRow("phone permanently denied") << RunningPlatform::IOS << int(PermissionService::Status::PermanentlyDenied) << 1 << 0;
+        QTest::newRow("desktop never asks")
+                << RunningPlatform::Linux << int(PermissionService::Status::Denied) << 0 << 1;
+        QTest::newRow("macOS never asks")
+                << RunningPlatform::MacOS << int(PermissionService::Status::Denied) << 0 << 1;
+        QTest::newRow("phone granted")
+                << RunningPlatform::Android << int(PermissionService::Status::Granted) << 1 << 1;
+        QTest::newRow("phone denied")
+                << RunningPlatform::Android << int(PermissionService::Status::Denied) << 1 << 0;
+        QTest::newRow("phone limited")
+                << RunningPlatform::IOS << int(PermissionService::Status::Limited) << 1 << 0;
+        QTest::newRow("phone permanently denied")
+                << RunningPlatform::IOS << int(PermissionService::Status::PermanentlyDenied) << 1
+                << 0;
     }
     void permission()
     {

@@ -21,21 +21,21 @@ using Accessor = QString (AppLocalizations::*)() const;
 Accessor accessorOf(const QString &key)
 {
     static const QHash<QString, Accessor> accessors = {
-        {u"closePdf"_s, &AppLocalizations::closePdf},
-        {u"lastPage"_s, &AppLocalizations::lastPage},
-        {u"page"_s, &AppLocalizations::page},
-        {u"firstPage"_s, &AppLocalizations::firstPage},
-        {u"goToPage"_s, &AppLocalizations::goToPage},
-        {u"pageNumber"_s, &AppLocalizations::pageNumber},
-        {u"cancel"_s, &AppLocalizations::cancel},
-        {u"go"_s, &AppLocalizations::go},
-        {u"invalidPageNumber"_s, &AppLocalizations::invalidPageNumber},
-        {u"errorOpeningPdf"_s, &AppLocalizations::errorOpeningPdf},
-        {u"tapToChoosePdf"_s, &AppLocalizations::tapToChoosePdf},
-        {u"passwordProtected"_s, &AppLocalizations::passwordProtected},
-        {u"wrongPassword"_s, &AppLocalizations::wrongPassword},
-        {u"password"_s, &AppLocalizations::password},
-        {u"open"_s, &AppLocalizations::open},
+            {u"closePdf"_s, &AppLocalizations::closePdf},
+            {u"lastPage"_s, &AppLocalizations::lastPage},
+            {u"page"_s, &AppLocalizations::page},
+            {u"firstPage"_s, &AppLocalizations::firstPage},
+            {u"goToPage"_s, &AppLocalizations::goToPage},
+            {u"pageNumber"_s, &AppLocalizations::pageNumber},
+            {u"cancel"_s, &AppLocalizations::cancel},
+            {u"go"_s, &AppLocalizations::go},
+            {u"invalidPageNumber"_s, &AppLocalizations::invalidPageNumber},
+            {u"errorOpeningPdf"_s, &AppLocalizations::errorOpeningPdf},
+            {u"tapToChoosePdf"_s, &AppLocalizations::tapToChoosePdf},
+            {u"passwordProtected"_s, &AppLocalizations::passwordProtected},
+            {u"wrongPassword"_s, &AppLocalizations::wrongPassword},
+            {u"password"_s, &AppLocalizations::password},
+            {u"open"_s, &AppLocalizations::open},
     };
     return accessors.value(key);
 }
@@ -71,38 +71,33 @@ void TestL10n::textOfEveryKey_data()
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("japanese");
     QTest::addColumn<QString>("thai");
-    QTest::newRow("closePdf") << u"closePdf"_s << u"Close PDF"_s << u"閉じる"_s
-                         << u"ปิด PDF"_s;
-    QTest::newRow("lastPage") << u"lastPage"_s << u"Last Page"_s << u"最後"_s
-                         << u"หน้าสุดท้าย"_s;
-    QTest::newRow("page") << u"page"_s << u"Page"_s << u"ページ"_s
-                         << u"หน้า"_s;
-    QTest::newRow("firstPage") << u"firstPage"_s << u"First Page"_s << u"最初"_s
-                         << u"หน้าแรก"_s;
-    QTest::newRow("goToPage") << u"goToPage"_s << u"Go To Page:"_s << u"ページへ"_s
-                         << u"ไปที่หน้า"_s;
+    QTest::newRow("closePdf") << u"closePdf"_s << u"Close PDF"_s << u"閉じる"_s << u"ปิด PDF"_s;
+    QTest::newRow("lastPage") << u"lastPage"_s << u"Last Page"_s << u"最後"_s << u"หน้าสุดท้าย"_s;
+    QTest::newRow("page") << u"page"_s << u"Page"_s << u"ページ"_s << u"หน้า"_s;
+    QTest::newRow("firstPage") << u"firstPage"_s << u"First Page"_s << u"最初"_s << u"หน้าแรก"_s;
+    QTest::newRow("goToPage") << u"goToPage"_s << u"Go To Page:"_s << u"ページへ"_s << u"ไปที่หน้า"_s;
     QTest::newRow("pageNumber") << u"pageNumber"_s << u"Page number"_s << u"ページ番号"_s
-                         << u"เลขหน้า"_s;
-    QTest::newRow("cancel") << u"cancel"_s << u"Cancel"_s << u"戻る"_s
-                         << u"ยกเลิก"_s;
-    QTest::newRow("go") << u"go"_s << u"Go"_s << u"飛ぶ"_s
-                         << u"ไป"_s;
-    QTest::newRow("invalidPageNumber") << u"invalidPageNumber"_s << u"Invalid Page Number"_s << u"無効なページ番号"_s
-                         << u"คุณกรอกเลขหน้าไม่ถูกต้อง"_s;
-    QTest::newRow("errorOpeningPdf") << u"errorOpeningPdf"_s << u"There was an error opening this pdf file. Please try other files."_s << u"他のファイルを開いてみてください。"_s
-                         << u"ไม่สามารถเปิดไฟล์ที่คุณเลือกได้ กรุณาลองเปิด PDF ไฟล์อื่น"_s;
-    QTest::newRow("tapToChoosePdf") << u"tapToChoosePdf"_s << u"Tap anywhere to choose your pdf file."_s << u"タップして、PDFを選択してください。"_s
-                         << u"แตะเพื่อเลือกไฟล์ PDF"_s;
-    QTest::newRow("passwordProtected") << u"passwordProtected"_s << u"This file is protected by a password."_s << u"このファイルはパスワードで保護されています。"_s
-                         << u"ไฟล์นี้ได้รับการป้องกันด้วยรหัสผ่าน"_s;
-    QTest::newRow("wrongPassword") << u"wrongPassword"_s << u"Wrong password. Please try again."_s << u"パスワードが違います。もう一度入力してください。"_s
-                         << u"รหัสผ่านไม่ถูกต้อง โปรดลองอีกครั้ง"_s;
-    QTest::newRow("password") << u"password"_s << u"Password"_s << u"パスワード"_s
-                         << u"รหัสผ่าน"_s;
-    QTest::newRow("open") << u"open"_s << u"Open"_s << u"開く"_s
-                         << u"เปิด"_s;
-
-
+                                << u"เลขหน้า"_s;
+    QTest::newRow("cancel") << u"cancel"_s << u"Cancel"_s << u"戻る"_s << u"ยกเลิก"_s;
+    QTest::newRow("go") << u"go"_s << u"Go"_s << u"飛ぶ"_s << u"ไป"_s;
+    QTest::newRow("invalidPageNumber") << u"invalidPageNumber"_s << u"Invalid Page Number"_s
+                                       << u"無効なページ番号"_s << u"คุณกรอกเลขหน้าไม่ถูกต้อง"_s;
+    QTest::newRow("errorOpeningPdf")
+            << u"errorOpeningPdf"_s
+            << u"There was an error opening this pdf file. Please try other files."_s
+            << u"他のファイルを開いてみてください。"_s
+            << u"ไม่สามารถเปิดไฟล์ที่คุณเลือกได้ กรุณาลองเปิด PDF ไฟล์อื่น"_s;
+    QTest::newRow("tapToChoosePdf")
+            << u"tapToChoosePdf"_s << u"Tap anywhere to choose your pdf file."_s
+            << u"タップして、PDFを選択してください。"_s << u"แตะเพื่อเลือกไฟล์ PDF"_s;
+    QTest::newRow("passwordProtected")
+            << u"passwordProtected"_s << u"This file is protected by a password."_s
+            << u"このファイルはパスワードで保護されています。"_s << u"ไฟล์นี้ได้รับการป้องกันด้วยรหัสผ่าน"_s;
+    QTest::newRow("wrongPassword") << u"wrongPassword"_s << u"Wrong password. Please try again."_s
+                                   << u"パスワードが違います。もう一度入力してください。"_s
+                                   << u"รหัสผ่านไม่ถูกต้อง โปรดลองอีกครั้ง"_s;
+    QTest::newRow("password") << u"password"_s << u"Password"_s << u"パスワード"_s << u"รหัสผ่าน"_s;
+    QTest::newRow("open") << u"open"_s << u"Open"_s << u"開く"_s << u"เปิด"_s;
 }
 
 // Each key, read both from the strings objects and from the engine's L10n (what QML reads), gives
@@ -117,10 +112,15 @@ void TestL10n::textOfEveryKey()
     QVERIFY(accessor);
 
     const std::pair<QString, QString> cases[] = {
-        {u"en"_s, english}, {u"ja"_s, japanese}, {u"th"_s, thai},
-        {u"en-US"_s, english}, {u"ja_JP"_s, japanese}, {u"th-TH"_s, thai},
-        // No strings of their own: English.
-        {u"de-DE"_s, english}, {u"zh-Hans-CN"_s, english},
+            {u"en"_s, english},
+            {u"ja"_s, japanese},
+            {u"th"_s, thai},
+            {u"en-US"_s, english},
+            {u"ja_JP"_s, japanese},
+            {u"th-TH"_s, thai},
+            // No strings of their own: English.
+            {u"de-DE"_s, english},
+            {u"zh-Hans-CN"_s, english},
     };
     for (const auto &[locale, expected] : cases) {
         if (AppLocalizations::delegate.isSupported(locale)) {
@@ -152,8 +152,9 @@ void TestL10n::fileDialogProblemsInEveryLanguage()
     QCOMPARE(strings->fileDialogProblem(FileDialogProblem::Stopped, 0, {}), stopped);
     QSet<QString> texts;
     for (const FileDialogProblem problem :
-         {FileDialogProblem::Unavailable, FileDialogProblem::NoProgram, FileDialogProblem::NotStarted,
-          FileDialogProblem::Failed, FileDialogProblem::Stopped, FileDialogProblem::NoFile}) {
+         {FileDialogProblem::Unavailable, FileDialogProblem::NoProgram,
+          FileDialogProblem::NotStarted, FileDialogProblem::Failed, FileDialogProblem::Stopped,
+          FileDialogProblem::NoFile}) {
         const QString text = strings->fileDialogProblem(problem, 0, {});
         QVERIFY(!text.isEmpty());
         texts.insert(text);
@@ -161,9 +162,11 @@ void TestL10n::fileDialogProblemsInEveryLanguage()
             QVERIFY(text != english->fileDialogProblem(problem, 0, {}));
     }
     QCOMPARE(texts.size(), 6);
-    const QString failed = strings->fileDialogProblem(FileDialogProblem::Failed, 5, u"cannot open display"_s);
+    const QString failed =
+            strings->fileDialogProblem(FileDialogProblem::Failed, 5, u"cannot open display"_s);
     QVERIFY(failed.contains(u"5"_s) && failed.contains(u"cannot open display"_s));
-    QVERIFY(strings->fileDialogProblem(FileDialogProblem::NotStarted, 0, u"No such file"_s).contains(u"No such file"_s));
+    QVERIFY(strings->fileDialogProblem(FileDialogProblem::NotStarted, 0, u"No such file"_s)
+                    .contains(u"No such file"_s));
     QCOMPARE(strings->fileDialogProblem(FileDialogProblem::None, 0, u"the platform's words"_s),
              u"the platform's words"_s);
 }
@@ -209,10 +212,11 @@ void TestL10n::lookupOfUnsupportedLocaleFails_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("message");
-    QTest::newRow("de-DE") << u"de-DE"_s
-                           << u"AppLocalizations.delegate failed to load unsupported locale \"de-DE\"."_s;
-    QTest::newRow("empty") << QString()
-                           << u"AppLocalizations.delegate failed to load unsupported locale \"\"."_s;
+    QTest::newRow("de-DE")
+            << u"de-DE"_s
+            << u"AppLocalizations.delegate failed to load unsupported locale \"de-DE\"."_s;
+    QTest::newRow("empty")
+            << QString() << u"AppLocalizations.delegate failed to load unsupported locale \"\"."_s;
 }
 
 void TestL10n::lookupOfUnsupportedLocaleFails()
@@ -232,23 +236,25 @@ void TestL10n::applicationLocale_data()
     QTest::addColumn<QStringList>("preferred");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("page");
-    QTest::newRow("Japanese keeps its region") << QStringList{u"ja-JP"_s} << u"ja-JP"_s << u"ページ"_s;
+    QTest::newRow("Japanese keeps its region")
+            << QStringList{u"ja-JP"_s} << u"ja-JP"_s << u"ページ"_s;
     QTest::newRow("British English before Japanese")
-        << QStringList{u"en-GB"_s, u"ja"_s} << u"en-GB"_s << u"Page"_s;
-    QTest::newRow("Thai before English") << QStringList{u"th-TH"_s, u"en"_s} << u"th-TH"_s << u"หน้า"_s;
+            << QStringList{u"en-GB"_s, u"ja"_s} << u"en-GB"_s << u"Page"_s;
+    QTest::newRow("Thai before English")
+            << QStringList{u"th-TH"_s, u"en"_s} << u"th-TH"_s << u"หน้า"_s;
     QTest::newRow("no locale") << QStringList() << u"en"_s << u"Page"_s;
     QTest::newRow("German before Japanese: Japanese")
-        << QStringList{u"de-AT"_s, u"ja-JP"_s} << u"ja-JP"_s << u"ページ"_s;
+            << QStringList{u"de-AT"_s, u"ja-JP"_s} << u"ja-JP"_s << u"ページ"_s;
     // What QLocale::system().uiLanguages() reports for LANGUAGE=de:th (each language with its
     // likely script and region), and for LANGUAGE=fr_FR:ja.
-    QTest::newRow("de:th") << QStringList{u"de"_s, u"de-Latn-DE"_s, u"de-DE"_s, u"th"_s,
-                                          u"th-Thai-TH"_s, u"th-TH"_s}
+    QTest::newRow("de:th") << QStringList{u"de"_s, u"de-Latn-DE"_s, u"de-DE"_s,
+                                          u"th"_s, u"th-Thai-TH"_s, u"th-TH"_s}
                            << u"th"_s << u"หน้า"_s;
-    QTest::newRow("fr_FR:ja") << QStringList{u"fr-FR"_s, u"fr-Latn-FR"_s, u"fr"_s, u"ja"_s,
-                                             u"ja-Jpan-JP"_s, u"ja-JP"_s}
+    QTest::newRow("fr_FR:ja") << QStringList{u"fr-FR"_s, u"fr-Latn-FR"_s, u"fr"_s,
+                                             u"ja"_s,    u"ja-Jpan-JP"_s, u"ja-JP"_s}
                               << u"ja"_s << u"ページ"_s;
     QTest::newRow("none with strings: the first, in English")
-        << QStringList{u"de-AT"_s, u"fr"_s} << u"de-AT"_s << u"Page"_s;
+            << QStringList{u"de-AT"_s, u"fr"_s} << u"de-AT"_s << u"Page"_s;
     QTest::newRow("empty language") << QStringList{QString(), u"ja"_s} << u"ja"_s << u"ページ"_s;
 }
 
@@ -330,10 +336,11 @@ void TestL10n::installLocalizationSetsEngineAndQtTranslations()
 
         // A second locale replaces the first one's translations.
         QCOMPARE(L10n::of(&engine)->installQtTranslations(
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)),
                  (QStringList{u"qtbase"_s, u"qtdeclarative"_s}));
         L10n::of(&engine)->setPreferredLocales({u"en"_s});
-        L10n::of(&engine)->installQtTranslations(QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        L10n::of(&engine)->installQtTranslations(
+                QLibraryInfo::path(QLibraryInfo::TranslationsPath));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), qtCancel);
     }
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), qtCancel);
@@ -345,7 +352,7 @@ void TestL10n::localeWithoutQtTranslationsInstallsNone()
     QCOMPARE(installLocalization(engine, {u"th-TH"_s}), u"th-TH"_s);
     QCOMPARE(engine.uiLanguage(), u"th-TH"_s);
     QCOMPARE(L10n::of(&engine)->installQtTranslations(
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)),
              QStringList());
     QCOMPARE(L10n::of(&engine)->page(), u"หน้า"_s);
 }

@@ -2,8 +2,8 @@
 // The navigation bar's state: what each build shows for the window width and the published reader
 // state, what submitting the go-to-page text decides, and how long typed text lives.
 
-#include "l10n/l10n.h"
 #include "fake_platform.h"
+#include "l10n/l10n.h"
 #include "platform/platform_services.h"
 #include "providers/pdf_state_provider.h"
 #include "widgets/navigation/navigation_bar_state.h"
@@ -44,8 +44,8 @@ struct Bar
 
         engine.addImportPath(u"qrc:/qt/qml"_s);
         QQmlComponent component(&engine);
-        component.setData("import Sorin\nNavigationBarState { windowWidth: " + QByteArray::number(windowWidth)
-                              + " }",
+        component.setData("import Sorin\nNavigationBarState { windowWidth: "
+                                  + QByteArray::number(windowWidth) + " }",
                           QUrl(u"qrc:/tst_navigation_bar_state/Bar.qml"_s));
         state.reset(qobject_cast<NavigationBarState *>(component.create()));
         if (!state)
@@ -70,8 +70,10 @@ QStringList submitEvents(PageEntry *entry)
     QObject context;
     QObject::connect(entry, &PageEntry::goToPage, &context,
                      [&events](const QString &page) { events << u"go to "_s + page; });
-    QObject::connect(entry, &PageEntry::closeRequested, &context, [&events] { events << u"close"_s; });
-    QObject::connect(entry, &PageEntry::invalidPage, &context, [&events] { events << u"invalid"_s; });
+    QObject::connect(entry, &PageEntry::closeRequested, &context,
+                     [&events] { events << u"close"_s; });
+    QObject::connect(entry, &PageEntry::invalidPage, &context,
+                     [&events] { events << u"invalid"_s; });
     entry->submit();
     return events;
 }
@@ -94,14 +96,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sideLabels");
 
         QTest::newRow("500") << 500.0 << 3LL << 10LL << u"Page 3 - 4 / 10"_s << true;
-        QTest::newRow("380: no word, one space first") << 380.0 << 3LL << 10LL << u" 3 - 4 / 10"_s << true;
+        QTest::newRow("380: no word, one space first")
+                << 380.0 << 3LL << 10LL << u" 3 - 4 / 10"_s << true;
         QTest::newRow("340: icons only") << 340.0 << 3LL << 10LL << u" 3 - 4 / 10"_s << false;
         QTest::newRow("341: labels") << 341.0 << 3LL << 10LL << u" 3 - 4 / 10"_s << true;
         QTest::newRow("400: no word") << 400.0 << 7LL << 7LL << u" 7 - 7 / 7"_s << true;
         QTest::newRow("401: word") << 401.0 << 7LL << 7LL << u"Page 7 - 7 / 7"_s << true;
-        QTest::newRow("current is total") << 500.0 << 10LL << 10LL << u"Page 10 - 10 / 10"_s << true;
+        QTest::newRow("current is total")
+                << 500.0 << 10LL << 10LL << u"Page 10 - 10 / 10"_s << true;
         QTest::newRow("one page") << 500.0 << 1LL << 1LL << u"Page 1 - 1 / 1"_s << true;
-        QTest::newRow("current beyond total") << 500.0 << 12LL << 10LL << u"Page 12 - 10 / 10"_s << true;
+        QTest::newRow("current beyond total")
+                << 500.0 << 12LL << 10LL << u"Page 12 - 10 / 10"_s << true;
     }
 
     void build()
@@ -176,8 +181,8 @@ private Q_SLOTS:
         QTest::newRow("007 is 7") << 10LL << u"007"_s << QStringList{u"go to 7"_s, u"close"_s};
         QTest::newRow("beyond 64 bits") << largest << u"99999999999999999999999"_s << invalid;
         QTest::newRow("largest 64-bit page arrives exact")
-            << largest << u"9223372036854775807"_s
-            << QStringList{u"go to 9223372036854775807"_s, u"close"_s};
+                << largest << u"9223372036854775807"_s
+                << QStringList{u"go to 9223372036854775807"_s, u"close"_s};
     }
 
     // Submitting moves the reader first and closes the dialog after; a refused text stays as typed.
@@ -268,12 +273,24 @@ private Q_SLOTS:
 
         QVERIFY(bar.rebuildAfter([&] {
             switch (cause) {
-            case SamePageAgain: bar.notifier()->setCurrentPage(1); break;
-            case Zoom: bar.notifier()->setIsZooming(true); break;
-            case PageWidth: bar.notifier()->setScaledPageWidth(300); break;
-            case WindowResized: bar.state->setWindowWidth(640); break;
-            case Language: L10n::of(&bar.engine)->setPreferredLocales({u"th"_s}); break;
-            case Appearance: bar.appearance->setDark(true); break;
+            case SamePageAgain:
+                bar.notifier()->setCurrentPage(1);
+                break;
+            case Zoom:
+                bar.notifier()->setIsZooming(true);
+                break;
+            case PageWidth:
+                bar.notifier()->setScaledPageWidth(300);
+                break;
+            case WindowResized:
+                bar.state->setWindowWidth(640);
+                break;
+            case Language:
+                L10n::of(&bar.engine)->setPreferredLocales({u"th"_s});
+                break;
+            case Appearance:
+                bar.appearance->setDark(true);
+                break;
             }
         }));
         PageEntry *next = bar.state->openDialog();

@@ -26,8 +26,8 @@ private Q_SLOTS:
         QTest::newRow("400 exactly: no word") << 400.0 << 7LL << 7LL << u" 7 - 7 / 7"_s;
         QTest::newRow("401") << 401.0 << 7LL << 7LL << u"Page 7 - 7 / 7"_s;
         QTest::newRow("largest page number")
-            << 500.0 << 9223372036854775807LL << 9223372036854775807LL
-            << u"Page 9223372036854775807 - 9223372036854775807 / 9223372036854775807"_s;
+                << 500.0 << 9223372036854775807LL << 9223372036854775807LL
+                << u"Page 9223372036854775807 - 9223372036854775807 / 9223372036854775807"_s;
     }
     void indicator()
     {
@@ -82,12 +82,11 @@ private Q_SLOTS:
         QTest::newRow("total") << u"10"_s << 10LL << 10LL;
         QTest::newRow("007") << u"007"_s << 10LL << 7LL;
         QTest::newRow("above total") << u"11"_s << 10LL << 0LL;
-        QTest::newRow("largest 64-bit") << u"9223372036854775807"_s << 9223372036854775807LL
-                                        << 9223372036854775807LL;
+        QTest::newRow("largest 64-bit")
+                << u"9223372036854775807"_s << 9223372036854775807LL << 9223372036854775807LL;
         QTest::newRow("beyond 64 bits") << u"9223372036854775808"_s << 9223372036854775807LL << 0LL;
         QTest::newRow("far beyond") << u"99999999999999999999999"_s << 9223372036854775807LL << 0LL;
-        QTest::newRow("many leading zeros")
-            << u"00000000000000000000000000042"_s << 100LL << 42LL;
+        QTest::newRow("many leading zeros") << u"00000000000000000000000000042"_s << 100LL << 42LL;
         QTest::newRow("not digits") << u"+5"_s << 10LL << 0LL;
         QTest::newRow("space") << u" 5"_s << 10LL << 0LL;
     }

@@ -28,26 +28,32 @@ private Q_SLOTS:
         const double nan = qQNaN();
 
         QTest::newRow("A4 in a phone: width only")
-            << QSizeF(595, 842) << QSizeF(390, 794) << QSizeF(390, 390.0 * 842 / 595);
+                << QSizeF(595, 842) << QSizeF(390, 794) << QSizeF(390, 390.0 * 842 / 595);
         QTest::newRow("A4 in a landscape box: height only")
-            << QSizeF(595, 842) << QSizeF(1280, 750) << QSizeF(750.0 * 595 / 842, 750);
+                << QSizeF(595, 842) << QSizeF(1280, 750) << QSizeF(750.0 * 595 / 842, 750);
         QTest::newRow("wider and taller: the width step is discarded")
-            << QSizeF(1200, 1600) << QSizeF(1000, 700) << QSizeF(525, 700);
-        QTest::newRow("small page is not enlarged") << QSizeF(200, 300) << QSizeF(390, 794) << QSizeF(200, 300);
-        QTest::newRow("exactly as wide") << QSizeF(390, 500) << QSizeF(390, 794) << QSizeF(390, 500);
-        QTest::newRow("exactly as high") << QSizeF(300, 794) << QSizeF(390, 794) << QSizeF(300, 794);
-        QTest::newRow("exactly the box") << QSizeF(390, 794) << QSizeF(390, 794) << QSizeF(390, 794);
+                << QSizeF(1200, 1600) << QSizeF(1000, 700) << QSizeF(525, 700);
+        QTest::newRow("small page is not enlarged")
+                << QSizeF(200, 300) << QSizeF(390, 794) << QSizeF(200, 300);
+        QTest::newRow("exactly as wide")
+                << QSizeF(390, 500) << QSizeF(390, 794) << QSizeF(390, 500);
+        QTest::newRow("exactly as high")
+                << QSizeF(300, 794) << QSizeF(390, 794) << QSizeF(300, 794);
+        QTest::newRow("exactly the box")
+                << QSizeF(390, 794) << QSizeF(390, 794) << QSizeF(390, 794);
         // 0.1 * 0.1 / 0.1 is not 0.1 in doubles: a rescale at equality would show.
-        QTest::newRow("equal width is not rescaled") << QSizeF(0.1, 0.1) << QSizeF(0.1, 100) << QSizeF(0.1, 0.1);
-        QTest::newRow("equal height is not rescaled") << QSizeF(0.1, 0.1) << QSizeF(100, 0.1) << QSizeF(0.1, 0.1);
+        QTest::newRow("equal width is not rescaled")
+                << QSizeF(0.1, 0.1) << QSizeF(0.1, 100) << QSizeF(0.1, 0.1);
+        QTest::newRow("equal height is not rescaled")
+                << QSizeF(0.1, 0.1) << QSizeF(100, 0.1) << QSizeF(0.1, 0.1);
         QTest::newRow("NaN page width skips the width step")
-            << QSizeF(nan, 300) << QSizeF(390, 794) << QSizeF(nan, 300);
+                << QSizeF(nan, 300) << QSizeF(390, 794) << QSizeF(nan, 300);
         QTest::newRow("NaN page height: width step gives NaN height, height step skipped")
-            << QSizeF(595, nan) << QSizeF(390, 794) << QSizeF(390, nan);
+                << QSizeF(595, nan) << QSizeF(390, 794) << QSizeF(390, nan);
         QTest::newRow("NaN box width: only the height step")
-            << QSizeF(595, 842) << QSizeF(nan, 794) << QSizeF(794.0 * 595 / 842, 794);
+                << QSizeF(595, 842) << QSizeF(nan, 794) << QSizeF(794.0 * 595 / 842, 794);
         QTest::newRow("NaN box height: only the width step")
-            << QSizeF(595, 842) << QSizeF(390, nan) << QSizeF(390, 390.0 * 842 / 595);
+                << QSizeF(595, 842) << QSizeF(390, nan) << QSizeF(390, 390.0 * 842 / 595);
     }
     void scaledDimension()
     {
@@ -55,8 +61,10 @@ private Q_SLOTS:
         QFETCH(QSizeF, box);
         QFETCH(QSizeF, expected);
         const QSizeF fitted = getScaledDimension(page, box);
-        QVERIFY2(same(fitted.width(), expected.width()), qPrintable(QString::number(fitted.width())));
-        QVERIFY2(same(fitted.height(), expected.height()), qPrintable(QString::number(fitted.height())));
+        QVERIFY2(same(fitted.width(), expected.width()),
+                 qPrintable(QString::number(fitted.width())));
+        QVERIFY2(same(fitted.height(), expected.height()),
+                 qPrintable(QString::number(fitted.height())));
     }
 
     void multipliesBeforeDividing()
@@ -95,14 +103,21 @@ private Q_SLOTS:
         QTest::addColumn<double>("extent");
         QTest::addColumn<bool>("spread");
         QTest::addColumn<QRectF>("rect");
-        QTest::newRow("fits: centred") << QSizeF(300, 400) << 390.0 << false << QRectF(45, 150, 300, 400);
-        QTest::newRow("exactly the item") << QSizeF(390, 700) << 390.0 << false << QRectF(0, 0, 390, 700);
+        QTest::newRow("fits: centred")
+                << QSizeF(300, 400) << 390.0 << false << QRectF(45, 150, 300, 400);
+        QTest::newRow("exactly the item")
+                << QSizeF(390, 700) << 390.0 << false << QRectF(0, 0, 390, 700);
         // A landscape page in an item made for portrait pages: shrunk to the item's width.
-        QTest::newRow("too wide: shrunk") << QSizeF(780, 551) << 390.0 << false << QRectF(0, 212.25, 390, 275.5);
-        QTest::newRow("spread fits: at the right") << QSizeF(500, 700) << 516.0 << true << QRectF(16, 0, 500, 700);
-        QTest::newRow("spread narrower: at the right") << QSizeF(400, 560) << 516.0 << true << QRectF(116, 70, 400, 560);
-        QTest::newRow("spread too wide: after the gap") << QSizeF(1000, 700) << 516.0 << true << QRectF(16, 175, 500, 350);
-        QTest::newRow("taller than the item") << QSizeF(100, 1400) << 390.0 << false << QRectF(170, 0, 50, 700);
+        QTest::newRow("too wide: shrunk")
+                << QSizeF(780, 551) << 390.0 << false << QRectF(0, 212.25, 390, 275.5);
+        QTest::newRow("spread fits: at the right")
+                << QSizeF(500, 700) << 516.0 << true << QRectF(16, 0, 500, 700);
+        QTest::newRow("spread narrower: at the right")
+                << QSizeF(400, 560) << 516.0 << true << QRectF(116, 70, 400, 560);
+        QTest::newRow("spread too wide: after the gap")
+                << QSizeF(1000, 700) << 516.0 << true << QRectF(16, 175, 500, 350);
+        QTest::newRow("taller than the item")
+                << QSizeF(100, 1400) << 390.0 << false << QRectF(170, 0, 50, 700);
     }
     void pageRectInItem()
     {

@@ -43,7 +43,8 @@ struct Screen
         provider->setScaledPageWidth(kPageWidth);
         engine.addImportPath(u"qrc:/qt/qml"_s);
         QQmlComponent component(&engine);
-        component.setData("import Sorin\nPdfViewState { windowWidth: " + QByteArray::number(kWindowWidth)
+        component.setData("import Sorin\nPdfViewState { windowWidth: "
+                                  + QByteArray::number(kWindowWidth)
                                   + "; windowHeight: " + QByteArray::number(kWindowHeight)
                                   + "; itemExtent: " + QByteArray::number(unit)
                                   + "; spread: " + (spread ? "true" : "false") + " }",
@@ -91,7 +92,8 @@ private Q_SLOTS:
         QTest::newRow("spread back from page 2") << back << 2LL << 8LL << true << 1LL;
         QTest::newRow("spread back on page 1") << back << 1LL << 8LL << true << 0LL;
         QTest::newRow("spread forward onto the last page") << forward << 6LL << 8LL << true << 8LL;
-        QTest::newRow("spread forward from the last spread") << forward << 7LL << 8LL << true << 0LL;
+        QTest::newRow("spread forward from the last spread")
+                << forward << 7LL << 8LL << true << 0LL;
         QTest::newRow("spread forward from the last page") << forward << 8LL << 8LL << true << 0LL;
         QTest::newRow("spread forward, odd count") << forward << 5LL << 7LL << true << 7LL;
         QTest::newRow("spread forward from 3 of 5") << forward << 3LL << 5LL << true << 5LL;
@@ -99,7 +101,8 @@ private Q_SLOTS:
         QTest::newRow("spread forward, two pages") << forward << 1LL << 2LL << true << 0LL;
         QTest::newRow("no pages") << forward << 1LL << 0LL << false << 0LL;
         QTest::newRow("current beyond a shrunk book") << back << 12LL << 8LL << false << 7LL;
-        QTest::newRow("current beyond a shrunk book, forward") << forward << 12LL << 8LL << false << 8LL;
+        QTest::newRow("current beyond a shrunk book, forward")
+                << forward << 12LL << 8LL << false << 8LL;
     }
     void rule()
     {
@@ -126,25 +129,30 @@ private Q_SLOTS:
         const double unit = spread ? kPageWidth + 16 : kWindowWidth;
         Screen screen(spread, current, total, unit);
         QVERIFY(screen.state);
-        const QList<double> wanted = expected ? QList<double>{pageJumpOffset(unit, expected)} : QList<double>{};
+        const QList<double> wanted =
+                expected ? QList<double>{pageJumpOffset(unit, expected)} : QList<double>{};
         const bool forward = turn == PageTurn::Forward;
-        const QList<double> byWheel = screen.jumpsDuring(
-                [&] { screen.state->wheel(10, 300, forward ? 120 : -120); });
-        const QList<double> byKey = screen.jumpsDuring(
-                [&] { screen.state->pressKey(forward ? Qt::Key_Left : Qt::Key_Right, Qt::NoModifier); });
+        const QList<double> byWheel =
+                screen.jumpsDuring([&] { screen.state->wheel(10, 300, forward ? 120 : -120); });
+        const QList<double> byKey = screen.jumpsDuring([&] {
+            screen.state->pressKey(forward ? Qt::Key_Left : Qt::Key_Right, Qt::NoModifier);
+        });
         QCOMPARE(byWheel, wanted);
         QCOMPARE(byKey, wanted);
 
         // Behind an open dialog, neither moves the pages; once it has closed, both do again.
         QObject dialog;
         OpenDialogs::of(&screen.engine)->setOpen(&dialog, true);
-        QCOMPARE(screen.jumpsDuring([&] { screen.state->wheel(10, 300, forward ? 120 : -120); }), QList<double>{});
+        QCOMPARE(screen.jumpsDuring([&] { screen.state->wheel(10, 300, forward ? 120 : -120); }),
+                 QList<double>{});
         QCOMPARE(screen.jumpsDuring([&] {
             for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End})
                 screen.state->pressKey(key, Qt::NoModifier);
-        }), QList<double>{});
+        }),
+                 QList<double>{});
         OpenDialogs::of(&screen.engine)->setOpen(&dialog, false);
-        QCOMPARE(screen.jumpsDuring([&] { screen.state->wheel(10, 300, forward ? 120 : -120); }), wanted);
+        QCOMPARE(screen.jumpsDuring([&] { screen.state->wheel(10, 300, forward ? 120 : -120); }),
+                 wanted);
     }
 
     // A dialog that goes away while it is shown no longer holds the pages.

@@ -10,8 +10,8 @@
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
-#include "tst_pdf_fixtures.h"
 #include "pdf_render_queue_probe.h"
+#include "tst_pdf_fixtures.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -65,8 +65,8 @@ QByteArray widePicturePdf()
 
 void *operator new(std::size_t size)
 {
-    if (size >= kLargeBytes && g_failuresLeft.load() > 0 && std::this_thread::get_id() != g_testThread
-        && g_failuresLeft.fetch_sub(1) > 0) {
+    if (size >= kLargeBytes && g_failuresLeft.load() > 0
+        && std::this_thread::get_id() != g_testThread && g_failuresLeft.fetch_sub(1) > 0) {
         ++g_thrown;
         throw std::bad_alloc();
     }

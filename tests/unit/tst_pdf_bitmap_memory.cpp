@@ -131,8 +131,8 @@ void TestPdfBitmapMemory::convertedPixelForPixel_data()
     QTest::newRow("RGBA to RGB32") << QImage::Format_RGBA8888_Premultiplied << QImage::Format_RGB32;
     QTest::newRow("RGBA to ARGB32 premultiplied")
             << QImage::Format_RGBA8888_Premultiplied << QImage::Format_ARGB32_Premultiplied;
-    QTest::newRow("RGBA to RGB888, by QImage") << QImage::Format_RGBA8888_Premultiplied
-                                               << QImage::Format_RGB888;
+    QTest::newRow("RGBA to RGB888, by QImage")
+            << QImage::Format_RGBA8888_Premultiplied << QImage::Format_RGB888;
 }
 
 void TestPdfBitmapMemory::convertedPixelForPixel()
@@ -145,9 +145,10 @@ void TestPdfBitmapMemory::convertedPixelForPixel()
     for (int y = 0; y < bitmap.height(); ++y) {
         for (int x = 0; x < bitmap.width(); ++x) {
             const int v = x % 256;
-            bitmap.setPixel(x, y, from == QImage::Format_Grayscale8
-                                          ? qRgb(v, v, v)
-                                          : qRgb(v, (v * 7 + y) % 256, 255 - v));
+            bitmap.setPixel(x, y,
+                            from == QImage::Format_Grayscale8
+                                    ? qRgb(v, v, v)
+                                    : qRgb(v, (v * 7 + y) % 256, 255 - v));
         }
     }
     const QImage converted = PdfBitmapMemory::converted(bitmap, to);
@@ -162,8 +163,10 @@ void TestPdfBitmapMemory::convertedPixelForPixel()
 void TestPdfBitmapMemory::convertedOnlyWhenAsked()
 {
     const QImage bitmap = PdfBitmapMemory::allocate(QSize(8, 8), QImage::Format_Grayscale8);
-    QCOMPARE(PdfBitmapMemory::converted(bitmap, QImage::Format_Invalid).constBits(), bitmap.constBits());
-    QCOMPARE(PdfBitmapMemory::converted(bitmap, QImage::Format_Grayscale8).constBits(), bitmap.constBits());
+    QCOMPARE(PdfBitmapMemory::converted(bitmap, QImage::Format_Invalid).constBits(),
+             bitmap.constBits());
+    QCOMPARE(PdfBitmapMemory::converted(bitmap, QImage::Format_Grayscale8).constBits(),
+             bitmap.constBits());
     QVERIFY(PdfBitmapMemory::converted(QImage(), QImage::Format_RGB32).isNull());
 }
 
@@ -204,7 +207,8 @@ void TestPdfBitmapMemory::reserveServesBitmapsOfAnySize()
     // Let go, the first is kept for its size like any bitmap, and served again.
     const uchar *memory = first.constBits();
     first = QImage();
-    QCOMPARE(PdfBitmapMemory::allocate(QSize(301, 200), QImage::Format_Grayscale8).constBits(), memory);
+    QCOMPARE(PdfBitmapMemory::allocate(QSize(301, 200), QImage::Format_Grayscale8).constBits(),
+             memory);
 #else
     QSKIP("memory is reserved by page on Unix only");
 #endif

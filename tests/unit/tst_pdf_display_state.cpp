@@ -138,9 +138,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint64>>("order");
         for (const bool spread : {false, true}) {
             const char *name = spread ? "spread" : "single";
-            QTest::addRow("%s, landscape laid out last", name) << spread << QList<qint64>{1, 2, 3, 4};
-            QTest::addRow("%s, landscape laid out first", name) << spread << QList<qint64>{4, 3, 1, 2};
-            QTest::addRow("%s, focused page laid out between", name) << spread << QList<qint64>{2, 1, 4};
+            QTest::addRow("%s, landscape laid out last", name)
+                    << spread << QList<qint64>{1, 2, 3, 4};
+            QTest::addRow("%s, landscape laid out first", name)
+                    << spread << QList<qint64>{4, 3, 1, 2};
+            QTest::addRow("%s, focused page laid out between", name)
+                    << spread << QList<qint64>{2, 1, 4};
         }
     }
     void unitFollowsTheFocusedPage()
@@ -174,8 +177,8 @@ private Q_SLOTS:
         const auto published = [&](qint64 page) {
             const auto own = display->layoutPage(sizeOf(page), display->itemExtent());
             return state->scaledPageWidth() == own.fitted.width()
-                    && state->horizontalPadding() == own.padding
-                    && own.pageRect.size() == own.fitted;
+                   && state->horizontalPadding() == own.padding
+                   && own.pageRect.size() == own.fitted;
         };
 
         QTRY_VERIFY(published(1));
@@ -186,7 +189,8 @@ private Q_SLOTS:
         state->setCurrentPage(4);
         QTRY_VERIFY(published(4));
         if (!spread)
-            QVERIFY(state->scaledPageWidth() > display->layoutPage(a4, display->itemExtent()).fitted.width());
+            QVERIFY(state->scaledPageWidth()
+                    > display->layoutPage(a4, display->itemExtent()).fitted.width());
         // And back.
         state->setCurrentPage(2);
         QTRY_VERIFY(published(2));

@@ -108,7 +108,8 @@ void TestPdfDocumentLoader::open_data()
     QTest::addColumn<int>("pageCount");
 
     QTest::newRow("book") << u"book.pdf"_s << PdfDocumentLoader::Ready << 3;
-    QTest::newRow("no pages: nothing to read") << u"zero-pages.pdf"_s << PdfDocumentLoader::Error << 0;
+    QTest::newRow("no pages: nothing to read")
+            << u"zero-pages.pdf"_s << PdfDocumentLoader::Error << 0;
     QTest::newRow("repairable") << u"no-xref.pdf"_s << PdfDocumentLoader::Ready << 3;
     QTest::newRow("lying page count") << u"count-bomb.pdf"_s << PdfDocumentLoader::Ready << 1;
     QTest::newRow("truncated") << u"header-only.pdf"_s << PdfDocumentLoader::Error << 0;
@@ -388,7 +389,9 @@ void TestPdfDocumentLoader::registeredRasteriserIsUsed()
     QQmlEngine engine;
     sorin::registerPdfRasteriser(engine);
     sorin::registerPdfRasteriser(engine); // a second call changes nothing
-    QCOMPARE(engine.findChildren<sorin::PdfRasteriser *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    QCOMPARE(engine.findChildren<sorin::PdfRasteriser *>(QString(), Qt::FindDirectChildrenOnly)
+                     .size(),
+             1);
 
     QQmlComponent component(&engine);
     component.setData("import Sorin\nPdfDocumentLoader {}", QUrl());

@@ -129,7 +129,8 @@ void TestPdfEngine::password_data()
     QTest::newRow("AES-256, owner password") << u"aes256.pdf"_s << u"owner-256"_s << true;
     QTest::newRow("AES-256, none") << u"aes256.pdf"_s << QString() << false;
     QTest::newRow("AES-256, wrong") << u"aes256.pdf"_s << u"hidden-"_s << false;
-    QTest::newRow("AES-256, the user password's first part") << u"aes256.pdf"_s << u"hidden"_s << false;
+    QTest::newRow("AES-256, the user password's first part")
+            << u"aes256.pdf"_s << u"hidden"_s << false;
     QTest::newRow("RC4 128, user password") << u"rc4-128.pdf"_s << u"rc4-secret"_s << true;
     QTest::newRow("RC4 128, wrong") << u"rc4-128.pdf"_s << u"RC4-SECRET"_s << false;
     QTest::newRow("owner password only, none") << u"owner-only.pdf"_s << QString() << true;
@@ -235,7 +236,8 @@ void TestPdfEngine::render()
     const QSizeF pageSize = m_bookSizes[page];
     const qreal sx = pixelSize.width() / pageSize.width();
     const qreal sy = pixelSize.height() / pageSize.height();
-    const QPoint markCentre(int(pdftest::kMark.center().x() * sx), int(pdftest::kMark.center().y() * sy));
+    const QPoint markCentre(int(pdftest::kMark.center().x() * sx),
+                            int(pdftest::kMark.center().y() * sy));
     QVERIFY(isDark(image.pixel(markCentre)));
     // The background is filled white, opaque, also where the page draws nothing.
     QCOMPARE(image.pixel(pixelSize.width() - 2, pixelSize.height() - 2), kWhite);
@@ -317,7 +319,7 @@ void TestPdfEngine::cancelStopsADecoderThatNeverLooksAtTheCookie()
     // symbol, without the rendering library looking at the cancel flag. Cancelling it once it is
     // under way ends the render soon, as a failure, instead of holding the thread for minutes.
     const QString path = qEnvironmentVariable("SORIN_TEST_DATA")
-            + u"/engine/jbig2-symbols-decoded-for-minutes.pdf"_s;
+                         + u"/engine/jbig2-symbols-decoded-for-minutes.pdf"_s;
     QString error;
     const auto document = PdfEngineDocument::open(path, &error);
     QVERIFY2(document, qPrintable(error));
@@ -493,11 +495,13 @@ void TestPdfEngine::corpusSmoke_data()
     QTest::newRow("rotated pages") << u"pyss_015-arabic_habibi-rotated.pdf"_s << 4 << true;
     QTest::newRow("claims 1,410,065,407 pages") << u"pdfjs_poppler-67295-0.pdf"_s << 1 << true;
     QTest::newRow("user password") << u"pypdf_encryption_r2-user-password.pdf"_s << -1 << true;
-    QTest::newRow("empty user password opens") << u"pypdf_encryption_r3-empty-password.pdf"_s << 1 << true;
+    QTest::newRow("empty user password opens")
+            << u"pypdf_encryption_r3-empty-password.pdf"_s << 1 << true;
     QTest::newRow("JPEG named .pdf") << u"pdfium_mona_lisa.jpg.pdf"_s << -1 << true;
     // Decodes to gigabytes: the rendering library's memory limit stops it in well under a second.
     QTest::newRow("decompression bomb") << u"pdfjs_bomb_giant.pdf"_s << 1 << false;
-    QTest::newRow("content stream cycle") << u"pdfjs_ContentStreamCycleType3insideType3.pdf"_s << 1 << false;
+    QTest::newRow("content stream cycle")
+            << u"pdfjs_ContentStreamCycleType3insideType3.pdf"_s << 1 << false;
     QTest::newRow("hangs other readers") << u"qpdf_shared-unnamed-field.pdf"_s << 1 << false;
 }
 
@@ -525,7 +529,8 @@ void TestPdfEngine::corpusSmoke()
     QVERIFY2(size, qPrintable(error));
     const QSize pixels(qRound(size->width()), qRound(size->height()));
     QVERIFY(!pixels.isEmpty());
-    const QImage image = document->render(0, pixels.boundedTo(QSize(1200, 1200)), true, nullptr, &error);
+    const QImage image =
+            document->render(0, pixels.boundedTo(QSize(1200, 1200)), true, nullptr, &error);
     if (mustRender)
         QVERIFY2(!image.isNull(), qPrintable(error));
 }

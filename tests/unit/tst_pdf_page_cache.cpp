@@ -107,7 +107,8 @@ void TestPdfPageCache::budgetFollowsTheLargestBitmap_data()
     QTest::newRow("nothing asked yet") << QList<QSize>{} << floor;
     QTest::newRow("small window: the least budget") << QList<QSize>{{400, 576}} << floor;
     QTest::newRow("large window") << QList<QSize>{{1000, 1440}} << 1000 * 1440 * 4 * kept;
-    QTest::newRow("never shrinks") << QList<QSize>{{1000, 1440}, {400, 576}} << 1000 * 1440 * 4 * kept;
+    QTest::newRow("never shrinks")
+            << QList<QSize>{{1000, 1440}, {400, 576}} << 1000 * 1440 * 4 * kept;
     QTest::newRow("zoomed far: the ceiling")
             << QList<QSize>{{8000, 11000}} << PdfRasteriser::kCacheCeilingBytes;
     QTest::newRow("empty bitmap") << QList<QSize>{{0, 904}} << floor;

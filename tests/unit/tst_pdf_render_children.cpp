@@ -49,27 +49,29 @@ constexpr int kRenderWaitMs = 60000;
 QByteArray slowFirstPagePdf(int fills)
 {
     // A zlib stream, as FlateDecode takes it: qCompress's output without its length prefix.
-    const QByteArray content = qCompress(QByteArray("0.5 g 0 0 595 842 re f\n").repeated(fills), 1).mid(4);
+    const QByteArray content =
+            qCompress(QByteArray("0.5 g 0 0 595 842 re f\n").repeated(fills), 1).mid(4);
     return pdftest::handWrittenPdf(
             {"<< /Type /Catalog /Pages 2 0 R >>",
              "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R >>",
              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
-             "<< /Length " + QByteArray::number(content.size()) + " /Filter /FlateDecode >>\nstream\n"
-                     + content + "\nendstream"});
+             "<< /Length " + QByteArray::number(content.size())
+                     + " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream"});
 }
 
 /// A one-page document, 600 x 800 pt, filled by a greyscale scan of `scan` pixels, black on its
 /// left half and white on its right: decoded, many times what a render child keeps between pages.
 QByteArray hugeScanPdf(QSize scan)
 {
-    const QByteArray row = QByteArray(scan.width() / 2, '\0') + QByteArray(scan.width() - scan.width() / 2, '\xff');
+    const QByteArray row = QByteArray(scan.width() / 2, '\0')
+                           + QByteArray(scan.width() - scan.width() / 2, '\xff');
     const QByteArray pixels = qCompress(row.repeated(scan.height()), 9).mid(4);
     const QByteArray content = "q 600 0 0 800 0 0 cm /Scan Do Q";
     return pdftest::handWrittenPdf(
-            {"<< /Type /Catalog /Pages 2 0 R >>",
-             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the page's object on two lines
              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Contents 4 0 R"
              " /Resources << /XObject << /Scan 5 0 R >> >> >>",
              "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
@@ -77,7 +79,8 @@ QByteArray hugeScanPdf(QSize scan)
              "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(scan.width())
                      + " /Height " + QByteArray::number(scan.height())
                      + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length "
-                     + QByteArray::number(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream"});
+                     + QByteArray::number(pixels.size()) + " >>\nstream\n" + pixels
+                     + "\nendstream"});
 }
 
 PdfRenderRequest page(int pageNumber)
@@ -124,8 +127,9 @@ private Q_SLOTS:
         QVERIFY(pdftest::writeFile(m_dir.filePath(u"slow.pdf"_s), slowFirstPagePdf(3000)));
         QVERIFY(pdftest::writeFile(m_dir.filePath(u"endless.pdf"_s), slowFirstPagePdf(3000000)));
         // Page 1's tiles are drawn in a loop that does not look at the stop flag.
-        QVERIFY(pdftest::writeFile(m_dir.filePath(u"tiles.pdf"_s),
-                                   hostilepdf::withBlankPagesAfter(hostilepdf::tinyTilePatternPdf(), 1)));
+        QVERIFY(pdftest::writeFile(
+                m_dir.filePath(u"tiles.pdf"_s),
+                hostilepdf::withBlankPagesAfter(hostilepdf::tinyTilePatternPdf(), 1)));
     }
 
     void init() { m_rasteriser = std::make_unique<PdfRasteriser>(); }
@@ -247,9 +251,10 @@ private Q_SLOTS:
         const pid_t runningChild = *both.begin();
 
         queue->release(stopped, &view);
-        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(stoppedChild)
-                                         && !m_rasteriser->renderChildren()->processIds().contains(stoppedChild),
-                                 kRenderWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+                !isRunning(stoppedChild)
+                        && !m_rasteriser->renderChildren()->processIds().contains(stoppedChild),
+                kRenderWaitMs);
         QVERIFY(isRunning(runningChild));
         // The running render holds the other copy: the next page can only go to a new child.
         queue->request(page(2), &view);
@@ -296,7 +301,8 @@ private Q_SLOTS:
         ::close(file);
         QVERIFY2(copy, qPrintable(error));
         const auto render = [&](int pageIndex) {
-            return copy->renderPage(pageIndex, kBitmap, true, QRect(), QImage::Format_RGB32, nullptr);
+            return copy->renderPage(pageIndex, kBitmap, true, QRect(), QImage::Format_RGB32,
+                                    nullptr);
         };
 
         QImage grey = render(0); // page 1 is filled grey, pages 2 and 3 are white
@@ -324,8 +330,10 @@ private Q_SLOTS:
         const auto password = std::make_shared<const PdfDocumentPassword>(u"rc4-secret"_s);
         PdfDocumentPool pool(path, 2, m_rasteriser->renderChildren(), password);
         const auto drawsPageOne = [](PdfDocumentCopy &copy) {
-            const QImage page = copy.renderPage(0, QSize(300, 400), true, QRect(), QImage::Format_RGB32, nullptr);
-            return !page.isNull() && qRed(page.pixel(100, 100)) < 64 && page.pixel(250, 350) == 0xFFFFFFFF;
+            const QImage page = copy.renderPage(0, QSize(300, 400), true, QRect(),
+                                                QImage::Format_RGB32, nullptr);
+            return !page.isNull() && qRed(page.pixel(100, 100)) < 64
+                   && page.pixel(250, 350) == 0xFFFFFFFF;
         };
         QString error;
         bool locked = true;

@@ -6,8 +6,8 @@
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_rasteriser.h"
 #include "pdf/pdf_render_queue.h"
-#include "tst_pdf_fixtures.h"
 #include "pdf_render_queue_probe.h"
+#include "tst_pdf_fixtures.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <ranges>
 
 using namespace Qt::StringLiterals;
 using namespace sorin;
@@ -125,9 +124,11 @@ void TestPdfRenderQueue::orderedByThePageInView()
         queue->request(a4Page(page), &view);
     queue->setFocusPage(4);
     // Nearest first, ahead before behind.
-    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{4, 5, 3, 6, 2, 9}));
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()),
+             (QList<int>{4, 5, 3, 6, 2, 9}));
     queue->setFocusPage(6);
-    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{6, 5, 4, 9, 3, 2}));
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()),
+             (QList<int>{6, 5, 4, 9, 3, 2}));
     QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 0);
 
     QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
@@ -149,7 +150,8 @@ void TestPdfRenderQueue::cancelledWhenNobodyWantsIt()
     QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{5, 7}));
 
     queue->release(a4Page(5), &first);
-    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{5, 7})); // still wanted
+    QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()),
+             (QList<int>{5, 7})); // still wanted
     queue->release(a4Page(5), &second);
     QCOMPARE(pageNumbers(PdfRenderQueueProbe(queue).queuedRenders()), (QList<int>{7}));
     queue->release(a4Page(5), &second); // releasing twice is harmless
@@ -218,7 +220,14 @@ void TestPdfRenderQueue::pagesJustReadAreKeptForPagingBack()
         queue->setFocusPage(page);
         QVERIFY(queue->makeRequest(page, kA4, kA4.height() / kA4.width(), true));
         const auto [first, end] = PdfRenderOrder::prefetchWindow(page, 20);
-        QTRY_VERIFY(std::ranges::all_of(std::views::iota(first, end + 1), cached));
+        const auto windowCached = [&, first = first, end = end] {
+            for (int around = first; around <= end; ++around) {
+                if (!cached(around))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY(windowCached());
     }
     QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), last + PdfRenderOrder::kPrefetchAhead);
     // The cache holds the window around page 12 and the pages read just before it: paging back
@@ -234,7 +243,9 @@ void TestPdfRenderQueue::pageInViewRenderedAheadUntilItsViewAsks()
     PdfRenderQueue *queue = open(u"twenty.pdf"_s);
     QVERIFY(queue);
     constexpr QImage::Format kShown = QImage::Format_RGB32;
-    const auto drawn = [](int page, QSize pixels) { return PdfRenderRequest{page, pixels, true, kShown}; };
+    const auto drawn = [](int page, QSize pixels) {
+        return PdfRenderRequest{page, pixels, true, kShown};
+    };
     queue->setFocusPage(10);
     queue->makeDrawnRequest(10, kA4, QSizeF(200, 283), true, 1, kShown);
     for (int page = 13; page <= 18; ++page)
@@ -265,7 +276,8 @@ void TestPdfRenderQueue::renderingAheadWaitsForThePageInViewToBeDrawn()
 {
     PdfRenderQueue *queue = open(u"twenty.pdf"_s);
     QVERIFY(queue);
-    PdfRenderQueueProbe(queue).setAheadHoldMs(60000); // longer than the test: only the drawing ends this wait
+    PdfRenderQueueProbe(queue).setAheadHoldMs(
+            60000); // longer than the test: only the drawing ends this wait
     queue->setFocusPage(10);
     // The sizes around page 10 first: a page whose size is read before page 10's would otherwise
     // be rendered ahead while page 10 still waits for its own.
@@ -282,7 +294,8 @@ void TestPdfRenderQueue::renderingAheadWaitsForThePageInViewToBeDrawn()
     PdfRenderQueueProbe(queue).setSuspended(false);
     QTRY_COMPARE(rendered.size(), 1);
     QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 1);
-    QVERIFY(!QTest::qWaitFor([queue] { return PdfRenderQueueProbe(queue).rendersStarted() > 1; }, 200));
+    QVERIFY(!QTest::qWaitFor([queue] { return PdfRenderQueueProbe(queue).rendersStarted() > 1; },
+                             200));
     queue->bitmapDrawn(a4Page(10));
     QTRY_VERIFY(PdfRenderQueueProbe(queue).rendersStarted() > 1);
 
@@ -303,7 +316,8 @@ void TestPdfRenderQueue::pageTreeWaitsForTheFirstPageDrawn()
     QVERIFY(queue);
     PdfRenderQueueProbe(queue).setAheadHoldMs(60000);
     queue->setFocusPage(1);
-    QVERIFY(!QTest::qWaitFor([queue] { return PdfRenderQueueProbe(queue).pageTreesRead() > 0; }, 200));
+    QVERIFY(!QTest::qWaitFor([queue] { return PdfRenderQueueProbe(queue).pageTreesRead() > 0; },
+                             200));
     QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
     QObject view;
     queue->request(*queue->makeRequest(1, kA4, kA4.height() / kA4.width(), true), &view);
@@ -322,7 +336,9 @@ void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()
     // A view shows page 10 drawn unzoomed, in the software renderer's format.
     queue->setFocusPage(10);
     constexpr QImage::Format kShown = QImage::Format_RGB32;
-    const auto drawn = [](int page, QSize pixels) { return PdfRenderRequest{page, pixels, true, kShown}; };
+    const auto drawn = [](int page, QSize pixels) {
+        return PdfRenderRequest{page, pixels, true, kShown};
+    };
     QCOMPARE(queue->makeDrawnRequest(10, kA4, QSizeF(300.4, 425.1), true, 1, kShown),
              std::optional(drawn(10, QSize(300, 425))));
     // The pages around it at the same size and format, converted before they reach the cache.
@@ -330,7 +346,9 @@ void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()
     // of the document read sizes and render side by side, so pages 8 and 13 can be drawn while
     // the other copy (its child still starting on a loaded machine) still reads page 12's size.
     // The plan below would then leave page 12 out until its size comes.
-    const auto cached = [queue](const PdfRenderRequest &request) { return queue->cachedBitmap(request); };
+    const auto cached = [queue](const PdfRenderRequest &request) {
+        return queue->cachedBitmap(request);
+    };
     QTRY_VERIFY(std::all_of(kAround.cbegin(), kAround.cend(), [&](int page) {
         return !cached(drawn(page, {300, 425})).isNull();
     }));
@@ -342,9 +360,9 @@ void TestPdfRenderQueue::drawnPagesAheadFollowThePageInView()
     PdfRenderQueueProbe(queue).setSuspended(true);
     queue->makeDrawnRequest(10, kA4, QSizeF(200, 283), true, 1, kShown);
     QCOMPARE(PdfRenderQueueProbe(queue).queuedRenders(),
-             (QList<PdfRenderRequest>{drawn(10, {200, 283}), drawn(11, {200, 283}), drawn(9, {200, 283}),
-                                      drawn(12, {200, 283}), drawn(8, {200, 283}),
-                                      drawn(13, {200, 283})}));
+             (QList<PdfRenderRequest>{drawn(10, {200, 283}), drawn(11, {200, 283}),
+                                      drawn(9, {200, 283}), drawn(12, {200, 283}),
+                                      drawn(8, {200, 283}), drawn(13, {200, 283})}));
     PdfRenderQueueProbe(queue).setSuspended(false);
 }
 
@@ -377,8 +395,8 @@ void TestPdfRenderQueue::provisionalSizeWaitsForTheRealOne()
     // Page 3 laid out at a provisional size, before its own has been read, and moved to the real
     // size when it arrives: only the bitmap at the real size is rendered.
     const QSizeF provisionalSize(300, 400);
-    const auto provisional =
-            queue->makeRequest(3, provisionalSize, provisionalSize.height() / provisionalSize.width(), true);
+    const auto provisional = queue->makeRequest(
+            3, provisionalSize, provisionalSize.height() / provisionalSize.width(), true);
     QVERIFY(provisional);
     queue->request(*provisional, &view);
     connect(queue, &PdfRenderQueue::pageSizeLoaded, &view, [&](int page) {

@@ -42,13 +42,15 @@ void TestPdfRenderRequest::bitmapSize_data()
     // Ordinary pages: the exact rule, each side truncated.
     QTest::newRow("A4 at height/width") << QSizeF(595, 842) << 842.0 / 595 << QSize(842, 1191);
     QTest::newRow("A4 at 1") << QSizeF(595, 842) << 1.0 << QSize(595, 842);
-    QTest::newRow("manga scan at height/width") << QSizeF(768, 1104) << 1104.0 / 768 << QSize(1104, 1587);
+    QTest::newRow("manga scan at height/width")
+            << QSizeF(768, 1104) << 1104.0 / 768 << QSize(1104, 1587);
     QTest::newRow("fractions truncated") << QSizeF(100.9, 50.99) << 1.0 << QSize(100, 50);
     QTest::newRow("exactly at both limits") << QSizeF(8192, 4096) << 1.0 << QSize(8192, 4096);
 
     // Too large for a texture: scaled down, keeping the shape.
     QTest::newRow("14400 x 14400 points") << QSizeF(14400, 14400) << 1.0 << QSize(5792, 5792);
-    QTest::newRow("800 x 20000 strip at height/width") << QSizeF(800, 20000) << 25.0 << QSize(327, 8192);
+    QTest::newRow("800 x 20000 strip at height/width")
+            << QSizeF(800, 20000) << 25.0 << QSize(327, 8192);
     QTest::newRow("one pixel too wide") << QSizeF(8193, 100) << 1.0 << QSize(8192, 99);
     QTest::newRow("too many pixels, sides fine") << QSizeF(8000, 8000) << 1.0 << QSize(5792, 5792);
 
@@ -118,7 +120,9 @@ void TestPdfRenderRequest::renderOrder()
     // Nearest first; of two pages equally far, the next one in reading direction first.
     QList<int> pages{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const auto byRank = [](int focus) {
-        return [focus](int a, int b) { return PdfRenderOrder::rank(a, focus) < PdfRenderOrder::rank(b, focus); };
+        return [focus](int a, int b) {
+            return PdfRenderOrder::rank(a, focus) < PdfRenderOrder::rank(b, focus);
+        };
     };
     std::sort(pages.begin(), pages.end(), byRank(5));
     QCOMPARE(pages, (QList<int>{5, 6, 4, 7, 3, 8, 2, 9, 1, 10}));
@@ -185,7 +189,8 @@ void TestPdfRenderRequest::prefetchWindow()
     for (qint64 page : {qint64(first) - 1, qint64(first), qint64(last), qint64(last) + 1}) {
         if (page < 1 || page > pageCount)
             continue;
-        QCOMPARE(PdfRenderOrder::isInPrefetchWindow(int(page), focus), page >= first && page <= last);
+        QCOMPARE(PdfRenderOrder::isInPrefetchWindow(int(page), focus),
+                 page >= first && page <= last);
     }
 }
 
@@ -200,31 +205,34 @@ void TestPdfRenderRequest::zoomDetail_data()
     QTest::addColumn<QRectF>("itemRect");
 
     const QSizeF page(400, 500);
-    QTest::newRow("not zoomed") << page << 1.0 << QPointF() << 1.0 << QSize() << QRect() << QRectF();
+    QTest::newRow("not zoomed") << page << 1.0 << QPointF() << 1.0 << QSize() << QRect()
+                                << QRectF();
     QTest::newRow("a zoom too small to show")
             << page << 1.04 << QPointF() << 1.0 << QSize() << QRect() << QRectF();
     // 2x about the middle: the middle quarter of the page is in view, at twice its size.
-    QTest::newRow("2x about the middle") << page << 2.0 << QPointF(-200, -250) << 1.0
-                                         << QSize(800, 1000) << QRect(200, 250, 400, 500)
-                                         << QRectF(100, 125, 200, 250);
+    QTest::newRow("2x about the middle")
+            << page << 2.0 << QPointF(-200, -250) << 1.0 << QSize(800, 1000)
+            << QRect(200, 250, 400, 500) << QRectF(100, 125, 200, 250);
     // 4x at the top-left corner, on a screen of density 2: the view's 400 x 500 logical pixels
     // are 800 x 1000 device pixels of a 3200 x 4000 page.
-    QTest::newRow("4x at the corner, density 2") << page << 4.0 << QPointF(0, 0) << 2.0
-                                                 << QSize(3200, 4000) << QRect(0, 0, 800, 1000)
-                                                 << QRectF(0, 0, 100, 125);
+    QTest::newRow("4x at the corner, density 2")
+            << page << 4.0 << QPointF(0, 0) << 2.0 << QSize(3200, 4000) << QRect(0, 0, 800, 1000)
+            << QRectF(0, 0, 100, 125);
     // A transform that uncovers the item shows only what lies on the page.
-    QTest::newRow("moved past the edge") << page << 2.0 << QPointF(100, 0) << 1.0
-                                         << QSize(800, 1000) << QRect(0, 0, 300, 500)
-                                         << QRectF(0, 0, 150, 250);
+    QTest::newRow("moved past the edge")
+            << page << 2.0 << QPointF(100, 0) << 1.0 << QSize(800, 1000) << QRect(0, 0, 300, 500)
+            << QRectF(0, 0, 150, 250);
     QTest::newRow("nothing of the page in view")
             << page << 2.0 << QPointF(500, 0) << 1.0 << QSize() << QRect() << QRectF();
     // A page larger than any bitmap: the part in view is capped around the view's middle.
-    QTest::newRow("view wider than a bitmap") << QSizeF(3000, 1000) << 4.0 << QPointF(-6000, 0)
-                                              << 3.0 << QSize(36000, 12000)
-                                              << QRect(18000 + (9000 - 8192) / 2, 0, 8192, 3000)
-                                              << QRectF(18404 / 12.0, 0, 8192 / 12.0, 250);
-    QTest::newRow("NaN scale") << page << qQNaN() << QPointF() << 1.0 << QSize() << QRect() << QRectF();
-    QTest::newRow("empty item") << QSizeF(0, 500) << 2.0 << QPointF() << 1.0 << QSize() << QRect() << QRectF();
+    QTest::newRow("view wider than a bitmap")
+            << QSizeF(3000, 1000) << 4.0 << QPointF(-6000, 0) << 3.0 << QSize(36000, 12000)
+            << QRect(18000 + (9000 - 8192) / 2, 0, 8192, 3000)
+            << QRectF(18404 / 12.0, 0, 8192 / 12.0, 250);
+    QTest::newRow("NaN scale") << page << qQNaN() << QPointF() << 1.0 << QSize() << QRect()
+                               << QRectF();
+    QTest::newRow("empty item") << QSizeF(0, 500) << 2.0 << QPointF() << 1.0 << QSize() << QRect()
+                                << QRectF();
 }
 
 void TestPdfRenderRequest::zoomDetail()

@@ -21,8 +21,8 @@ PdfRenderRequest page(int pageNumber)
 QString describe(const PdfRenderScheduler::Work &work)
 {
     return work.kind == PdfRenderScheduler::Work::Kind::PageSize
-            ? u"size %1"_s.arg(work.pageNumber)
-            : u"page %1"_s.arg(work.request.pageNumber);
+                   ? u"size %1"_s.arg(work.pageNumber)
+                   : u"page %1"_s.arg(work.request.pageNumber);
 }
 
 // Serves the scheduler's work one piece at a time, each done before the next starts, and gives
@@ -72,8 +72,8 @@ void TestPdfRenderScheduler::order_data()
 
     QTest::newRow("page in view, then nearest, ahead before behind")
             << 5 << QList<int>{2, 9, 5, 4, 6, 3} << QList<int>() << QList<int>() << false
-            << QStringList{u"page 5"_s, u"page 6"_s, u"page 4"_s, u"page 3"_s, u"page 2"_s,
-                           u"page 9"_s};
+            << QStringList{u"page 5"_s, u"page 6"_s, u"page 4"_s,
+                           u"page 3"_s, u"page 2"_s, u"page 9"_s};
     QTest::newRow("out of reach waits")
             << 10 << QList<int>{3, 10, 20, 16} << QList<int>() << QList<int>() << false
             << QStringList{u"page 10"_s, u"page 16"_s};

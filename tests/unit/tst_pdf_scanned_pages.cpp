@@ -42,7 +42,8 @@ QImage quadrants(bool colour)
     QImage picture(kPictureSize, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
     for (int y = 0; y < picture.height(); ++y) {
         for (int x = 0; x < picture.width(); ++x) {
-            const int quadrant = (y >= picture.height() / 2 ? 2 : 0) + (x >= picture.width() / 2 ? 1 : 0);
+            const int quadrant =
+                    (y >= picture.height() / 2 ? 2 : 0) + (x >= picture.width() / 2 ? 1 : 0);
             const int grey = kGreys[quadrant];
             picture.setPixel(x, y, colour ? kColours[quadrant] : qRgb(grey, grey, grey));
         }
@@ -62,13 +63,14 @@ QByteArray jpeg(const QImage &picture)
 // The centre of quadrant `quadrant` of a bitmap of `size`.
 QPoint quadrantCentre(int quadrant, QSize size)
 {
-    return QPoint((quadrant % 2 ? 3 : 1) * size.width() / 4, (quadrant / 2 ? 3 : 1) * size.height() / 4);
+    return QPoint((quadrant % 2 ? 3 : 1) * size.width() / 4,
+                  (quadrant / 2 ? 3 : 1) * size.height() / 4);
 }
 
 bool near(QRgb a, QRgb b, int tolerance)
 {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-            && std::abs(qBlue(a) - qBlue(b)) <= tolerance && qAlpha(a) == qAlpha(b);
+           && std::abs(qBlue(a) - qBlue(b)) <= tolerance && qAlpha(a) == qAlpha(b);
 }
 
 // The picture object /Im0 of a test page.
@@ -84,15 +86,16 @@ struct Picture
 QByteArray stream(const QByteArray &dictionaryEntries, const QByteArray &data)
 {
     return "<< " + dictionaryEntries + " /Length " + QByteArray::number(data.size())
-            + " >>\nstream\n" + data + "\nendstream";
+           + " >>\nstream\n" + data + "\nendstream";
 }
 
 QByteArray imageObject(const Picture &picture)
 {
-    return stream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(picture.size.width())
-                          + " /Height " + QByteArray::number(picture.size.height())
-                          + " /ColorSpace " + picture.colourSpace
-                          + " /BitsPerComponent 8 /Filter " + picture.filter + " " + picture.entries,
+    return stream("/Type /XObject /Subtype /Image /Width "
+                          + QByteArray::number(picture.size.width()) + " /Height "
+                          + QByteArray::number(picture.size.height()) + " /ColorSpace "
+                          + picture.colourSpace + " /BitsPerComponent 8 /Filter " + picture.filter
+                          + " " + picture.entries,
                   picture.data);
 }
 
@@ -102,20 +105,24 @@ QByteArray picturePdf(const QByteArray &content, const Picture &picture,
                       const QList<QByteArray> &more = {}, const QByteArray &contents = "4 0 R")
 {
     return pdftest::handWrittenPdf(QList<QByteArray>{
-            "<< /Type /Catalog /Pages 2 0 R >>",
-            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(kPageSize.width())
-                    + " " + QByteArray::number(kPageSize.height())
-                    + "] /Contents " + contents
-                    + " /Resources << /XObject << /Im0 5 0 R >> /Font << /F1 6 0 R >> >> >>",
-            stream({}, content),
-            imageObject(picture),
-            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    } + more);
+                                           "<< /Type /Catalog /Pages 2 0 R >>",
+                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 "
+                                                   + QByteArray::number(kPageSize.width()) + " "
+                                                   + QByteArray::number(kPageSize.height())
+                                                   + "] /Contents " + contents
+                                                   + " /Resources << /XObject << /Im0 5 0 R >> "
+                                                     "/Font << /F1 6 0 R >> >> >>",
+                                           stream({}, content),
+                                           imageObject(picture),
+                                           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                   }
+                                   + more);
 }
 
 // The same with a greyscale or colour picture of kPictureSize (a JPEG, or raw samples deflated).
-QByteArray scanPdf(const QByteArray &content, const QByteArray &picture, bool colour, bool deflated = false)
+QByteArray scanPdf(const QByteArray &content, const QByteArray &picture, bool colour,
+                   bool deflated = false)
 {
     return picturePdf(content, {picture, colour ? "/DeviceRGB" : "/DeviceGray", kPictureSize,
                                 deflated ? "/FlateDecode" : "/DCTDecode"});
@@ -126,7 +133,8 @@ qint64 cpuMilliseconds(std::thread &thread)
 {
     clockid_t clock{};
     timespec used{};
-    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0 || clock_gettime(clock, &used) != 0)
+    if (pthread_getcpuclockid(thread.native_handle(), &clock) != 0
+        || clock_gettime(clock, &used) != 0)
         return 0;
     return qint64(used.tv_sec) * 1000 + used.tv_nsec / 1'000'000;
 }
@@ -199,16 +207,15 @@ void TestPdfScannedPages::scaleDownByArea_data()
     QTest::addColumn<QByteArray>("expected"); // bitmap bytes, row by row
 
     // Each bitmap pixel covers a 2 x 2 block: its mean, rounded to the nearest.
-    QTest::newRow("grey halved") << 1 << QSize(4, 2)
-                                 << QByteArray::fromHex("006464c8 32143c50") << QSize(2, 1)
-                                 << QByteArray::fromHex("2b6e");
+    QTest::newRow("grey halved") << 1 << QSize(4, 2) << QByteArray::fromHex("006464c8 32143c50")
+                                 << QSize(2, 1) << QByteArray::fromHex("2b6e");
     // Three pixels into two: 1 and a half each, the middle one shared.
-    QTest::newRow("grey thirds") << 1 << QSize(3, 1) << QByteArray::fromHex("005ab4")
-                                 << QSize(2, 1) << QByteArray::fromHex("1e96");
-    QTest::newRow("same size") << 1 << QSize(2, 2) << QByteArray::fromHex("01020304")
-                               << QSize(2, 2) << QByteArray::fromHex("01020304");
-    QTest::newRow("rows only") << 1 << QSize(1, 4) << QByteArray::fromHex("0a141e28")
-                               << QSize(1, 2) << QByteArray::fromHex("0f23");
+    QTest::newRow("grey thirds") << 1 << QSize(3, 1) << QByteArray::fromHex("005ab4") << QSize(2, 1)
+                                 << QByteArray::fromHex("1e96");
+    QTest::newRow("same size") << 1 << QSize(2, 2) << QByteArray::fromHex("01020304") << QSize(2, 2)
+                               << QByteArray::fromHex("01020304");
+    QTest::newRow("rows only") << 1 << QSize(1, 4) << QByteArray::fromHex("0a141e28") << QSize(1, 2)
+                               << QByteArray::fromHex("0f23");
     // Colour comes out opaque RGBA.
     QTest::newRow("rgb halved") << 3 << QSize(2, 1) << QByteArray::fromHex("ff00000000ff")
                                 << QSize(1, 1) << QByteArray::fromHex("800080ff");
@@ -225,8 +232,8 @@ void TestPdfScannedPages::scaleDownByArea()
     const QImage bitmap = pdfScaleDownByArea(reinterpret_cast<const uchar *>(pixels.constData()),
                                              size, size.width() * channels, channels, target);
     QCOMPARE(bitmap.size(), target);
-    QCOMPARE(bitmap.format(), channels == 1 ? QImage::Format_Grayscale8
-                                            : QImage::Format_RGBA8888_Premultiplied);
+    QCOMPARE(bitmap.format(),
+             channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGBA8888_Premultiplied);
     QByteArray bytes;
     for (int y = 0; y < bitmap.height(); ++y)
         bytes += QByteArray(reinterpret_cast<const char *>(bitmap.constScanLine(y)),
@@ -266,18 +273,20 @@ void TestPdfScannedPages::jpegScan()
     QFETCH(QSize, target);
 
     const QByteArray data = jpeg(quadrants(colour));
-    const QImage bitmap = pdfDecodeJpegScan(reinterpret_cast<const uchar *>(data.constData()),
-                                            size_t(data.size()), colour ? 3 : 1, -1, kPictureSize,
-                                            target);
+    const QImage bitmap =
+            pdfDecodeJpegScan(reinterpret_cast<const uchar *>(data.constData()),
+                              size_t(data.size()), colour ? 3 : 1, -1, kPictureSize, target);
     QCOMPARE(bitmap.size(), target);
-    QCOMPARE(bitmap.format(), colour ? QImage::Format_RGBA8888_Premultiplied
-                                     : QImage::Format_Grayscale8);
+    QCOMPARE(bitmap.format(),
+             colour ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_Grayscale8);
     for (int quadrant = 0; quadrant < 4; ++quadrant) {
         const QRgb expected = colour ? kColours[quadrant]
                                      : qRgb(kGreys[quadrant], kGreys[quadrant], kGreys[quadrant]);
         const QRgb found = bitmap.pixel(quadrantCentre(quadrant, target));
         QVERIFY2(near(found, expected, kJpegTolerance),
-                 qPrintable(u"quadrant %1: %2 for %3"_s.arg(quadrant).arg(found, 8, 16).arg(expected, 8, 16)));
+                 qPrintable(u"quadrant %1: %2 for %3"_s.arg(quadrant)
+                                    .arg(found, 8, 16)
+                                    .arg(expected, 8, 16)));
     }
 }
 
@@ -293,11 +302,13 @@ void TestPdfScannedPages::jpegScanRefuses()
     QVERIFY(pdfDecodeJpegScan(data, size, 1, -1, kPictureSize, QSize(201, 300)).isNull());
     // The document declares a smaller picture than the JPEG's header claims.
     QVERIFY(pdfDecodeJpegScan(data, size, 1, -1, QSize(200, 299), QSize(100, 150)).isNull());
-    QVERIFY(pdfDecodeJpegScan(data, size, 1, -1, kPictureSize, QSize(100, 150), [] { return true; })
-                    .isNull());
+    QVERIFY(pdfDecodeJpegScan(data, size, 1, -1, kPictureSize, QSize(100, 150), [] {
+                return true;
+            }).isNull());
     const QByteArray garbage(2048, '\x42');
     QVERIFY(pdfDecodeJpegScan(reinterpret_cast<const uchar *>(garbage.constData()),
-                              size_t(garbage.size()), 1, -1, QSize(10, 10), QSize(10, 10)).isNull());
+                              size_t(garbage.size()), 1, -1, QSize(10, 10), QSize(10, 10))
+                    .isNull());
 }
 
 void TestPdfScannedPages::engineDrawsScans_data()
@@ -310,13 +321,12 @@ void TestPdfScannedPages::engineDrawsScans_data()
     const QImage colour = quadrants(true);
     QTest::newRow("greyscale scan: greyscale bitmap")
             << scanPdf(kWholePage, jpeg(grey), false) << false << QImage::Format_Grayscale8;
-    QTest::newRow("colour scan: colour bitmap")
-            << scanPdf(kWholePage, jpeg(colour), true) << true
-            << QImage::Format_RGBA8888_Premultiplied;
+    QTest::newRow("colour scan: colour bitmap") << scanPdf(kWholePage, jpeg(colour), true) << true
+                                                << QImage::Format_RGBA8888_Premultiplied;
     // OCR text lies invisibly on many scans: still one picture to show.
-    QTest::newRow("scan with invisible text")
-            << scanPdf(kWholePage + " BT 3 Tr /F1 12 Tf 10 10 Td (scanned words) Tj ET", jpeg(grey), false)
-            << false << QImage::Format_Grayscale8;
+    QTest::newRow("scan with invisible text") << scanPdf(
+            kWholePage + " BT 3 Tr /F1 12 Tf 10 10 Td (scanned words) Tj ET", jpeg(grey), false)
+                                              << false << QImage::Format_Grayscale8;
     // A picture that is not a JPEG is decoded by the rendering library, then scaled the same way.
     const QByteArray samples(reinterpret_cast<const char *>(grey.constBits()), grey.sizeInBytes());
     QTest::newRow("deflated greyscale picture")
@@ -329,9 +339,8 @@ void TestPdfScannedPages::engineDrawsScans_data()
     QTest::newRow("scan with visible text")
             << scanPdf(kWholePage + " BT /F1 1 Tf 0 0 Td (.) Tj ET", jpeg(grey), false) << false
             << QImage::Format_RGBA8888_Premultiplied;
-    QTest::newRow("two pictures")
-            << scanPdf(kWholePage + " " + kWholePage, jpeg(grey), false) << false
-            << QImage::Format_RGBA8888_Premultiplied;
+    QTest::newRow("two pictures") << scanPdf(kWholePage + " " + kWholePage, jpeg(grey), false)
+                                  << false << QImage::Format_RGBA8888_Premultiplied;
     QTest::newRow("picture turned upside down")
             << scanPdf("q 100 0 0 -150 0 150 cm /Im0 Do Q", jpeg(grey), false) << false
             << QImage::Format_RGBA8888_Premultiplied;
@@ -355,11 +364,13 @@ void TestPdfScannedPages::engineDrawsScans()
     const bool upsideDown = QByteArray(QTest::currentDataTag()).contains("upside down");
     for (int quadrant = 0; quadrant < 4; ++quadrant) {
         const int shown = upsideDown ? (quadrant + 2) % 4 : quadrant;
-        const QRgb expected = colour ? kColours[shown]
-                                     : qRgb(kGreys[shown], kGreys[shown], kGreys[shown]);
+        const QRgb expected =
+                colour ? kColours[shown] : qRgb(kGreys[shown], kGreys[shown], kGreys[shown]);
         const QRgb found = bitmap.pixel(quadrantCentre(quadrant, pixels));
         QVERIFY2(near(found, expected, kJpegTolerance),
-                 qPrintable(u"quadrant %1: %2 for %3"_s.arg(quadrant).arg(found, 8, 16).arg(expected, 8, 16)));
+                 qPrintable(u"quadrant %1: %2 for %3"_s.arg(quadrant)
+                                    .arg(found, 8, 16)
+                                    .arg(expected, 8, 16)));
     }
 }
 
@@ -398,16 +409,18 @@ void TestPdfScannedPages::jpegBudget_data()
     // 16000 x 16000 progressive: 512 MB of coefficients kept until the last scan.
     QTest::newRow("progressive coefficients beyond the budget")
             << jpegtest::withFrameSize(small, {16000, 16000}) << QSize(16000, 16000) << true;
-    QTest::newRow("progressive 6000 x 6000") << jpegtest::withFrameSize(small, {6000, 6000})
-                                             << QSize(6000, 6000) << false;
+    QTest::newRow("progressive 6000 x 6000")
+            << jpegtest::withFrameSize(small, {6000, 6000}) << QSize(6000, 6000) << false;
     // Decoded a few rows at a time: no coefficient buffer.
     QTest::newRow("baseline 16000 x 16000")
-            << jpegtest::withFrameSize(smallBaseline, {16000, 16000}) << QSize(16000, 16000) << false;
+            << jpegtest::withFrameSize(smallBaseline, {16000, 16000}) << QSize(16000, 16000)
+            << false;
     QTest::newRow("100 scans") << jpegtest::repeatScan(small, 1, 94) << QSize(16, 16) << false;
     QTest::newRow("600 scans") << jpegtest::repeatScan(small, 1, 594) << QSize(16, 16) << true;
     // 160 scans of a million blocks: over a second of decoding that no cancel stops.
-    QTest::newRow("160 scans of 8000 x 8000") << jpegtest::withFrameSize(
-            jpegtest::repeatScan(small, 1, 154), kSlowPictureSize) << kSlowPictureSize << true;
+    QTest::newRow("160 scans of 8000 x 8000")
+            << jpegtest::withFrameSize(jpegtest::repeatScan(small, 1, 154), kSlowPictureSize)
+            << kSlowPictureSize << true;
 }
 
 void TestPdfScannedPages::jpegBudget()
@@ -434,9 +447,9 @@ void TestPdfScannedPages::decoderSeesCancel_data()
     options.stored = JCS_GRAYSCALE;
     options.progressive = true;
     const QSize square(256, 256);
-    QTest::newRow("while it reads the scans of a progressive JPEG")
-            << jpegtest::repeatScan(jpegtest::encode(quadrants(false).scaled(square), options), 1, 40)
-            << square << QSize(32, 32);
+    QTest::newRow("while it reads the scans of a progressive JPEG") << jpegtest::repeatScan(
+            jpegtest::encode(quadrants(false).scaled(square), options), 1, 40)
+                                                                    << square << QSize(32, 32);
     options.progressive = false;
     const QSize tall(64, 4096);
     QTest::newRow("while it reads the rows under one bitmap row")
@@ -455,7 +468,8 @@ void TestPdfScannedPages::decoderSeesCancel()
     int asked = 0;
     const auto cancelledOnSecondLook = [&asked] { return ++asked >= 2; };
     QVERIFY(pdfDecodeJpegScan(data, size_t(jpeg.size()), 1, -1, picture, target,
-                              cancelledOnSecondLook).isNull());
+                              cancelledOnSecondLook)
+                    .isNull());
     QCOMPARE(asked, 2);
 }
 
@@ -478,7 +492,8 @@ void TestPdfScannedPages::pathsAgreeOnColours_data()
     QTest::addColumn<QByteArray>("pdf");
 
     const QImage colour = quadrants(true);
-    const auto encoded = [&colour](J_COLOR_SPACE stored, bool jfif, bool adobe, bool numbered = false) {
+    const auto encoded = [&colour](J_COLOR_SPACE stored, bool jfif, bool adobe,
+                                   bool numbered = false) {
         jpegtest::Options options;
         options.stored = stored;
         options.jfif = jfif;
@@ -488,7 +503,8 @@ void TestPdfScannedPages::pathsAgreeOnColours_data()
     };
     const auto page = [](const QByteArray &data, const QByteArray &colourSpace,
                          const QByteArray &entries = {}, const QList<QByteArray> &more = {}) {
-        return picturePdf(kWholePage, {data, colourSpace, kPictureSize, "/DCTDecode", entries}, more);
+        return picturePdf(kWholePage, {data, colourSpace, kPictureSize, "/DCTDecode", entries},
+                          more);
     };
     const QByteArray ycc = encoded(JCS_YCbCr, true, false);
     const QByteArray yccAdobe = encoded(JCS_YCbCr, false, true);
@@ -538,7 +554,8 @@ void TestPdfScannedPages::pathsAgreeOnColours()
         const QRgb found = scan.pixel(quadrantCentre(quadrant, reading));
         QVERIFY2(near(found, expected, kJpegTolerance),
                  qPrintable(u"quadrant %1: %2 at reading size, %3 zoomed"_s.arg(quadrant)
-                                    .arg(found, 8, 16).arg(expected, 8, 16)));
+                                    .arg(found, 8, 16)
+                                    .arg(expected, 8, 16)));
     }
 }
 
@@ -579,8 +596,8 @@ void TestPdfScannedPages::overBudgetPageFails()
 // draws (engineDrawsScans).
 void TestPdfScannedPages::pictureLostToMemoryFailsThePage()
 {
-    const auto document = PdfEngineDocument::open(write(u"jbig2.pdf"_s, hostilepdf::hugeJbig2PagePdf()),
-                                                  nullptr);
+    const auto document =
+            PdfEngineDocument::open(write(u"jbig2.pdf"_s, hostilepdf::hugeJbig2PagePdf()), nullptr);
     QVERIFY(document);
     QString error;
     QVERIFY(document->render(0, QSize(400, 500), true, nullptr, &error).isNull());
@@ -593,7 +610,8 @@ void TestPdfScannedPages::undecodableJpeg2000FailsThePage_data()
     QTest::addColumn<QByteArray>("content");
 
     QTest::newRow("over the whole page") << QByteArray("q 400 0 0 500 0 0 cm /Im0 Do Q");
-    QTest::newRow("in a corner, with a line") << QByteArray("q 100 0 0 100 0 0 cm /Im0 Do Q 0 0 m 400 500 l S");
+    QTest::newRow("in a corner, with a line")
+            << QByteArray("q 100 0 0 100 0 0 cm /Im0 Do Q 0 0 m 400 500 l S");
 }
 
 // A JPEG 2000 picture whose header cannot be read fails the page whatever the rendering library's
@@ -605,13 +623,15 @@ void TestPdfScannedPages::undecodableJpeg2000FailsThePage()
     const auto page = [&content](const QByteArray &codestream) {
         return hostilepdf::onePage(
                 hostilepdf::stream({}, content), "<< /XObject << /Im0 5 0 R >> >>",
-                {hostilepdf::stream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace"
-                                    " /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode",
-                                    codestream)});
+                {hostilepdf::stream(
+                        "/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace"
+                        " /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode",
+                        codestream)});
     };
     const QByteArray codestream = hostilepdf::jpeg2000Codestream(64, 64);
     const QByteArray headerOnly = codestream.left(codestream.indexOf(QByteArray("\xFF\x90", 2)));
-    const auto broken = PdfEngineDocument::open(write(u"broken-jpx.pdf"_s, page(headerOnly)), nullptr);
+    const auto broken =
+            PdfEngineDocument::open(write(u"broken-jpx.pdf"_s, page(headerOnly)), nullptr);
     QVERIFY(broken);
     QString error;
     QVERIFY(broken->render(0, QSize(400, 500), true, nullptr, &error).isNull());
@@ -628,13 +648,14 @@ void TestPdfScannedPages::cancelledRenderEnds_data()
 
     const Picture slow{slowJpeg(), "/DeviceGray", kSlowPictureSize};
     QTest::newRow("2000 scans, decoded as a scan") << picturePdf(kWholePage, slow);
-    QTest::newRow("2000 scans, decoded by MuPDF") << picturePdf(kWholePage + " 0 0 m 1 1 l S", slow);
+    QTest::newRow("2000 scans, decoded by MuPDF")
+            << picturePdf(kWholePage + " 0 0 m 1 1 l S", slow);
     // 100 million q Q in one content stream (nothing is allocated as it runs, so only the cookie
     // can stop it), on a page that has a picture: the page is looked at before it is drawn.
-    QTest::newRow("100 million q Q on a page with a picture")
-            << picturePdf({}, {jpeg(quadrants(false))},
-                          {stream("/Filter /FlateDecode", hostilepdf::deflateRepeated("q Q ", 100'000'000))},
-                          "7 0 R");
+    QTest::newRow("100 million q Q on a page with a picture") << picturePdf(
+            {}, {jpeg(quadrants(false))},
+            {stream("/Filter /FlateDecode", hostilepdf::deflateRepeated("q Q ", 100'000'000))},
+            "7 0 R");
 }
 
 void TestPdfScannedPages::cancelledRenderEnds()

@@ -41,11 +41,21 @@ enum class Op { CurrentPage, TotalPage, IsZooming, ScaledPageWidth, HorizontalPa
 void apply(PdfNotifier &holder, Op op, double value)
 {
     switch (op) {
-    case Op::CurrentPage: holder.setCurrentPage(qint64(value)); break;
-    case Op::TotalPage: holder.setTotalPage(qint64(value)); break;
-    case Op::IsZooming: holder.setIsZooming(value != 0); break;
-    case Op::ScaledPageWidth: holder.setScaledPageWidth(value); break;
-    case Op::HorizontalPadding: holder.setHorizontalPadding(value); break;
+    case Op::CurrentPage:
+        holder.setCurrentPage(qint64(value));
+        break;
+    case Op::TotalPage:
+        holder.setTotalPage(qint64(value));
+        break;
+    case Op::IsZooming:
+        holder.setIsZooming(value != 0);
+        break;
+    case Op::ScaledPageWidth:
+        holder.setScaledPageWidth(value);
+        break;
+    case Op::HorizontalPadding:
+        holder.setHorizontalPadding(value);
+        break;
     }
 }
 
@@ -94,7 +104,8 @@ private Q_SLOTS:
         QTest::newRow("width after NaN") << Op::ScaledPageWidth << qQNaN() << 530.0 << true;
         QTest::newRow("same padding") << Op::HorizontalPadding << 45.0 << 45.0 << false;
         QTest::newRow("padding -0 after 0") << Op::HorizontalPadding << 0.0 << -0.0 << false;
-        QTest::newRow("padding NaN after NaN") << Op::HorizontalPadding << qQNaN() << qQNaN() << true;
+        QTest::newRow("padding NaN after NaN")
+                << Op::HorizontalPadding << qQNaN() << qQNaN() << true;
         QTest::newRow("padding infinite") << Op::HorizontalPadding << 45.0 << qInf() << true;
     }
     void operationsPublish()
@@ -197,7 +208,7 @@ private Q_SLOTS:
         QSignalSpy padding(face, &PdfStateProvider::horizontalPaddingChanged);
         QSignalSpy revision(face, &PdfStateProvider::revisionChanged);
 
-        face->setCurrentPage(1);        // unchanged value: the record changes, no field does
+        face->setCurrentPage(1); // unchanged value: the record changes, no field does
         face->setTotalPage(8);
         face->setIsZooming(true);
         face->setScaledPageWidth(530.0);
@@ -265,7 +276,8 @@ private Q_SLOTS:
                     PdfStateProvider.setTotalPage(1)
                 }
             }
-        )", QUrl::fromLocalFile(u"bindings.qml"_s));
+        )",
+                          QUrl::fromLocalFile(u"bindings.qml"_s));
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
         auto runs = [&](const char *name) { return root->property(name).toInt(); };

@@ -81,8 +81,10 @@ void TestPdfTexture::rendersTheBitmapSize_data()
     QTest::addColumn<QSize>("bitmap");
 
     QTest::newRow("A4 at height/width") << 1 << kA4 << 842.0 / 595 << true << QSize(842, 1191);
-    QTest::newRow("landscape at height/width") << 2 << QSizeF(842, 595) << 595.0 / 842 << true << QSize(595, 420);
-    QTest::newRow("provisional size for a smaller page") << 3 << kA4 << 842.0 / 595 << true << QSize(842, 1191);
+    QTest::newRow("landscape at height/width")
+            << 2 << QSizeF(842, 595) << 595.0 / 842 << true << QSize(595, 420);
+    QTest::newRow("provisional size for a smaller page")
+            << 3 << kA4 << 842.0 / 595 << true << QSize(842, 1191);
     QTest::newRow("without antialiasing") << 1 << kA4 << 1.0 << false << QSize(595, 842);
     QTest::newRow("capped") << 1 << QSizeF(14400, 14400) << 1.0 << true << QSize(5792, 5792);
 }
@@ -102,11 +104,13 @@ void TestPdfTexture::rendersTheBitmapSize()
     QVERIFY(item->antialiasing() == antialiasing);
     QVERIFY(!item->isReady());
     QTRY_VERIFY(item->isReady());
-    const auto shown = std::find_if(rendered.cbegin(), rendered.cend(), [&](const QList<QVariant> &args) {
-        return args.at(0).value<PdfRenderRequest>().pageNumber == page;
-    });
+    const auto shown =
+            std::find_if(rendered.cbegin(), rendered.cend(), [&](const QList<QVariant> &args) {
+                return args.at(0).value<PdfRenderRequest>().pageNumber == page;
+            });
     QVERIFY(shown != rendered.cend());
-    QCOMPARE(shown->at(0).value<PdfRenderRequest>(), (PdfRenderRequest{page, bitmap, antialiasing}));
+    QCOMPARE(shown->at(0).value<PdfRenderRequest>(),
+             (PdfRenderRequest{page, bitmap, antialiasing}));
     QCOMPARE(shown->at(1).value<QImage>().size(), bitmap);
 }
 
@@ -180,9 +184,11 @@ void TestPdfTexture::newInputsShowThePlaceholderUntilRendered()
     item->setPageNumber(2);
     QVERIFY(!item->isReady());
     // The request for page 1 was answered; only page 2's is waiting.
-    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders(), (QList<PdfRenderRequest>{{2, QSize(595, 842), true}}));
+    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders(),
+             (QList<PdfRenderRequest>{{2, QSize(595, 842), true}}));
     item->setPageSize(QSizeF(842, 595)); // the real size arrives: the old request goes
-    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders(), (QList<PdfRenderRequest>{{2, QSize(842, 595), true}}));
+    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders(),
+             (QList<PdfRenderRequest>{{2, QSize(842, 595), true}}));
     PdfRenderQueueProbe(queue()).setSuspended(false);
     QTRY_VERIFY(item->isReady());
     QCOMPARE(readyChanged.size(), 2);
@@ -216,9 +222,10 @@ void TestPdfTexture::settledZoomRendersThePartInView()
     QCOMPARE(detail.pageNumber, 1);
     QCOMPARE(detail.pixelSize, QSize(800, 1000));
     QCOMPARE(detail.region, QRect(200, 250, 400, 500));
-    const auto delivered = std::find_if(rendered.cbegin(), rendered.cend(), [&](const QList<QVariant> &args) {
-        return args.at(0).value<PdfRenderRequest>() == detail;
-    });
+    const auto delivered =
+            std::find_if(rendered.cbegin(), rendered.cend(), [&](const QList<QVariant> &args) {
+                return args.at(0).value<PdfRenderRequest>() == detail;
+            });
     QVERIFY(delivered != rendered.cend());
     QCOMPARE(delivered->at(1).value<QImage>().size(), QSize(400, 500));
 

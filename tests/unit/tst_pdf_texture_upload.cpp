@@ -129,8 +129,8 @@ bool TestPdfTextureUpload::show(Shown &shown) const
 {
     if (!m_book.open(shown.loader))
         return false;
-    shown.rendered = std::make_unique<QSignalSpy>(shown.loader.renderQueue(),
-                                                  &PdfRenderQueue::pageRendered);
+    shown.rendered =
+            std::make_unique<QSignalSpy>(shown.loader.renderQueue(), &PdfRenderQueue::pageRendered);
     shown.window.resize(400, 400);
     shown.window.show();
     if (!QTest::qWaitForWindowExposed(&shown.window))
@@ -165,7 +165,8 @@ void TestPdfTextureUpload::shownBitmapStandsInWhileAnotherSizeRenders()
 {
     Shown shown;
     QVERIFY(show(shown));
-    const QPoint mark = QPointF(10 + 100 * 200.4 / kA4.width(), 10 + 100 * 283.3 / kA4.height()).toPoint();
+    const QPoint mark =
+            QPointF(10 + 100 * 200.4 / kA4.width(), 10 + 100 * 283.3 / kA4.height()).toPoint();
     QCOMPARE(shown.window.grabWindow().pixel(mark), qRgb(0, 0, 0));
 
     // Zoomed: a bitmap of page size x pixel ratio. Until it comes the page stays drawn.
@@ -200,7 +201,8 @@ void TestPdfTextureUpload::newLayoutAsksForOneBitmap()
     QVERIFY(PdfRenderQueueProbe(queue).queuedRenders().isEmpty());
     shown.page->setPixelRatio(0.5);
     QTRY_COMPARE(PdfRenderQueueProbe(queue).queuedRenders().size(), 1);
-    QCOMPARE(PdfRenderQueueProbe(queue).queuedRenders().first().pixelSize, pdfBitmapSize(landscape, 0.5));
+    QCOMPARE(PdfRenderQueueProbe(queue).queuedRenders().first().pixelSize,
+             pdfBitmapSize(landscape, 0.5));
     PdfRenderQueueProbe(queue).setSuspended(false);
     QTRY_VERIFY(shown.page->isReady());
 }

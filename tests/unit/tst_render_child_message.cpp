@@ -89,9 +89,10 @@ private Q_SLOTS:
         release.id = 7;
         QTest::newRow("bitmap let go") << release;
         QTest::newRow("whole page") << render(QSize(842, 1191));
-        QTest::newRow("largest whole page") << render(QSize(8192, 4096), QRect(), QImage::Format_RGB32);
-        QTest::newRow("part of a zoomed page")
-                << render(QSize(20000, 28000), QRect(11000, 100, 8192, 8192), QImage::Format_Grayscale8);
+        QTest::newRow("largest whole page")
+                << render(QSize(8192, 4096), QRect(), QImage::Format_RGB32);
+        QTest::newRow("part of a zoomed page") << render(
+                QSize(20000, 28000), QRect(11000, 100, 8192, 8192), QImage::Format_Grayscale8);
     }
     void requestsRoundTrip()
     {
@@ -113,7 +114,8 @@ private Q_SLOTS:
         QTest::newRow("kind past the last") << withField(good, kRequestKind, 7);
         QTest::newRow("negative page") << withField(good, kRequestPage, quint32(-1));
         QTest::newRow("antialias not a boolean") << withField(good, kRequestAntialias, 2);
-        QTest::newRow("unknown format") << withField(good, kRequestFormat, quint32(QImage::Format_Mono));
+        QTest::newRow("unknown format")
+                << withField(good, kRequestFormat, quint32(QImage::Format_Mono));
         QTest::newRow("format out of range") << withField(good, kRequestFormat, 0xffffffffu);
         QTest::newRow("empty bitmap") << Message::encode(render(QSize(0, 100)));
         QTest::newRow("negative size") << Message::encode(render(QSize(-842, 1191)));
@@ -124,13 +126,15 @@ private Q_SLOTS:
         QTest::newRow("region at a negative place")
                 << Message::encode(render(QSize(1000, 1000), QRect(-1, 0, 200, 100)));
         // Written field by field: no QRect holds a region whose right edge passes the int range.
-        const QByteArray zoomed = Message::encode(render(QSize(100000, 1000), QRect(0, 0, 8000, 100)));
+        const QByteArray zoomed =
+                Message::encode(render(QSize(100000, 1000), QRect(0, 0, 8000, 100)));
         QVERIFY(Message::parseRequest(zoomed));
-        QTest::newRow("region past the int range") << withField(zoomed, kRequestRegionX, 2147483000);
+        QTest::newRow("region past the int range")
+                << withField(zoomed, kRequestRegionX, 2147483000);
         QTest::newRow("region larger than a bitmap")
                 << Message::encode(render(QSize(20000, 20000), QRect(0, 0, 8193, 100)));
-        QTest::newRow("zoomed page past its limit")
-                << Message::encode(render(QSize(Message::kMaxZoomedPageSide + 1, 1000), QRect(0, 0, 10, 10)));
+        QTest::newRow("zoomed page past its limit") << Message::encode(
+                render(QSize(Message::kMaxZoomedPageSide + 1, 1000), QRect(0, 0, 10, 10)));
         Message::Request open;
         open.kind = Message::Kind::Open;
         open.pixelSize = QSize(10, 10);
@@ -170,8 +174,10 @@ private Q_SLOTS:
         Message::Reply size;
         size.pageSize = QSizeF(595.28, 841.89);
         QTest::newRow("page size") << size;
-        QTest::newRow("RGBA bitmap") << bitmap(QSize(842, 1191), 842 * 4, QImage::Format_RGBA8888_Premultiplied);
-        QTest::newRow("grey bitmap, padded rows") << bitmap(QSize(841, 1191), 844, QImage::Format_Grayscale8);
+        QTest::newRow("RGBA bitmap")
+                << bitmap(QSize(842, 1191), 842 * 4, QImage::Format_RGBA8888_Premultiplied);
+        QTest::newRow("grey bitmap, padded rows")
+                << bitmap(QSize(841, 1191), 844, QImage::Format_Grayscale8);
     }
     void repliesRoundTrip()
     {
@@ -194,12 +200,18 @@ private Q_SLOTS:
         QTest::newRow("error past its limit")
                 << withField(good + QByteArray(Message::kMaxErrorBytes + 1, 'e'), kReplyErrorLength,
                              Message::kMaxErrorBytes + 1);
-        QTest::newRow("rows too short") << Message::encode(bitmap(QSize(100, 50), 396, QImage::Format_RGB32));
-        QTest::newRow("rows far too long") << Message::encode(bitmap(QSize(100, 50), 4000, QImage::Format_RGB32));
-        QTest::newRow("rows not aligned") << Message::encode(bitmap(QSize(100, 50), 402, QImage::Format_RGB32));
-        QTest::newRow("bitmap past the limit") << Message::encode(bitmap(QSize(8193, 1), 8193 * 4, QImage::Format_RGB32));
-        QTest::newRow("bitmap without a format") << Message::encode(bitmap(QSize(100, 50), 400, QImage::Format_Invalid));
-        QTest::newRow("unknown format") << Message::encode(bitmap(QSize(100, 50), 400, QImage::Format_RGB16));
+        QTest::newRow("rows too short")
+                << Message::encode(bitmap(QSize(100, 50), 396, QImage::Format_RGB32));
+        QTest::newRow("rows far too long")
+                << Message::encode(bitmap(QSize(100, 50), 4000, QImage::Format_RGB32));
+        QTest::newRow("rows not aligned")
+                << Message::encode(bitmap(QSize(100, 50), 402, QImage::Format_RGB32));
+        QTest::newRow("bitmap past the limit")
+                << Message::encode(bitmap(QSize(8193, 1), 8193 * 4, QImage::Format_RGB32));
+        QTest::newRow("bitmap without a format")
+                << Message::encode(bitmap(QSize(100, 50), 400, QImage::Format_Invalid));
+        QTest::newRow("unknown format")
+                << Message::encode(bitmap(QSize(100, 50), 400, QImage::Format_RGB16));
         Message::Reply failedWithBitmap = bitmap(QSize(100, 50), 400, QImage::Format_RGB32);
         failedWithBitmap.status = Message::Status::Failed;
         QTest::newRow("failure with a bitmap") << Message::encode(failedWithBitmap);

@@ -81,7 +81,8 @@ int makeSharedBitmaps()
 int startThread()
 {
     pthread_t thread;
-    const int failed = ::pthread_create(&thread, nullptr, [](void *) -> void * { return nullptr; }, nullptr);
+    const int failed = ::pthread_create(
+            &thread, nullptr, [](void *) -> void * { return nullptr; }, nullptr);
     return failed != 0 ? failed : ::pthread_join(thread, nullptr);
 }
 
@@ -110,7 +111,8 @@ int executableMemory()
 
 int memoryMadeExecutable()
 {
-    void *memory = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *memory =
+            ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return EFAULT;
     return result(::mprotect(memory, 4096, PROT_READ | PROT_EXEC));
@@ -166,36 +168,32 @@ private Q_SLOTS:
         QTest::newRow("send on its socket") << Attempt([] {
             return PacketSocket::send(RenderChildSandbox::kSocket, "reply") ? 0 : EPIPE;
         }) << done;
-        QTest::newRow("signal itself") << Attempt([] {
-            return result(::syscall(SYS_tgkill, ::getpid(), ::gettid(), 0));
-        }) << done;
+        QTest::newRow("signal itself")
+                << Attempt([] { return result(::syscall(SYS_tgkill, ::getpid(), ::gettid(), 0)); })
+                << done;
 
         // What it may not do.
-        QTest::newRow("open a file") << Attempt([] {
-            return result(::open("/etc/hostname", O_RDONLY));
-        }) << sanitized(refused, done);
-        QTest::newRow("network socket") << Attempt([] {
-            return result(::socket(AF_INET, SOCK_STREAM, 0));
-        }) << refused;
-        QTest::newRow("local socket") << Attempt([] {
-            return result(::socket(AF_UNIX, SOCK_STREAM, 0));
-        }) << refused;
-        QTest::newRow("write to its socket") << Attempt([] {
-            return result(::write(RenderChildSandbox::kSocket, "x", 1));
-        }) << sanitized(refused, done);
-        QTest::newRow("write to standard error") << Attempt([] {
-            return result(::write(STDERR_FILENO, "", 0));
-        }) << sanitized(refused, done);
+        QTest::newRow("open a file")
+                << Attempt([] { return result(::open("/etc/hostname", O_RDONLY)); })
+                << sanitized(refused, done);
+        QTest::newRow("network socket")
+                << Attempt([] { return result(::socket(AF_INET, SOCK_STREAM, 0)); }) << refused;
+        QTest::newRow("local socket")
+                << Attempt([] { return result(::socket(AF_UNIX, SOCK_STREAM, 0)); }) << refused;
+        QTest::newRow("write to its socket")
+                << Attempt([] { return result(::write(RenderChildSandbox::kSocket, "x", 1)); })
+                << sanitized(refused, done);
+        QTest::newRow("write to standard error")
+                << Attempt([] { return result(::write(STDERR_FILENO, "", 0)); })
+                << sanitized(refused, done);
         QTest::newRow("start a process") << Attempt(startProcess) << refused;
-        QTest::newRow("start a thread by clone3") << Attempt([] {
-            return result(::syscall(SYS_clone3, nullptr, 0));
-        }) << refused;
-        QTest::newRow("signal the reader") << Attempt([] {
-            return result(::kill(g_reader, 0));
-        }) << refused;
-        QTest::newRow("signal a thread of the reader") << Attempt([] {
-            return result(::syscall(SYS_tgkill, g_reader, g_reader, 0));
-        }) << refused;
+        QTest::newRow("start a thread by clone3")
+                << Attempt([] { return result(::syscall(SYS_clone3, nullptr, 0)); }) << refused;
+        QTest::newRow("signal the reader")
+                << Attempt([] { return result(::kill(g_reader, 0)); }) << refused;
+        QTest::newRow("signal a thread of the reader")
+                << Attempt([] { return result(::syscall(SYS_tgkill, g_reader, g_reader, 0)); })
+                << refused;
         QTest::newRow("ask for the machine's name") << Attempt([] {
             utsname name;
             return result(::uname(&name));
@@ -211,7 +209,8 @@ private Q_SLOTS:
         QTest::newRow("trace the reader") << Attempt([] {
             return result(::ptrace(PTRACE_ATTACH, g_reader, nullptr, nullptr));
         }) << sanitized(killed, refused);
-        QTest::newRow("read the reader's memory") << Attempt(readReaderMemory) << sanitized(killed, refused);
+        QTest::newRow("read the reader's memory")
+                << Attempt(readReaderMemory) << sanitized(killed, refused);
     }
 
     void callBehindTheWalls()

@@ -25,11 +25,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("software");
 
         QTest::newRow("X11 without a GPU") << u"xcb"_s << true << false << false << false << true;
-        QTest::newRow("Wayland without a GPU") << u"wayland"_s << true << false << false << false << true;
+        QTest::newRow("Wayland without a GPU")
+                << u"wayland"_s << true << false << false << false << true;
         QTest::newRow("X11 with a GPU") << u"xcb"_s << true << true << false << false << false;
-        QTest::newRow("GPU, software GL forced") << u"xcb"_s << true << true << true << false << true;
-        QTest::newRow("no GPU, the user chose") << u"xcb"_s << true << false << false << true << false;
-        QTest::newRow("offscreen keeps its own") << u"offscreen"_s << true << false << false << false << false;
+        QTest::newRow("GPU, software GL forced")
+                << u"xcb"_s << true << true << true << false << true;
+        QTest::newRow("no GPU, the user chose")
+                << u"xcb"_s << true << false << false << true << false;
+        QTest::newRow("offscreen keeps its own")
+                << u"offscreen"_s << true << false << false << false << false;
         QTest::newRow("macOS") << u"cocoa"_s << false << false << false << false << false;
         QTest::newRow("Windows") << u"windows"_s << false << false << false << false << false;
     }

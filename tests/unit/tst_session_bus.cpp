@@ -15,7 +15,7 @@ class TestSessionBus : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_withBus;    ///< a runtime folder with the bus's socket (a file will do)
+    QTemporaryDir m_withBus; ///< a runtime folder with the bus's socket (a file will do)
     QTemporaryDir m_withoutBus; ///< one without
 
 private Q_SLOTS:
@@ -43,8 +43,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, address);
         QFETCH(int, runtime);
         QFETCH(bool, configured);
-        const QString runtimeDir = runtime == 0 ? QString()
-                                   : runtime == 1 ? m_withoutBus.path() : m_withBus.path();
+        const QString runtimeDir = runtime == 0   ? QString()
+                                   : runtime == 1 ? m_withoutBus.path()
+                                                  : m_withBus.path();
         QCOMPARE(SessionBus::configured(address, runtimeDir), configured);
     }
 

@@ -108,8 +108,10 @@ private Q_SLOTS:
     {
         auto snap = startedController(300, 10);
         QStringList order;
-        connect(snap.get(), &SnapController::focusReported, this, [&] { order << QStringLiteral("report"); });
-        connect(snap.get(), &SnapController::animationRequested, this, [&] { order << QStringLiteral("animate"); });
+        connect(snap.get(), &SnapController::focusReported, this,
+                [&] { order << QStringLiteral("report"); });
+        connect(snap.get(), &SnapController::animationRequested, this,
+                [&] { order << QStringLiteral("animate"); });
         snap->scrollEnded(800);
         QCOMPARE(order, QStringList({QStringLiteral("report"), QStringLiteral("animate")}));
     }

@@ -18,28 +18,28 @@ private Q_SLOTS:
         QTest::addColumn<double>("padding");
         QTest::addColumn<double>("ratio");
 
-        QTest::newRow("A4 in 1440x900")
-            << QSizeF(595, 842) << QSizeF(1440, 900) << QSizeF(595, 842) << 109.0 << 842.0 / 595;
+        QTest::newRow("A4 in 1440x900") << QSizeF(595, 842) << QSizeF(1440, 900) << QSizeF(595, 842)
+                                        << 109.0 << 842.0 / 595;
         QTest::newRow("small page enlarged")
-            << QSizeF(300, 420) << QSizeF(1440, 900) << QSizeF(450, 630) << 254.0 << 1.4;
+                << QSizeF(300, 420) << QSizeF(1440, 900) << QSizeF(450, 630) << 254.0 << 1.4;
         QTest::newRow("exactly 400 wide is not enlarged")
-            << QSizeF(400, 560) << QSizeF(1440, 900) << QSizeF(400, 560) << 304.0 << 1.4;
-        QTest::newRow("just under 400 is enlarged")
-            << QSizeF(399.5, 560) << QSizeF(1440, 900) << QSizeF(599.25, 840) << 104.75 << 560 / 399.5;
+                << QSizeF(400, 560) << QSizeF(1440, 900) << QSizeF(400, 560) << 304.0 << 1.4;
+        QTest::newRow("just under 400 is enlarged") << QSizeF(399.5, 560) << QSizeF(1440, 900)
+                                                    << QSizeF(599.25, 840) << 104.75 << 560 / 399.5;
         QTest::newRow("A4 fitted to the box height")
-            << QSizeF(595, 842) << QSizeF(1200, 800) << QSizeF(750.0 * 595 / 842, 750)
-            << (1200 - 2 * (750.0 * 595 / 842)) / 2 - 16 << 842.0 / 595;
+                << QSizeF(595, 842) << QSizeF(1200, 800) << QSizeF(750.0 * 595 / 842, 750)
+                << (1200 - 2 * (750.0 * 595 / 842)) / 2 - 16 << 842.0 / 595;
         // Two pages always fit: a page too wide for half the window, less its gap, is fitted into
         // that half, so that the left-hand page is not cut off by the window's edge.
         QTest::newRow("landscape fitted into its half")
-            << QSizeF(842, 595) << QSizeF(1440, 900) << QSizeF(704, 704 * 595.0 / 842) << 0.0
-            << 595.0 / 842;
+                << QSizeF(842, 595) << QSizeF(1440, 900) << QSizeF(704, 704 * 595.0 / 842) << 0.0
+                << 595.0 / 842;
         QTest::newRow("A4 in a narrow window fitted into its half")
-            << QSizeF(595, 842) << QSizeF(1000, 800) << QSizeF(484, 484 * 842.0 / 595) << 0.0
-            << 842.0 / 595;
+                << QSizeF(595, 842) << QSizeF(1000, 800) << QSizeF(484, 484 * 842.0 / 595) << 0.0
+                << 842.0 / 595;
         QTest::newRow("enlarged then shrunk to the box")
-            << QSizeF(300, 800) << QSizeF(1440, 900) << QSizeF(850.0 * 450 / 1200, 850)
-            << (1440 - 2 * (850.0 * 450 / 1200)) / 2 - 16 << 800.0 / 300;
+                << QSizeF(300, 800) << QSizeF(1440, 900) << QSizeF(850.0 * 450 / 1200, 850)
+                << (1440 - 2 * (850.0 * 450 / 1200)) / 2 - 16 << 800.0 / 300;
     }
     void pageLayout()
     {
@@ -49,7 +49,8 @@ private Q_SLOTS:
         QFETCH(double, padding);
         QFETCH(double, ratio);
 
-        const SpreadPageLayout layout = spreadPageLayout(page, pageBox(window.width(), window.height(), window.height()));
+        const SpreadPageLayout layout =
+                spreadPageLayout(page, pageBox(window.width(), window.height(), window.height()));
         QCOMPARE(layout.fitted, fitted);
         QCOMPARE(layout.padding, padding);
         QCOMPARE(layout.renderRatio, ratio);
@@ -64,7 +65,8 @@ private Q_SLOTS:
         QCOMPARE(1440 - 2 * layout.padding, 2 * extent);
         QCOMPARE(layout.padding + 16, 125.0); // left edge of the left-hand page
         QCOMPARE(1440 - layout.padding, 1331.0);
-        QVERIFY(qAbs(spreadPageLayout(QSizeF(595, 842), pageBox(1200, 800, 800)).padding - 54.0) < 0.1);
+        QVERIFY(qAbs(spreadPageLayout(QSizeF(595, 842), pageBox(1200, 800, 800)).padding - 54.0)
+                < 0.1);
     }
 
     void enlargement_data()

@@ -33,12 +33,16 @@ std::vector<std::string> g_events;
 
 struct Tracked
 {
-    explicit Tracked(std::string trackedName) : name(std::move(trackedName)) { g_events.push_back("create " + name); }
+    explicit Tracked(std::string trackedName) : name(std::move(trackedName))
+    {
+        g_events.push_back("create " + name);
+    }
     ~Tracked() { g_events.push_back("destroy " + name); }
     std::string name;
 };
 
-const Provider<Tracked> baseProvider{[](ProviderContainer &) { return std::make_unique<Tracked>("base"); }};
+const Provider<Tracked> baseProvider{
+        [](ProviderContainer &) { return std::make_unique<Tracked>("base"); }};
 const Provider<Tracked> dependentProvider{[](ProviderContainer &container) {
     container.get(baseProvider);
     return std::make_unique<Tracked>("dependent");
@@ -71,7 +75,8 @@ private Q_SLOTS:
         auto sub = holder.listen([&](const auto &) { ++calls; });
         holder.republish(holder.value());
         QCOMPARE(calls, 0);
-        holder.republish(std::make_shared<const Point>(*holder.value())); // equal values, new object
+        holder.republish(
+                std::make_shared<const Point>(*holder.value())); // equal values, new object
         QCOMPARE(calls, 1);
     }
 
@@ -96,7 +101,9 @@ private Q_SLOTS:
         QCOMPARE(firstCalls, 2);
         QCOMPARE(lateCalls, 1);
 
-        { auto dropped = holder.listen([&](const auto &) { ++lateCalls; }); }
+        {
+            auto dropped = holder.listen([&](const auto &) { ++lateCalls; });
+        }
         holder.set(3, 0);
         QCOMPARE(lateCalls, 2);
     }
@@ -106,7 +113,7 @@ private Q_SLOTS:
         Subscription sub;
         {
             PointHolder holder;
-            sub = holder.listen([](const auto &) { });
+            sub = holder.listen([](const auto &) {});
         }
         sub.cancel();
         QVERIFY(!sub.isActive());
@@ -116,8 +123,9 @@ private Q_SLOTS:
     {
         PointHolder holder;
         QList<double> ys;
-        auto sub = watchSelected(holder, [](const Point &p) { return p.y; }, [&](double y) { ys << y; });
-        holder.set(1, 0.0);  // only x changed
+        auto sub = watchSelected(
+                holder, [](const Point &p) { return p.y; }, [&](double y) { ys << y; });
+        holder.set(1, 0.0); // only x changed
         holder.set(1, -0.0); // equal by ==
         holder.set(2, 5.0);
         holder.set(3, 5.0);
@@ -185,7 +193,7 @@ private Q_SLOTS:
             QCOMPARE(container.get(baseProvider).name, std::string("base"));
         }
         QCOMPARE(g_events, (std::vector<std::string>{"create base", "create dependent",
-                                                      "destroy dependent", "destroy base"}));
+                                                     "destroy dependent", "destroy base"}));
     }
 
     void oneScopePerEngine()

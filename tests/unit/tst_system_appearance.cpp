@@ -30,18 +30,18 @@ const QString settingsInterface = u"org.freedesktop.portal.Settings"_s;
 // A session bus of the test's own, without service activation, so that no real portal is started
 // for a name that the test has not registered.
 constexpr char busConfig[] =
-    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-    "<busconfig>\n"
-    "  <type>session</type>\n"
-    "  <listen>unix:tmpdir=/tmp</listen>\n"
-    "  <auth>EXTERNAL</auth>\n"
-    "  <policy context=\"default\">\n"
-    "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-    "    <allow eavesdrop=\"true\"/>\n"
-    "    <allow own=\"*\"/>\n"
-    "  </policy>\n"
-    "</busconfig>\n";
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig>\n"
+        "  <type>session</type>\n"
+        "  <listen>unix:tmpdir=/tmp</listen>\n"
+        "  <auth>EXTERNAL</auth>\n"
+        "  <policy context=\"default\">\n"
+        "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+        "    <allow eavesdrop=\"true\"/>\n"
+        "    <allow own=\"*\"/>\n"
+        "  </policy>\n"
+        "</busconfig>\n";
 
 QVariant wrapped(const QVariant &value)
 {
@@ -58,7 +58,8 @@ class FakePortal : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     explicit FakePortal(uint scheme, int reducedMotion = -1)
-        : m_scheme(scheme), m_reducedMotion(reducedMotion) {}
+        : m_scheme(scheme), m_reducedMotion(reducedMotion)
+    { }
 
     void change(const QDBusConnection &bus, const QString &settingNamespace, const QString &key,
                 uint value)
@@ -67,8 +68,8 @@ public:
             m_scheme = value;
         if (settingNamespace == u"org.freedesktop.appearance" && key == u"reduced-motion")
             m_reducedMotion = int(value);
-        QDBusMessage signal = QDBusMessage::createSignal(portalPath, settingsInterface,
-                                                         u"SettingChanged"_s);
+        QDBusMessage signal =
+                QDBusMessage::createSignal(portalPath, settingsInterface, u"SettingChanged"_s);
         signal << settingNamespace << key << wrapped(value);
         QDBusConnection(bus).send(signal);
     }
@@ -81,7 +82,8 @@ public Q_SLOTS:
         if (settingNamespace == u"org.freedesktop.appearance" && key == u"reduced-motion"
             && m_reducedMotion >= 0)
             return QDBusVariant(wrapped(uint(m_reducedMotion)));
-        sendErrorReply(u"org.freedesktop.portal.Error.NotFound"_s, u"Requested setting not found"_s);
+        sendErrorReply(u"org.freedesktop.portal.Error.NotFound"_s,
+                       u"Requested setting not found"_s);
         return {};
     }
 
@@ -137,7 +139,8 @@ void TestSystemAppearance::initTestCase()
 {
     m_originalPalette = QGuiApplication::palette();
     const QString daemon = QStandardPaths::findExecutable(u"dbus-daemon"_s);
-    QVERIFY2(!daemon.isEmpty(), "dbus-daemon (Debian package dbus-daemon) is needed for the portal tests");
+    QVERIFY2(!daemon.isEmpty(),
+             "dbus-daemon (Debian package dbus-daemon) is needed for the portal tests");
     QVERIFY(m_busDir.isValid());
     QFile config(m_busDir.filePath(u"bus.conf"_s));
     QVERIFY(config.open(QIODevice::WriteOnly));
@@ -185,7 +188,7 @@ void TestSystemAppearance::startPortal(uint scheme, int reducedMotion)
 QDBusConnection TestSystemAppearance::clientConnection()
 {
     QDBusConnection bus =
-        QDBusConnection::connectToBus(m_busAddress, u"client-%1"_s.arg(++m_connections));
+            QDBusConnection::connectToBus(m_busAddress, u"client-%1"_s.arg(++m_connections));
     [&] { QVERIFY(bus.isConnected()); }();
     return bus;
 }

@@ -58,7 +58,7 @@ bool isStrictlyBetween(const QColor &c, const QColor &from, const QColor &to)
 }
 
 const QStringList familyFList = {u"Sukhumvit Set"_s, u"Noto Thai"_s, u"Droid Sans Thai"_s,
-                             u"Google product sans"_s, u"Roboto"_s};
+                                 u"Google product sans"_s, u"Roboto"_s};
 
 } // namespace
 
@@ -151,7 +151,8 @@ void TestThemes::textStyles_data()
     QTest::newRow("dark title-large") << true << u"titleLarge"_s << 64 << 400 << false;
     QTest::newRow("light title-medium") << false << u"titleMedium"_s << 16 << 400 << true;
     QTest::newRow("light body-large") << false << u"bodyLarge"_s << 21 << 400 << true;
-    QTest::newRow("dark body-large takes the default size") << true << u"bodyLarge"_s << 16 << 400 << true;
+    QTest::newRow("dark body-large takes the default size")
+            << true << u"bodyLarge"_s << 16 << 400 << true;
     QTest::newRow("light body-medium") << false << u"bodyMedium"_s << 14 << 400 << true;
     QTest::newRow("dark body-medium") << true << u"bodyMedium"_s << 14 << 400 << true;
     QTest::newRow("light label-large") << false << u"labelLarge"_s << 14 << 500 << true;
@@ -220,9 +221,9 @@ void TestThemes::fontFamilyFKeepsItsOrderAndRendersThaiAndJapanese()
     Fixture fixture(false);
     const QFont font = fixture.theme->bodyMedium();
     const QList<std::pair<QString, QString>> cases = {
-        {u"หน้าสุดท้าย"_s, u"Noto Sans Thai"_s},
-        {u"ページ"_s, u"Noto Sans CJK JP"_s},
-        {u"Page"_s, u"Roboto"_s},
+            {u"หน้าสุดท้าย"_s, u"Noto Sans Thai"_s},
+            {u"ページ"_s, u"Noto Sans CJK JP"_s},
+            {u"Page"_s, u"Roboto"_s},
     };
     for (const auto &[text, family] : cases) {
         QTextLayout layout(text, font);

@@ -108,7 +108,8 @@ private Q_SLOTS:
         QFETCH(double, ty);
         QFETCH(double, keptX);
         QFETCH(double, keptY);
-        compareZoom(keptCoveringViewport(zoomTransform(scale, {tx, ty}), kViewport), {scale, keptX, keptY});
+        compareZoom(keptCoveringViewport(zoomTransform(scale, {tx, ty}), kViewport),
+                    {scale, keptX, keptY});
     }
 
     void pinch_data()
@@ -158,10 +159,7 @@ private Q_SLOTS:
     void doubleTapTransformIsExact()
     {
         const QMatrix4x4 m = doubleTapZoomTransform({100, 200});
-        const QMatrix4x4 expected(2, 0, 0, -100,
-                                  0, 2, 0, -200,
-                                  0, 0, 2, 0,
-                                  0, 0, 0, 1);
+        const QMatrix4x4 expected(2, 0, 0, -100, 0, 2, 0, -200, 0, 0, 2, 0, 0, 0, 0, 1);
         for (int i = 0; i < 16; ++i)
             QCOMPARE(m.constData()[i], expected.constData()[i]);
         QCOMPARE(m.map(QPointF(100, 200)), QPointF(100, 200)); // the tapped page point stays
@@ -204,7 +202,8 @@ private Q_SLOTS:
         QVERIFY(in.transform && *in.transform == zoomed);
         QCOMPARE(in.publishZooming, std::optional<bool>(true));
 
-        QCOMPARE(doubleTapOutcome(QMatrix4x4(), QPointF(100, 200), true).publishZooming, std::nullopt);
+        QCOMPARE(doubleTapOutcome(QMatrix4x4(), QPointF(100, 200), true).publishZooming,
+                 std::nullopt);
         QVERIFY(!doubleTapOutcome(QMatrix4x4(), std::nullopt, false).transform);
 
         DoubleTapOutcome out = doubleTapOutcome(zoomed, QPointF(5, 5), true);
@@ -222,9 +221,11 @@ private Q_SLOTS:
         TransformController controller;
         QStringList events;
         auto sub = holder.listen([&](const PdfStateRef &record) {
-            events << u"zooming %1 with %2"_s.arg(record->isZooming()).arg(controller.isIdentity() ? u"identity"_s : u"zoom"_s);
+            events << u"zooming %1 with %2"_s.arg(record->isZooming())
+                              .arg(controller.isIdentity() ? u"identity"_s : u"zoom"_s);
         });
-        connect(&controller, &TransformController::matrixChanged, this, [&] { events << u"matrix"_s; });
+        connect(&controller, &TransformController::matrixChanged, this,
+                [&] { events << u"matrix"_s; });
 
         controller.doubleTap(QPointF(100, 200), &holder);
         QCOMPARE(events, QStringList({u"zooming 1 with identity"_s, u"matrix"_s}));
@@ -269,7 +270,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QList<bool>>("settled");
-        QTest::newRow("double tap in and out") << QStringList{u"tap"_s, u"tap"_s} << QList<bool>{true, true};
+        QTest::newRow("double tap in and out")
+                << QStringList{u"tap"_s, u"tap"_s} << QList<bool>{true, true};
         QTest::newRow("wheel short of 4x, then to it, then on")
                 << QStringList{u"wheel in"_s, u"wheel in"_s, u"wheel in far"_s, u"wheel in"_s}
                 << QList<bool>{false, false, true, true};
@@ -277,10 +279,12 @@ private Q_SLOTS:
                 << QStringList{u"wheel in far"_s, u"wheel out"_s, u"wheel out far"_s}
                 << QList<bool>{true, false, true};
         QTest::newRow("pinch while it runs, and ended")
-                << QStringList{u"begin"_s, u"update"_s, u"end"_s} << QList<bool>{false, false, true};
+                << QStringList{u"begin"_s, u"update"_s, u"end"_s}
+                << QList<bool>{false, false, true};
         QTest::newRow("pinch steps, trackpad pan, reset")
                 << QStringList{u"pinch"_s, u"pan"_s, u"reset"_s} << QList<bool>{false, false, true};
-        QTest::newRow("wheel then double tap out") << QStringList{u"wheel in"_s, u"tap"_s} << QList<bool>{false, true};
+        QTest::newRow("wheel then double tap out")
+                << QStringList{u"wheel in"_s, u"tap"_s} << QList<bool>{false, true};
     }
 
     void settledAfterEachChange()
@@ -298,7 +302,10 @@ private Q_SLOTS:
             if (step == u"tap"_s)
                 controller.doubleTap(QPointF(100, 100), nullptr);
             else if (step.startsWith(u"wheel"_s))
-                controller.wheelZoom(200, 300, (step.contains(u"out"_s) ? 1 : -1) * (step.endsWith(u"far"_s) ? 1000 : 50), 400, 600);
+                controller.wheelZoom(200, 300,
+                                     (step.contains(u"out"_s) ? 1 : -1)
+                                             * (step.endsWith(u"far"_s) ? 1000 : 50),
+                                     400, 600);
             else if (step == u"begin"_s)
                 controller.beginGesture(200, 300);
             else if (step == u"update"_s)

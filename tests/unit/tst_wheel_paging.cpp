@@ -84,13 +84,18 @@ private Q_SLOTS:
         QTest::newRow("forward in the margin") << 10.0 << 300.0 << 120.0 << 1200.0 << 500.0 << 1;
         QTest::newRow("delta 0 is forward") << 10.0 << 300.0 << 0.0 << 1200.0 << 500.0 << 1;
         QTest::newRow("over a page") << 400.0 << 300.0 << 120.0 << 1200.0 << 500.0 << 0;
-        QTest::newRow("over a page in the top band") << 400.0 << 50.0 << 120.0 << 1200.0 << 500.0 << 1;
-        QTest::newRow("unmeasured: left of the middle") << 599.0 << 300.0 << 120.0 << 1200.0 << -1.0 << 1;
-        QTest::newRow("unmeasured: just right of the middle") << 607.0 << 300.0 << 120.0 << 1200.0 << -1.0 << 0;
+        QTest::newRow("over a page in the top band")
+                << 400.0 << 50.0 << 120.0 << 1200.0 << 500.0 << 1;
+        QTest::newRow("unmeasured: left of the middle")
+                << 599.0 << 300.0 << 120.0 << 1200.0 << -1.0 << 1;
+        QTest::newRow("unmeasured: just right of the middle")
+                << 607.0 << 300.0 << 120.0 << 1200.0 << -1.0 << 0;
         QTest::newRow("unmeasured: right limit") << 608.0 << 300.0 << 120.0 << 1200.0 << -1.0 << 1;
-        QTest::newRow("landscape: margins do not turn") << 0.0 << 300.0 << 120.0 << 1440.0 << 842.0 << 0;
+        QTest::newRow("landscape: margins do not turn")
+                << 0.0 << 300.0 << 120.0 << 1440.0 << 842.0 << 0;
         QTest::newRow("landscape: bottom band") << 0.0 << 601.0 << 120.0 << 1440.0 << 842.0 << 1;
-        QTest::newRow("page wider than the window") << 10.0 << 50.0 << 120.0 << 1200.0 << 1500.0 << 1;
+        QTest::newRow("page wider than the window")
+                << 10.0 << 50.0 << 120.0 << 1200.0 << 1500.0 << 1;
     }
     void turn()
     {
@@ -101,7 +106,8 @@ private Q_SLOTS:
         QFETCH(double, scaledPageWidth);
         QFETCH(int, turn);
 
-        const std::optional<PageTurn> asked = wheelPageTurn({x, y, dy, width, 800, scaledPageWidth});
+        const std::optional<PageTurn> asked =
+                wheelPageTurn({x, y, dy, width, 800, scaledPageWidth});
         QCOMPARE(asked.has_value(), turn != 0);
         if (asked)
             QCOMPARE(*asked, turn < 0 ? PageTurn::Back : PageTurn::Forward);
@@ -118,18 +124,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("turns");
 
         const int none = Qt::NoScrollPhase;
-        QTest::newRow("mouse notch down") << u"mouse"_s << none << QPoint(0, -120) << QPoint() << true;
+        QTest::newRow("mouse notch down")
+                << u"mouse"_s << none << QPoint(0, -120) << QPoint() << true;
         QTest::newRow("mouse notch up") << u"mouse"_s << none << QPoint(0, 120) << QPoint() << true;
-        QTest::newRow("mouse high-resolution step") << u"mouse"_s << none << QPoint(0, -15) << QPoint() << true;
-        QTest::newRow("mouse tilted sideways") << u"mouse"_s << none << QPoint(120, 0) << QPoint() << true;
+        QTest::newRow("mouse high-resolution step")
+                << u"mouse"_s << none << QPoint(0, -15) << QPoint() << true;
+        QTest::newRow("mouse tilted sideways")
+                << u"mouse"_s << none << QPoint(120, 0) << QPoint() << true;
         QTest::newRow("no delta at all") << u"mouse"_s << none << QPoint() << QPoint() << false;
         QTest::newRow("pixels only") << u"mouse"_s << none << QPoint() << QPoint(0, -30) << false;
-        QTest::newRow("scroll begins") << u"mouse"_s << int(Qt::ScrollBegin) << QPoint() << QPoint() << false;
-        QTest::newRow("two-finger scroll") << u"mouse"_s << int(Qt::ScrollUpdate) << QPoint(0, -40) << QPoint(0, -20) << false;
-        QTest::newRow("scroll ends") << u"mouse"_s << int(Qt::ScrollEnd) << QPoint() << QPoint() << false;
-        QTest::newRow("momentum") << u"mouse"_s << int(Qt::ScrollMomentum) << QPoint(0, -40) << QPoint(0, -20) << false;
-        QTest::newRow("touchpad without phase") << u"touchpad"_s << none << QPoint(0, -120) << QPoint(0, -60) << false;
-        QTest::newRow("touchpad scroll") << u"touchpad"_s << int(Qt::ScrollUpdate) << QPoint(0, -40) << QPoint(0, -20) << false;
+        QTest::newRow("scroll begins")
+                << u"mouse"_s << int(Qt::ScrollBegin) << QPoint() << QPoint() << false;
+        QTest::newRow("two-finger scroll")
+                << u"mouse"_s << int(Qt::ScrollUpdate) << QPoint(0, -40) << QPoint(0, -20) << false;
+        QTest::newRow("scroll ends")
+                << u"mouse"_s << int(Qt::ScrollEnd) << QPoint() << QPoint() << false;
+        QTest::newRow("momentum") << u"mouse"_s << int(Qt::ScrollMomentum) << QPoint(0, -40)
+                                  << QPoint(0, -20) << false;
+        QTest::newRow("touchpad without phase")
+                << u"touchpad"_s << none << QPoint(0, -120) << QPoint(0, -60) << false;
+        QTest::newRow("touchpad scroll") << u"touchpad"_s << int(Qt::ScrollUpdate) << QPoint(0, -40)
+                                         << QPoint(0, -20) << false;
     }
     void onlyAMouseWheelTurns()
     {
@@ -139,13 +154,15 @@ private Q_SLOTS:
         QFETCH(QPoint, pixelDelta);
         QFETCH(bool, turns);
 
-        const QPointingDevice touchpad(u"touchpad"_s, 4711, QInputDevice::DeviceType::TouchPad,
-                                       QPointingDevice::PointerType::Finger,
-                                       QInputDevice::Capability::Position | QInputDevice::Capability::Scroll,
-                                       2, 0);
-        const QPointingDevice *from = device == u"touchpad" ? &touchpad : QPointingDevice::primaryPointingDevice();
-        const QWheelEvent event(QPointF(10, 300), QPointF(10, 300), pixelDelta, angleDelta, Qt::NoButton,
-                                Qt::NoModifier, Qt::ScrollPhase(phase), false, Qt::MouseEventNotSynthesized, from);
+        const QPointingDevice touchpad(
+                u"touchpad"_s, 4711, QInputDevice::DeviceType::TouchPad,
+                QPointingDevice::PointerType::Finger,
+                QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 2, 0);
+        const QPointingDevice *from =
+                device == u"touchpad" ? &touchpad : QPointingDevice::primaryPointingDevice();
+        const QWheelEvent event(QPointF(10, 300), QPointF(10, 300), pixelDelta, angleDelta,
+                                Qt::NoButton, Qt::NoModifier, Qt::ScrollPhase(phase), false,
+                                Qt::MouseEventNotSynthesized, from);
         QCOMPARE(isMouseWheel(event), turns);
     }
 };

@@ -17,11 +17,11 @@ namespace {
 // Deprecated ISO 639 language codes and the codes that replaced them, as locale systems
 // canonicalise them. None of them gives or takes away en, ja or th.
 constexpr std::array<std::pair<QStringView, QStringView>, 5> deprecatedLanguageCodes{{
-    {u"in", u"id"},
-    {u"iw", u"he"},
-    {u"ji", u"yi"},
-    {u"jw", u"jv"},
-    {u"mo", u"ro"},
+        {u"in", u"id"},
+        {u"iw", u"he"},
+        {u"ji", u"yi"},
+        {u"jw", u"jv"},
+        {u"mo", u"ro"},
 }};
 
 } // namespace
@@ -54,12 +54,10 @@ std::unique_ptr<AppLocalizations> AppLocalizationsDelegate::load(QStringView loc
 }
 
 UnsupportedLocaleError::UnsupportedLocaleError(QStringView locale)
-    : std::runtime_error(
-          (u"AppLocalizations.delegate failed to load unsupported locale \""_s + locale.toString()
-           + u"\"."_s)
-              .toStdString())
-{
-}
+    : std::runtime_error((u"AppLocalizations.delegate failed to load unsupported locale \""_s
+                          + locale.toString() + u"\"."_s)
+                                 .toStdString())
+{ }
 
 std::unique_ptr<AppLocalizations> lookupAppLocalizations(QStringView locale)
 {

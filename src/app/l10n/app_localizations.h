@@ -58,7 +58,8 @@ public:
 
     /// The program's own message for a failed file dialog; `status` and `detail` as the problem
     /// says (an exit status, the dialog program's or the system's words).
-    virtual QString fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const = 0;
+    virtual QString fileDialogProblem(FileDialogProblem problem, int status,
+                                      const QString &detail) const = 0;
 };
 
 /// Raised by lookupAppLocalizations for a locale whose language has no strings.

@@ -80,7 +80,8 @@ QString AppLocalizationsEn::open() const
     return u"Open"_s;
 }
 
-QString AppLocalizationsEn::fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const
+QString AppLocalizationsEn::fileDialogProblem(FileDialogProblem problem, int status,
+                                              const QString &detail) const
 {
     switch (problem) {
     case FileDialogProblem::None:
@@ -92,8 +93,9 @@ QString AppLocalizationsEn::fileDialogProblem(FileDialogProblem problem, int sta
     case FileDialogProblem::NotStarted:
         return u"The file dialog could not be started: %1"_s.arg(detail);
     case FileDialogProblem::Failed:
-        return detail.isEmpty() ? u"The file dialog failed (exit status %1)."_s.arg(status)
-                                : u"The file dialog failed (exit status %1): %2"_s.arg(status).arg(detail);
+        return detail.isEmpty()
+                       ? u"The file dialog failed (exit status %1)."_s.arg(status)
+                       : u"The file dialog failed (exit status %1): %2"_s.arg(status).arg(detail);
     case FileDialogProblem::Stopped:
         return u"The file dialog stopped unexpectedly."_s;
     case FileDialogProblem::NoFile:

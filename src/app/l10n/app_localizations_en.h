@@ -25,7 +25,8 @@ public:
     QString wrongPassword() const override;
     QString password() const override;
     QString open() const override;
-    QString fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const override;
+    QString fileDialogProblem(FileDialogProblem problem, int status,
+                              const QString &detail) const override;
 };
 
 } // namespace sorin

@@ -80,7 +80,8 @@ QString AppLocalizationsJa::open() const
     return u"開く"_s;
 }
 
-QString AppLocalizationsJa::fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const
+QString AppLocalizationsJa::fileDialogProblem(FileDialogProblem problem, int status,
+                                              const QString &detail) const
 {
     switch (problem) {
     case FileDialogProblem::None:
@@ -92,8 +93,10 @@ QString AppLocalizationsJa::fileDialogProblem(FileDialogProblem problem, int sta
     case FileDialogProblem::NotStarted:
         return u"ファイルダイアログを起動できませんでした：%1"_s.arg(detail);
     case FileDialogProblem::Failed:
-        return detail.isEmpty() ? u"ファイルダイアログが失敗しました（終了コード %1）。"_s.arg(status)
-                                : u"ファイルダイアログが失敗しました（終了コード %1）：%2"_s.arg(status).arg(detail);
+        return detail.isEmpty()
+                       ? u"ファイルダイアログが失敗しました（終了コード %1）。"_s.arg(status)
+                       : u"ファイルダイアログが失敗しました（終了コード %1）：%2"_s.arg(status).arg(
+                               detail);
     case FileDialogProblem::Stopped:
         return u"ファイルダイアログが予期せず終了しました。"_s;
     case FileDialogProblem::NoFile:

@@ -80,7 +80,8 @@ QString AppLocalizationsTh::open() const
     return u"เปิด"_s;
 }
 
-QString AppLocalizationsTh::fileDialogProblem(FileDialogProblem problem, int status, const QString &detail) const
+QString AppLocalizationsTh::fileDialogProblem(FileDialogProblem problem, int status,
+                                              const QString &detail) const
 {
     switch (problem) {
     case FileDialogProblem::None:
@@ -92,8 +93,9 @@ QString AppLocalizationsTh::fileDialogProblem(FileDialogProblem problem, int sta
     case FileDialogProblem::NotStarted:
         return u"ไม่สามารถเปิดหน้าต่างเลือกไฟล์ได้: %1"_s.arg(detail);
     case FileDialogProblem::Failed:
-        return detail.isEmpty() ? u"หน้าต่างเลือกไฟล์ทำงานล้มเหลว (รหัสสถานะ %1)"_s.arg(status)
-                                : u"หน้าต่างเลือกไฟล์ทำงานล้มเหลว (รหัสสถานะ %1): %2"_s.arg(status).arg(detail);
+        return detail.isEmpty()
+                       ? u"หน้าต่างเลือกไฟล์ทำงานล้มเหลว (รหัสสถานะ %1)"_s.arg(status)
+                       : u"หน้าต่างเลือกไฟล์ทำงานล้มเหลว (รหัสสถานะ %1): %2"_s.arg(status).arg(detail);
     case FileDialogProblem::Stopped:
         return u"หน้าต่างเลือกไฟล์หยุดทำงานโดยไม่คาดคิด"_s;
     case FileDialogProblem::NoFile:

@@ -7,13 +7,13 @@ namespace sorin {
 /// the program's own texts, beside the keys of AppLocalizations; `detail` is the dialog program's
 /// or the system's own words, shown as they are.
 enum class FileDialogProblem {
-    None,        ///< nothing, or a failure whose text comes from the platform itself
+    None, ///< nothing, or a failure whose text comes from the platform itself
     Unavailable, ///< no file dialog on this platform
-    NoProgram,   ///< no dialog program installed
-    NotStarted,  ///< the dialog program could not be started; detail: the system's reason
-    Failed,      ///< the dialog program failed; detail: its exit status, then its first words
-    Stopped,     ///< the dialog program stopped unexpectedly (crashed, or flooded its output)
-    NoFile,      ///< the dialog program said it chose a file but named none
+    NoProgram, ///< no dialog program installed
+    NotStarted, ///< the dialog program could not be started; detail: the system's reason
+    Failed, ///< the dialog program failed; detail: its exit status, then its first words
+    Stopped, ///< the dialog program stopped unexpectedly (crashed, or flooded its output)
+    NoFile, ///< the dialog program said it chose a file but named none
 };
 
 } // namespace sorin

@@ -148,7 +148,8 @@ QString installLocalization(QQmlEngine &engine, const QStringList &preferredLoca
 QString followDeviceLocale(QQmlEngine &engine)
 {
     L10n::of(&engine)->followLocaleChanges();
-    return installLocalization(engine, devicePreferredLocales(PlatformServices::of(&engine)->preferredLocales()));
+    return installLocalization(
+            engine, devicePreferredLocales(PlatformServices::of(&engine)->preferredLocales()));
 }
 
 } // namespace sorin

@@ -139,7 +139,8 @@ private:
 /// `preferredLocales` (the device's, most preferred first: devicePreferredLocales()),
 /// makes it the engine's UI language and the default locale, gives the engine's `L10n` its strings
 /// and installs Qt's own translations for it from Qt's translations folder. Returns the locale.
-SORIN_APP_EXPORT QString installLocalization(QQmlEngine &engine, const QStringList &preferredLocales);
+SORIN_APP_EXPORT QString installLocalization(QQmlEngine &engine,
+                                             const QStringList &preferredLocales);
 
 /// Sets up the languages of the interface in `engine` from the device's preferred locales, as its
 /// PlatformServices report them (installLocalization), and again after every change of the system's

@@ -111,8 +111,8 @@ void DialogProgramFileDialog::pickPdf(QObject *context, Done done)
     // The error output is read as it comes, so a program that floods it cannot fill our memory;
     // only its beginning is kept, for the message.
     auto errors = std::make_shared<QByteArray>();
-    auto finish = [process, done = std::move(done), context = QPointer<QObject>(context)](
-                          const FilePick &pick) {
+    auto finish = [process, done = std::move(done),
+                   context = QPointer<QObject>(context)](const FilePick &pick) {
         process->disconnect();
         process->deleteLater();
         if (context)
@@ -139,15 +139,16 @@ void DialogProgramFileDialog::pickPdf(QObject *context, Done done)
                 keepUpTo(*errors, process->readAllStandardError(), kMaxStreamBytes);
                 finish(interpret(exitCode, *output, *errors));
             });
-    connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return; // crashes and the rest end in finished()
-        FilePick pick;
-        pick.status = FilePick::Error;
-        pick.problem = FileDialogProblem::NotStarted;
-        pick.message = process->errorString();
-        finish(pick);
-    });
+    connect(process, &QProcess::errorOccurred, process,
+            [process, finish](QProcess::ProcessError error) {
+                if (error != QProcess::FailedToStart)
+                    return; // crashes and the rest end in finished()
+                FilePick pick;
+                pick.status = FilePick::Error;
+                pick.problem = FileDialogProblem::NotStarted;
+                pick.message = process->errorString();
+                finish(pick);
+            });
     process->start();
 }
 

@@ -15,10 +15,10 @@ namespace sorin {
 struct FilePick
 {
     enum Status {
-        Picked,        ///< a file was chosen; `path` may still be empty when the platform gave none
-        Cancelled,     ///< the user closed the dialog without choosing
+        Picked, ///< a file was chosen; `path` may still be empty when the platform gave none
+        Cancelled, ///< the user closed the dialog without choosing
         PlatformError, ///< the platform's dialog service failed; `message` is its text
-        Error,         ///< any other failure (no dialog program, garbage output, ...); `message` says what
+        Error, ///< any other failure (no dialog program, garbage output, ...); `message` says what
     };
     Status status = Cancelled;
     QString path;

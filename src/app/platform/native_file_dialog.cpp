@@ -17,16 +17,17 @@ void NativeFileDialog::pickPdf(QObject *context, Done done)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto guard = QPointer<QObject>(context);
     auto answered = std::make_shared<bool>(false);
-    connect(dialog, &QFileDialog::fileSelected, dialog, [done, guard, answered](const QString &path) {
-        *answered = true;
-        if (!guard)
-            return;
-        FilePick pick;
-        pick.status = FilePick::Picked;
-        pick.path = path;
-        pick.name = QFileInfo(path).fileName();
-        done(pick);
-    });
+    connect(dialog, &QFileDialog::fileSelected, dialog,
+            [done, guard, answered](const QString &path) {
+                *answered = true;
+                if (!guard)
+                    return;
+                FilePick pick;
+                pick.status = FilePick::Picked;
+                pick.path = path;
+                pick.name = QFileInfo(path).fileName();
+                done(pick);
+            });
     connect(dialog, &QFileDialog::finished, dialog, [done, guard, answered](int) {
         if (*answered || !guard)
             return;

@@ -17,13 +17,13 @@ namespace sorin {
 
 PlatformServices::PlatformServices(QObject *parent)
     : QObject(parent), m_platform(RunningPlatform::current())
-{
-}
+{ }
 
 PlatformServices *PlatformServices::of(QQmlEngine *engine)
 {
     Q_ASSERT(engine);
-    if (auto *services = engine->findChild<PlatformServices *>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto *services =
+                engine->findChild<PlatformServices *>(QString(), Qt::FindDirectChildrenOnly))
         return services;
     auto *services = new PlatformServices(engine);
     services->setAppearance(createSystemAppearance());

@@ -30,7 +30,8 @@ SceneBackend::Conditions SceneBackend::current()
     c.hasRenderDevice = !QDir(u"/dev/dri"_s).entryList({u"renderD*"_s}, QDir::System).isEmpty();
     const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE");
     c.softwareGlForced = !forced.isEmpty() && forced != "0" && forced != "false";
-    c.userChose = qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
+    c.userChose = qEnvironmentVariableIsSet("QT_QUICK_BACKEND")
+                  || qEnvironmentVariableIsSet("QSG_RHI_BACKEND");
     return c;
 }
 

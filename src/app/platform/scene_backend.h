@@ -19,11 +19,11 @@ class SORIN_APP_EXPORT SceneBackend
 public:
     struct Conditions
     {
-        QString platformName;      ///< the Qt platform plugin: xcb, wayland, offscreen, cocoa...
-        bool onLinux = false;      ///< built for Linux, where Mesa is the OpenGL
+        QString platformName; ///< the Qt platform plugin: xcb, wayland, offscreen, cocoa...
+        bool onLinux = false; ///< built for Linux, where Mesa is the OpenGL
         bool hasRenderDevice = false; ///< a GPU render node, /dev/dri/renderD*
         bool softwareGlForced = false; ///< LIBGL_ALWAYS_SOFTWARE asks Mesa for its rasteriser
-        bool userChose = false;    ///< QT_QUICK_BACKEND or QSG_RHI_BACKEND is set
+        bool userChose = false; ///< QT_QUICK_BACKEND or QSG_RHI_BACKEND is set
     };
 
     /// Whether the window should be drawn by Qt Quick's software renderer.

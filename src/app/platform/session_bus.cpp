@@ -12,7 +12,7 @@ namespace {
 const char *const addressVariable = "DBUS_SESSION_BUS_ADDRESS";
 /// An address of a transport that does not exist: D-Bus refuses it without trying anything.
 constexpr QByteArrayView noBusAddress = "disabled:";
-}
+} // namespace
 
 bool SessionBus::configured(const QByteArray &address, const QString &runtimeDir)
 {

@@ -13,7 +13,8 @@ void DocumentPickerPermissionService::requestMediaLibrary(QObject *context, Done
 {
     // Answer asynchronously, as a real permission prompt would.
     QMetaObject::invokeMethod(
-            this, [guard = QPointer<QObject>(context), done] {
+            this,
+            [guard = QPointer<QObject>(context), done] {
                 if (guard)
                     done(Status::Granted);
             },

@@ -38,7 +38,9 @@ class PortalListener : public QObject
 {
     Q_OBJECT
 public:
-    explicit PortalListener(SystemAppearance *appearance) : QObject(appearance), m_appearance(appearance) {}
+    explicit PortalListener(SystemAppearance *appearance)
+        : QObject(appearance), m_appearance(appearance)
+    { }
 
     /// Reads the colour scheme, then reduced motion: a portal that answered the first answers the
     /// second as quickly; one that is slow to answer gets both asked without waiting; without a
@@ -51,7 +53,8 @@ public:
     }
 
 public Q_SLOTS:
-    void settingChanged(const QString &settingNamespace, const QString &key, const QDBusVariant &value)
+    void settingChanged(const QString &settingNamespace, const QString &key,
+                        const QDBusVariant &value)
     {
         if (settingNamespace == appearanceNamespace)
             take(key, value.variant());
@@ -205,7 +208,8 @@ void SystemAppearance::setReducedMotion(bool reduced)
 
 bool SystemAppearance::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
+    if (watched == QCoreApplication::instance()
+        && event->type() == QEvent::ApplicationPaletteChange) {
         m_paletteDark = paletteIsDark();
         update();
     }

@@ -23,10 +23,8 @@ PdfProvider *PdfProvider::of(QQmlEngine *engine)
 }
 
 PdfProvider::PdfProvider(PdfMirror &mirror, QObject *parent)
-    : QObject(parent), m_mirror(mirror), m_subscription(mirror.listen([this](const PdfStateRef &) {
-          Q_EMIT recordChanged();
-      }))
-{
-}
+    : QObject(parent), m_mirror(mirror),
+      m_subscription(mirror.listen([this](const PdfStateRef &) { Q_EMIT recordChanged(); }))
+{ }
 
 } // namespace sorin

@@ -10,21 +10,17 @@ PdfStateRef PdfState::initial()
 
 PdfState::PdfState(qint64 currentPage, qint64 totalPages, bool isZooming, double scaledPageWidth,
                    double horizontalPadding)
-    : m_currentPage(currentPage),
-      m_totalPages(totalPages),
-      m_isZooming(isZooming),
-      m_scaledPageWidth(scaledPageWidth),
-      m_horizontalPadding(horizontalPadding)
-{
-}
+    : m_currentPage(currentPage), m_totalPages(totalPages), m_isZooming(isZooming),
+      m_scaledPageWidth(scaledPageWidth), m_horizontalPadding(horizontalPadding)
+{ }
 
 PdfStateRef PdfState::copyWith(const Changes &changes) const
 {
-    return std::make_shared<const PdfState>(changes.currentPage.value_or(m_currentPage),
-                                            changes.totalPages.value_or(m_totalPages),
-                                            changes.isZooming.value_or(m_isZooming),
-                                            changes.scaledPageWidth.value_or(m_scaledPageWidth),
-                                            changes.horizontalPadding.value_or(m_horizontalPadding));
+    return std::make_shared<const PdfState>(
+            changes.currentPage.value_or(m_currentPage), changes.totalPages.value_or(m_totalPages),
+            changes.isZooming.value_or(m_isZooming),
+            changes.scaledPageWidth.value_or(m_scaledPageWidth),
+            changes.horizontalPadding.value_or(m_horizontalPadding));
 }
 
 PdfNotifier::PdfNotifier() : StateNotifier<PdfState>(PdfState::initial()) { }
@@ -57,6 +53,6 @@ void PdfNotifier::setHorizontalPadding(double padding)
 }
 
 const Provider<PdfNotifier> pdfStateProvider{
-    [](ProviderContainer &) { return std::make_unique<PdfNotifier>(); }};
+        [](ProviderContainer &) { return std::make_unique<PdfNotifier>(); }};
 
 } // namespace sorin

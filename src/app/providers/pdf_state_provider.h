@@ -33,7 +33,8 @@ class SORIN_APP_EXPORT PdfStateProvider : public QObject
     Q_PROPERTY(qint64 totalPages READ totalPages NOTIFY totalPagesChanged FINAL)
     Q_PROPERTY(bool isZooming READ isZooming NOTIFY isZoomingChanged FINAL)
     Q_PROPERTY(double scaledPageWidth READ scaledPageWidth NOTIFY scaledPageWidthChanged FINAL)
-    Q_PROPERTY(double horizontalPadding READ horizontalPadding NOTIFY horizontalPaddingChanged FINAL)
+    Q_PROPERTY(
+            double horizontalPadding READ horizontalPadding NOTIFY horizontalPaddingChanged FINAL)
     Q_PROPERTY(qint64 revision READ revision NOTIFY revisionChanged FINAL)
 public:
     /// The face of `engine`, created on first use as a child of the engine's ProviderScope.
@@ -57,7 +58,10 @@ public:
     Q_INVOKABLE void setTotalPage(qint64 count) { m_notifier.setTotalPage(count); }
     Q_INVOKABLE void setIsZooming(bool zooming) { m_notifier.setIsZooming(zooming); }
     Q_INVOKABLE void setScaledPageWidth(double width) { m_notifier.setScaledPageWidth(width); }
-    Q_INVOKABLE void setHorizontalPadding(double padding) { m_notifier.setHorizontalPadding(padding); }
+    Q_INVOKABLE void setHorizontalPadding(double padding)
+    {
+        m_notifier.setHorizontalPadding(padding);
+    }
 
 Q_SIGNALS:
     void currentPageChanged();

@@ -48,7 +48,8 @@ public:
         const void *key = &provider;
         if (auto found = m_objects.find(key); found != m_objects.end())
             return *static_cast<T *>(found->second.get());
-        Q_ASSERT_X(!m_creating.contains(key), "ProviderContainer::get", "a provider depends on itself");
+        Q_ASSERT_X(!m_creating.contains(key), "ProviderContainer::get",
+                   "a provider depends on itself");
         m_creating.insert(key);
         std::unique_ptr<T> created = provider.create(*this);
         m_creating.erase(key);

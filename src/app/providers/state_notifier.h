@@ -124,7 +124,10 @@ public:
     const Value &value() const { return m_value; }
 
     /// Watches the whole value: `listener` is called with every newly published value.
-    [[nodiscard]] Subscription listen(Listener listener) { return m_listeners.add(std::move(listener)); }
+    [[nodiscard]] Subscription listen(Listener listener)
+    {
+        return m_listeners.add(std::move(listener));
+    }
 
 protected:
     void publish(Value next)
@@ -155,8 +158,7 @@ public:
 
     explicit DerivedValue(Compute compute)
         : m_compute(std::move(compute)), m_value(m_compute()), m_notified(m_value)
-    {
-    }
+    { }
     DerivedValue(const DerivedValue &) = delete;
     DerivedValue &operator=(const DerivedValue &) = delete;
 
@@ -167,7 +169,10 @@ public:
         return m_value;
     }
 
-    [[nodiscard]] Subscription listen(Listener listener) { return m_listeners.add(std::move(listener)); }
+    [[nodiscard]] Subscription listen(Listener listener)
+    {
+        return m_listeners.add(std::move(listener));
+    }
 
     /// Keeps this value depending on `source`: every publication of `source` invalidates it.
     template<typename Source>
@@ -182,7 +187,8 @@ public:
         if (m_refreshRequested)
             return;
         m_refreshRequested = true;
-        QMetaObject::invokeMethod(&m_context, [this] { refresh(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                &m_context, [this] { refresh(); }, Qt::QueuedConnection);
     }
 
     /// Runs the requested refresh now (also what the event loop runs).
@@ -221,15 +227,17 @@ private:
 template<typename Source, typename Select, typename OnChange>
 [[nodiscard]] Subscription watchSelected(Source &source, Select select, OnChange onChange)
 {
-    using Selected = std::decay_t<std::invoke_result_t<Select, const typename std::decay_t<decltype(*source.value())> &>>;
+    using Selected = std::decay_t<
+            std::invoke_result_t<Select, const typename std::decay_t<decltype(*source.value())> &>>;
     auto last = std::make_shared<Selected>(std::invoke(select, *source.value()));
-    return source.listen([last, select = std::move(select), onChange = std::move(onChange)](const auto &value) {
-        Selected next = std::invoke(select, *value);
-        if (next == *last)
-            return;
-        *last = next;
-        onChange(*last);
-    });
+    return source.listen(
+            [last, select = std::move(select), onChange = std::move(onChange)](const auto &value) {
+                Selected next = std::invoke(select, *value);
+                if (next == *last)
+                    return;
+                *last = next;
+                onChange(*last);
+            });
 }
 
 } // namespace sorin

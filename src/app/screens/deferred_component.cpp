@@ -8,7 +8,7 @@
 
 namespace sorin {
 
-DeferredComponent::DeferredComponent(QObject *parent) : QObject(parent) {}
+DeferredComponent::DeferredComponent(QObject *parent) : QObject(parent) { }
 
 void DeferredComponent::setSource(const QUrl &source)
 {
@@ -36,9 +36,10 @@ void DeferredComponent::componentComplete()
         return;
     }
     // frameSwapped may come from the render thread: hop to this object's thread.
-    m_firstFrame = connect(window, &QQuickWindow::frameSwapped, this,
-                           [this] { load(QQmlComponent::Asynchronous); },
-                           Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    m_firstFrame = connect(
+            window, &QQuickWindow::frameSwapped, this,
+            [this] { load(QQmlComponent::Asynchronous); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 QQmlComponent *DeferredComponent::component()

@@ -39,7 +39,7 @@ public:
     /// the errors on the debug output) when the file does not compile.
     Q_INVOKABLE QQmlComponent *component();
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:

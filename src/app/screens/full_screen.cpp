@@ -23,7 +23,8 @@ void FullScreen::setWindow(QWindow *window)
     disconnect(m_stateWatch);
     m_window = window;
     if (window)
-        m_stateWatch = connect(window, &QWindow::windowStateChanged, this, &FullScreen::activeChanged);
+        m_stateWatch =
+                connect(window, &QWindow::windowStateChanged, this, &FullScreen::activeChanged);
     Q_EMIT windowChanged();
     if (isActive() != wasActive)
         Q_EMIT activeChanged();

@@ -16,7 +16,8 @@ enum class FullScreenKey { None, Toggle, Leave };
 /// F11 shows the window full screen, or leaves full screen; Escape leaves full screen while the
 /// window is full screen, and does nothing otherwise. Keys held with Shift, Control, Alt or Meta
 /// do nothing.
-SORIN_APP_EXPORT FullScreenKey fullScreenKey(int key, Qt::KeyboardModifiers modifiers, bool fullScreen);
+SORIN_APP_EXPORT FullScreenKey fullScreenKey(int key, Qt::KeyboardModifiers modifiers,
+                                             bool fullScreen);
 
 /// The full screen of one window: in and out with F11, out with Escape (fullScreenKey), and
 /// following the window manager's own full-screen requests, which change the window's state.

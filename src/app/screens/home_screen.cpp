@@ -110,12 +110,13 @@ void MyHomePageState::pickFiles()
     if (!s->permissionService())
         return;
     setPicking(true);
-    s->permissionService()->requestMediaLibrary(this, [this, kind](PermissionService::Status status) {
-        setPicking(false);
-        // Anything but a grant ends the attempt without a word.
-        if (status == PermissionService::Status::Granted)
-            openDialog(kind);
-    });
+    s->permissionService()->requestMediaLibrary(
+            this, [this, kind](PermissionService::Status status) {
+                setPicking(false);
+                // Anything but a grant ends the attempt without a word.
+                if (status == PermissionService::Status::Granted)
+                    openDialog(kind);
+            });
 }
 
 void MyHomePageState::openDialog(RunningPlatform::Kind platform)
@@ -127,7 +128,8 @@ void MyHomePageState::openDialog(RunningPlatform::Kind platform)
     }
     // Set before the call: a dialog that cannot start answers at once, from inside it.
     setPicking(true);
-    s->fileDialog()->pickPdf(this, [this, platform](const FilePick &pick) { handlePick(pick, platform); });
+    s->fileDialog()->pickPdf(
+            this, [this, platform](const FilePick &pick) { handlePick(pick, platform); });
 }
 
 void MyHomePageState::handlePick(const FilePick &pick, RunningPlatform::Kind platform)

@@ -25,7 +25,8 @@ class SORIN_APP_EXPORT MyHomePageState : public QObject
     QML_ELEMENT
     Q_PROPERTY(qreal width READ width WRITE setWidth NOTIFY layoutChanged FINAL)
     Q_PROPERTY(qreal height READ height WRITE setHeight NOTIFY layoutChanged FINAL)
-    Q_PROPERTY(qreal topSafeInset READ topSafeInset WRITE setTopSafeInset NOTIFY layoutChanged FINAL)
+    Q_PROPERTY(
+            qreal topSafeInset READ topSafeInset WRITE setTopSafeInset NOTIFY layoutChanged FINAL)
     Q_PROPERTY(bool portrait READ portrait NOTIFY layoutChanged FINAL)
     Q_PROPERTY(qreal horizontalInset READ horizontalInset NOTIFY layoutChanged FINAL)
     Q_PROPERTY(qreal verticalInset READ verticalInset NOTIFY layoutChanged FINAL)

@@ -13,8 +13,7 @@
 namespace sorin {
 
 PdfViewState::PdfViewState(QObject *parent) : QObject(parent), m_scroll(new ScrollController(this))
-{
-}
+{ }
 
 PdfStateProvider *PdfViewState::state() const
 {
@@ -64,7 +63,8 @@ bool PdfViewState::turnPage(PageTurn turn)
     const PdfStateProvider *s = state();
     if (!s)
         return false;
-    const std::optional<qint64> target = pageTurnTarget(turn, s->currentPage(), s->totalPages(), m_spread);
+    const std::optional<qint64> target =
+            pageTurnTarget(turn, s->currentPage(), s->totalPages(), m_spread);
     if (target)
         m_scroll->jumpTo(pageJumpOffset(m_itemExtent, *target));
     return target.has_value();

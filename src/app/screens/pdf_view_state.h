@@ -13,7 +13,6 @@ namespace sorin {
 
 class PdfStateProvider;
 
-
 /// The state of a reader screen (touch or desktop): the movement actions of its navigation bar,
 /// the wheel paging of the desktop layout, the keys and the close action. All jumps go through the
 /// page list's scroll controller. While a dialog is open (OpenDialogs), the wheel and the keys turn

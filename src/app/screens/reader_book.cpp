@@ -17,7 +17,7 @@ QString onOneLine(QString name)
 }
 } // namespace
 
-ReaderBook::ReaderBook(QObject *parent) : QObject(parent) {}
+ReaderBook::ReaderBook(QObject *parent) : QObject(parent) { }
 
 void ReaderBook::setBook(const QString &path, const QString &name)
 {

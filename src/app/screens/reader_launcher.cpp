@@ -115,8 +115,9 @@ void ReaderLauncher::prepareAfterNextFrame(QQuickWindow *window)
         return;
     }
     // frameSwapped may come from the render thread: hop to this object's thread.
-    m_frameConnection = connect(window, &QQuickWindow::frameSwapped, this, &ReaderLauncher::prepare,
-                                Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    m_frameConnection =
+            connect(window, &QQuickWindow::frameSwapped, this, &ReaderLauncher::prepare,
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     window->update();
 }
 

@@ -41,12 +41,16 @@ class SORIN_APP_EXPORT ReaderLauncher : public QObject, public QQmlParserStatus
     QML_ELEMENT
     /// The reader screen with one page at a time, and the one with two facing pages. Each takes a
     /// required `book` (a ReaderBook) and declares the signal `openFailed()`.
-    Q_PROPERTY(sorin::DeferredComponent *touchScreen READ touchScreen WRITE setTouchScreen NOTIFY screensChanged FINAL)
-    Q_PROPERTY(sorin::DeferredComponent *spreadScreen READ spreadScreen WRITE setSpreadScreen NOTIFY screensChanged FINAL)
+    Q_PROPERTY(sorin::DeferredComponent *touchScreen READ touchScreen WRITE setTouchScreen NOTIFY
+                       screensChanged FINAL)
+    Q_PROPERTY(sorin::DeferredComponent *spreadScreen READ spreadScreen WRITE setSpreadScreen NOTIFY
+                       screensChanged FINAL)
     /// Which layout is made ahead: the one the running platform opens books in.
-    Q_PROPERTY(bool prepareSpread READ prepareSpread WRITE setPrepareSpread NOTIFY prepareSpreadChanged FINAL)
+    Q_PROPERTY(bool prepareSpread READ prepareSpread WRITE setPrepareSpread NOTIFY
+                       prepareSpreadChanged FINAL)
     /// How long a screen waits for its document to open before it is shown anyway.
-    Q_PROPERTY(int showWithinMs READ showWithinMs WRITE setShowWithinMs NOTIFY showWithinMsChanged FINAL)
+    Q_PROPERTY(int showWithinMs READ showWithinMs WRITE setShowWithinMs NOTIFY showWithinMsChanged
+                       FINAL)
     /// The name of the book whose password is asked for (empty while none is).
     Q_PROPERTY(QString lockedName READ lockedName NOTIFY passwordStateChanged FINAL)
     /// The password last given does not unlock the book.
@@ -86,7 +90,7 @@ public:
     /// The screen made ahead for the layout, not shown yet (nullptr while there is none).
     QQuickItem *preparedScreen(bool spread) const;
 
-    void classBegin() override {}
+    void classBegin() override { }
     void componentComplete() override;
 
 Q_SIGNALS:

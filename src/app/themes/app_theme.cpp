@@ -8,16 +8,16 @@ namespace sorin {
 QStringList fontFamilyF()
 {
     return {
-        u"Sukhumvit Set"_s,
-        u"Noto Thai"_s,
-        u"Droid Sans Thai"_s,
-        u"Google product sans"_s,
-        u"Roboto"_s,
-        // "Noto Thai" names no installed family: Noto's Thai family is called "Noto Sans Thai".
-        // It and Noto's Japanese family come last so that Thai and Japanese texts get real glyphs
-        // where none of the families above exists, as on most Linux desktops.
-        u"Noto Sans Thai"_s,
-        u"Noto Sans CJK JP"_s,
+            u"Sukhumvit Set"_s,
+            u"Noto Thai"_s,
+            u"Droid Sans Thai"_s,
+            u"Google product sans"_s,
+            u"Roboto"_s,
+            // "Noto Thai" names no installed family: Noto's Thai family is called "Noto Sans Thai".
+            // It and Noto's Japanese family come last so that Thai and Japanese texts get real glyphs
+            // where none of the families above exists, as on most Linux desktops.
+            u"Noto Sans Thai"_s,
+            u"Noto Sans CJK JP"_s,
     };
 }
 
@@ -58,17 +58,17 @@ AppTheme buildTheme(const ThemeVariant &variant)
     theme.material3 = true;
     // Both schemes declare light brightness, the dark theme's too.
     theme.colorScheme = ColorScheme{
-        .dark = false,
-        .primary = variant.main,
-        .onPrimary = white,
-        .secondary = variant.mainPressed,
-        .onSecondary = white,
-        .error = rose,
-        .onError = variant.main,
-        .background = variant.main,
-        .onBackground = white,
-        .surface = variant.main,
-        .onSurface = white,
+            .dark = false,
+            .primary = variant.main,
+            .onPrimary = white,
+            .secondary = variant.mainPressed,
+            .onSecondary = white,
+            .error = rose,
+            .onError = variant.main,
+            .background = variant.main,
+            .onBackground = white,
+            .surface = variant.main,
+            .onSurface = white,
     };
     theme.primaryColor = rose;
     theme.appBarBackground = variant.main;
@@ -76,23 +76,25 @@ AppTheme buildTheme(const ThemeVariant &variant)
     theme.appBarTitle = appBarTitleStyle();
     theme.cardColor = variant.main;
     theme.elevatedButton = ElevatedButtonStyle{
-        .background = variant.main,
-        .pressedBackground = variant.mainPressed,
-        .foreground = white,
-        .shadow = variant.elevatedButtonShadow,
+            .background = variant.main,
+            .pressedBackground = variant.mainPressed,
+            .foreground = white,
+            .shadow = variant.elevatedButtonShadow,
     };
     theme.textButton = TextButtonStyle{.background = variant.mainPressed, .foreground = white};
     theme.textStyles = TextStyles{
-        .titleLarge = {.color = white, .pixelSize = 64},
-        .titleMedium = {.color = white, .weight = 400, .families = fontFamilyF()},
-        .bodyLarge = {.color = white, .pixelSize = variant.bodyLargeSize, .families = fontFamilyF()},
-        .bodyMedium = {.color = white, .lineHeight = 1.8, .families = fontFamilyF()},
-        .labelLarge = {.color = variant.labelLargeColor, .families = fontFamilyF()},
+            .titleLarge = {.color = white, .pixelSize = 64},
+            .titleMedium = {.color = white, .weight = 400, .families = fontFamilyF()},
+            .bodyLarge = {.color = white,
+                          .pixelSize = variant.bodyLargeSize,
+                          .families = fontFamilyF()},
+            .bodyMedium = {.color = white, .lineHeight = 1.8, .families = fontFamilyF()},
+            .labelLarge = {.color = variant.labelLargeColor, .families = fontFamilyF()},
     };
     theme.inputDecoration = InputDecorationStyle{
-        .labelStyle = inputLabelStyle(),
-        .fillColor = white,
-        .filled = false,
+            .labelStyle = inputLabelStyle(),
+            .fillColor = white,
+            .filled = false,
     };
     return theme;
 }
@@ -147,10 +149,12 @@ AppTheme blendThemes(const AppTheme &from, const AppTheme &to, qreal t)
     theme.appBarTitle = blendStyle(from.appBarTitle, to.appBarTitle, t);
     theme.cardColor = mix(from.cardColor, to.cardColor);
 
-    theme.elevatedButton.background = mix(from.elevatedButton.background, to.elevatedButton.background);
+    theme.elevatedButton.background =
+            mix(from.elevatedButton.background, to.elevatedButton.background);
     theme.elevatedButton.pressedBackground =
-        mix(from.elevatedButton.pressedBackground, to.elevatedButton.pressedBackground);
-    theme.elevatedButton.foreground = mix(from.elevatedButton.foreground, to.elevatedButton.foreground);
+            mix(from.elevatedButton.pressedBackground, to.elevatedButton.pressedBackground);
+    theme.elevatedButton.foreground =
+            mix(from.elevatedButton.foreground, to.elevatedButton.foreground);
     theme.elevatedButton.shadow = mix(from.elevatedButton.shadow, to.elevatedButton.shadow);
     theme.textButton.background = mix(from.textButton.background, to.textButton.background);
     theme.textButton.foreground = mix(from.textButton.foreground, to.textButton.foreground);
@@ -163,8 +167,9 @@ AppTheme blendThemes(const AppTheme &from, const AppTheme &to, qreal t)
     styles.labelLarge = blendStyle(from.textStyles.labelLarge, to.textStyles.labelLarge, t);
 
     theme.inputDecoration.labelStyle =
-        blendStyle(from.inputDecoration.labelStyle, to.inputDecoration.labelStyle, t);
-    theme.inputDecoration.fillColor = mix(from.inputDecoration.fillColor, to.inputDecoration.fillColor);
+            blendStyle(from.inputDecoration.labelStyle, to.inputDecoration.labelStyle, t);
+    theme.inputDecoration.fillColor =
+            mix(from.inputDecoration.fillColor, to.inputDecoration.fillColor);
     return theme;
 }
 

@@ -70,10 +70,13 @@ class SORIN_APP_EXPORT Theme : public QObject
 
     /// Elevated button: the background is elevatedButton.backgroundFor(pressed), the pressed
     /// colour while pressed and the normal one in every other state, disabled included.
-    Q_PROPERTY(sorin::ElevatedButtonStyle elevatedButton READ elevatedButton NOTIFY themeChanged FINAL)
-    Q_PROPERTY(QColor elevatedButtonBackground READ elevatedButtonBackground NOTIFY themeChanged FINAL)
+    Q_PROPERTY(
+            sorin::ElevatedButtonStyle elevatedButton READ elevatedButton NOTIFY themeChanged FINAL)
+    Q_PROPERTY(
+            QColor elevatedButtonBackground READ elevatedButtonBackground NOTIFY themeChanged FINAL)
     Q_PROPERTY(QColor elevatedButtonPressed READ elevatedButtonPressed NOTIFY themeChanged FINAL)
-    Q_PROPERTY(QColor elevatedButtonForeground READ elevatedButtonForeground NOTIFY themeChanged FINAL)
+    Q_PROPERTY(
+            QColor elevatedButtonForeground READ elevatedButtonForeground NOTIFY themeChanged FINAL)
     Q_PROPERTY(QColor elevatedButtonShadow READ elevatedButtonShadow NOTIFY themeChanged FINAL)
     Q_PROPERTY(QColor textButtonBackground READ textButtonBackground NOTIFY themeChanged FINAL)
     Q_PROPERTY(QColor textButtonForeground READ textButtonForeground NOTIFY themeChanged FINAL)
@@ -174,8 +177,14 @@ public:
     bool inputFilled() const { return m_current.inputDecoration.filled; }
 
     QColor dialogBarrier() const { return QColor::fromRgba(FixedColors::dialogBarrier); }
-    QColor messageBarBackground() const { return QColor::fromRgba(FixedColors::messageBarBackground); }
-    QColor messageBarForeground() const { return QColor::fromRgba(FixedColors::messageBarForeground); }
+    QColor messageBarBackground() const
+    {
+        return QColor::fromRgba(FixedColors::messageBarBackground);
+    }
+    QColor messageBarForeground() const
+    {
+        return QColor::fromRgba(FixedColors::messageBarForeground);
+    }
 
     /// Material's elevation for a bar (4, a shadow below it) where the scene is drawn by a graphics
     /// API; none under Qt Quick's software renderer, where each bar's shadow is two offscreen

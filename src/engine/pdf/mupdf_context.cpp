@@ -98,8 +98,8 @@ thread_local size_t t_allocationsRefused = 0;
 bool renderCancelledOnThisThread()
 {
     return t_renderAbortFlag && t_libraryLocksHeld == 0
-            && !(t_renderDocument && t_renderDocument->repair_in_progress)
-            && std::atomic_ref<int>(*t_renderAbortFlag).load(std::memory_order_relaxed) != 0;
+           && !(t_renderDocument && t_renderDocument->repair_in_progress)
+           && std::atomic_ref<int>(*t_renderAbortFlag).load(std::memory_order_relaxed) != 0;
 }
 
 void *refused()

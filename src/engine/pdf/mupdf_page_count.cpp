@@ -34,8 +34,8 @@ bool isFlatPageTree(fz_context *ctx, pdf_document *doc, int claimed)
             pdf_obj *last = pdf_array_get(ctx, kids, claimed - 1);
             pdf_obj *type = pdf_dict_get(ctx, last, PDF_NAME(Type));
             flat = pdf_is_dict(ctx, last)
-                    && (type ? pdf_name_eq(ctx, type, PDF_NAME(Page))
-                             : !pdf_dict_get(ctx, last, PDF_NAME(Kids)));
+                   && (type ? pdf_name_eq(ctx, type, PDF_NAME(Page))
+                            : !pdf_dict_get(ctx, last, PDF_NAME(Kids)));
         }
     }
     fz_catch(ctx)

@@ -92,8 +92,8 @@ bool runPage(fz_context *ctx, fz_page *page, fz_matrix ctm, QImage &image, bool 
     {
         if (cookie && cookie->isAborted())
             fz_throw(ctx, FZ_ERROR_ABORT, "cancelled");
-        pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 1,
-                                         stride, samples);
+        pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, nullptr, 1, stride,
+                                         samples);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
         fz_run_page(ctx, page, device, ctm, fzCookie);

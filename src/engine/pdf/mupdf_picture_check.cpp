@@ -37,7 +37,8 @@ void lookAtPicture(fz_context *ctx, pdf_document *doc, pdf_obj *dict, MuPdfMessa
     const QSize declared(pdf_dict_get_int(ctx, dict, PDF_NAME(Width)),
                          pdf_dict_get_int(ctx, dict, PDF_NAME(Height)));
     // At most four components of a byte: the most the data before DCTDecode may hold.
-    const size_t worstCase = size_t(std::max(declared.width(), 1)) * size_t(std::max(declared.height(), 1)) * 4;
+    const size_t worstCase =
+            size_t(std::max(declared.width(), 1)) * size_t(std::max(declared.height(), 1)) * 4;
     fz_compressed_buffer *volatile compressed = nullptr;
     fz_try(ctx)
     {
@@ -64,8 +65,8 @@ void lookAtPicture(fz_context *ctx, pdf_document *doc, pdf_obj *dict, MuPdfMessa
 /// Looks at the pictures named in `resources` and in the forms it names, down to `depth`, until
 /// `budget` pictures and forms have been looked at or one is refused (`why` says why). Throws what
 /// MuPDF throws.
-void lookAtPictures(fz_context *ctx, pdf_document *doc, pdf_obj *resources, int depth,
-                    int *budget, MuPdfMessage &why)
+void lookAtPictures(fz_context *ctx, pdf_document *doc, pdf_obj *resources, int depth, int *budget,
+                    MuPdfMessage &why)
 {
     pdf_obj *xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
     const int count = pdf_dict_len(ctx, xobjects);

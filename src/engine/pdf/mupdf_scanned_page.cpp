@@ -77,9 +77,9 @@ bool coversBitmap(fz_matrix m, QSize bitmap)
 {
     const float skew = 1e-4f * std::max(m.a, m.d);
     return m.a > 0 && m.d > 0 && std::abs(m.b) <= skew && std::abs(m.c) <= skew
-            && std::abs(m.e) <= kPictureEdgeSlack && std::abs(m.f) <= kPictureEdgeSlack
-            && std::abs(m.e + m.a - float(bitmap.width())) <= kPictureEdgeSlack
-            && std::abs(m.f + m.d - float(bitmap.height())) <= kPictureEdgeSlack;
+           && std::abs(m.e) <= kPictureEdgeSlack && std::abs(m.f) <= kPictureEdgeSlack
+           && std::abs(m.e + m.a - float(bitmap.width())) <= kPictureEdgeSlack
+           && std::abs(m.f + m.d - float(bitmap.height())) <= kPictureEdgeSlack;
 }
 
 // Whether the page's resources hold a picture at all. Pages without one (text, drawings) are not
@@ -93,7 +93,8 @@ bool hasPictureResource(fz_context *ctx, fz_page *page)
         pdf_obj *xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
         const int count = pdf_dict_len(ctx, xobjects);
         for (int i = 0; i < count && !found; ++i) {
-            pdf_obj *subtype = pdf_dict_get(ctx, pdf_dict_get_val(ctx, xobjects, i), PDF_NAME(Subtype));
+            pdf_obj *subtype =
+                    pdf_dict_get(ctx, pdf_dict_get_val(ctx, xobjects, i), PDF_NAME(Subtype));
             found = pdf_name_eq(ctx, subtype, PDF_NAME(Image));
         }
     }
@@ -185,7 +186,8 @@ QImage MuPdfScannedPage::scanBitmap(fz_context *ctx, fz_image *picture, fz_matri
     const auto aborted = [cookie] { return cookie && cookie->isAborted(); };
     const enum fz_colorspace_type type =
             picture->colorspace ? fz_colorspace_type(ctx, picture->colorspace) : FZ_COLORSPACE_NONE;
-    if (!((type == FZ_COLORSPACE_GRAY && picture->n == 1) || (type == FZ_COLORSPACE_RGB && picture->n == 3)))
+    if (!((type == FZ_COLORSPACE_GRAY && picture->n == 1)
+          || (type == FZ_COLORSPACE_RGB && picture->n == 3)))
         return {};
     fz_compressed_buffer *compressed = fz_compressed_image_buffer(ctx, picture);
     if (compressed && compressed->buffer && compressed->params.type == FZ_IMAGE_JPEG) {

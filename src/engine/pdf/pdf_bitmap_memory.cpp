@@ -108,8 +108,8 @@ bool isSpreadOrReordered(QImage::Format from, QImage::Format to)
 {
     const bool toWords = to == QImage::Format_RGB32 || to == QImage::Format_ARGB32_Premultiplied;
     return toWords
-            && (from == QImage::Format_Grayscale8 || from == QImage::Format_RGBA8888_Premultiplied
-                || from == QImage::Format_RGBX8888);
+           && (from == QImage::Format_Grayscale8 || from == QImage::Format_RGBA8888_Premultiplied
+               || from == QImage::Format_RGBX8888);
 }
 
 } // namespace
@@ -163,8 +163,8 @@ QImage allocate(QSize size, QImage::Format format)
     if (!taken.memory)
         return {};
     auto *block = new Block(taken);
-    return QImage(static_cast<uchar *>(taken.memory), size.width(), size.height(), rowBytes,
-                  format, letGo, block);
+    return QImage(static_cast<uchar *>(taken.memory), size.width(), size.height(), rowBytes, format,
+                  letGo, block);
 }
 
 QImage converted(const QImage &bitmap, QImage::Format format)

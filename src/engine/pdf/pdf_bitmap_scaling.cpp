@@ -36,8 +36,8 @@ struct Footprints
             const int start = std::clamp(int(std::floor(left)), 0, from - taps);
             first[size_t(i)] = start;
             for (int k = 0; k < taps; ++k) {
-                const double covered = std::min(right, double(start + k + 1))
-                        - std::max(left, double(start + k));
+                const double covered =
+                        std::min(right, double(start + k + 1)) - std::max(left, double(start + k));
                 if (covered > 0)
                     weights[size_t(i) * size_t(taps) + size_t(k)] = float(covered / scale);
             }
@@ -102,7 +102,8 @@ void averageColumns(const float *blended, const Footprints &columns, uchar *out)
 
 /// Blends the picture rows under bitmap row `y` into `blended` (the whole picture width).
 /// Returns false when a row cannot be had.
-bool blendRows(const PdfPictureRows &rows, const Footprints &lines, int y, std::vector<float> &blended)
+bool blendRows(const PdfPictureRows &rows, const Footprints &lines, int y,
+               std::vector<float> &blended)
 {
     const size_t width = blended.size();
     bool started = false;
@@ -234,9 +235,9 @@ QImage pdfScaleDownByArea(const PdfPictureRows &rows, QSize size, int channels, 
     if (target.isEmpty() || target.width() > size.width() || target.height() > size.height()
         || (channels != 1 && channels != 3))
         return {};
-    QImage bitmap = PdfBitmapMemory::allocate(target, channels == 1
-                                                      ? QImage::Format_Grayscale8
-                                                      : QImage::Format_RGBA8888_Premultiplied);
+    QImage bitmap = PdfBitmapMemory::allocate(
+            target,
+            channels == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGBA8888_Premultiplied);
     if (bitmap.isNull())
         return {};
 

@@ -17,15 +17,14 @@ namespace sorin {
 PdfDocumentFile PdfDocumentFile::open(const QString &path, QString *errorString)
 {
     const QByteArray fileName = FileNameBytes::encode(path);
-    const int fd = path.isEmpty()
-            ? -1
-            : ::open(fileName.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = path.isEmpty() ? -1
+                                  : ::open(fileName.constData(),
+                                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     QString unusable;
     if (fd < 0) {
         const int error = path.isEmpty() ? ENOENT : errno;
-        unusable = error == ENOENT || error == ENOTDIR
-                ? u"The file does not exist: %1"_s.arg(path)
-                : u"The file cannot be read: %1"_s.arg(path);
+        unusable = error == ENOENT || error == ENOTDIR ? u"The file does not exist: %1"_s.arg(path)
+                                                       : u"The file cannot be read: %1"_s.arg(path);
     } else {
         struct stat info = {};
         if (::fstat(fd, &info) != 0)

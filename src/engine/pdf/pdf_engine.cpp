@@ -5,10 +5,10 @@
 
 #include "pdf/mupdf_common.h"
 #include "pdf/mupdf_context.h"
-#include "pdf/mupdf_page_count.h"
-#include "pdf/mupdf_picture_check.h"
 #include "pdf/mupdf_descriptor_stream.h"
+#include "pdf/mupdf_page_count.h"
 #include "pdf/mupdf_page_drawing.h"
+#include "pdf/mupdf_picture_check.h"
 #include "pdf/pdf_bitmap_memory.h"
 #include "pdf/pdf_document_file.h"
 
@@ -80,8 +80,7 @@ struct PdfEngineDocument::Handles
 
 PdfEngineDocument::PdfEngineDocument(Handles *handles, int pageCount)
     : m_handles(handles), m_pageCount(pageCount)
-{
-}
+{ }
 
 PdfEngineDocument::~PdfEngineDocument()
 {
@@ -100,9 +99,8 @@ std::unique_ptr<PdfEngineDocument> PdfEngineDocument::open(const QString &path,
     return openFile(file.release(), errorString);
 }
 
-std::unique_ptr<PdfEngineDocument> PdfEngineDocument::openFile(int fd, QString *errorString,
-                                                               const QByteArray &password,
-                                                               bool *locked)
+std::unique_ptr<PdfEngineDocument>
+PdfEngineDocument::openFile(int fd, QString *errorString, const QByteArray &password, bool *locked)
 {
     if (locked)
         *locked = false;

@@ -101,8 +101,8 @@ public:
 private:
     struct Handles;
     explicit PdfEngineDocument(Handles *handles, int pageCount);
-    QImage draw(int pageIndex, QSize pixelSize, QRect region, bool antialias, PdfRenderCookie *cookie,
-                QString *errorString, bool *outOfMemory);
+    QImage draw(int pageIndex, QSize pixelSize, QRect region, bool antialias,
+                PdfRenderCookie *cookie, QString *errorString, bool *outOfMemory);
 
     Handles *m_handles;
     int m_pageCount;

@@ -126,7 +126,8 @@ bool start(Decoder &d, const unsigned char *data, size_t size, int components, i
         return false;
     d.blocks = 0;
     for (int c = 0; c < d.info.num_components; ++c)
-        d.blocks += double(d.info.comp_info[c].width_in_blocks) * d.info.comp_info[c].height_in_blocks;
+        d.blocks +=
+                double(d.info.comp_info[c].width_in_blocks) * d.info.comp_info[c].height_in_blocks;
     switch (d.info.num_components) {
     case 1:
         d.info.out_color_space = JCS_GRAYSCALE;
@@ -205,7 +206,8 @@ PdfJpegMarkers pdfReadJpegMarkers(const unsigned char *data, size_t size)
             markers.progressive = isProgressive(marker);
             markers.size = QSize(readBigEndian16(segment + 3), readBigEndian16(segment + 1));
             markers.components = segment[5];
-            for (int c = 0; c < std::min(markers.components, 4) && 6 + 3 * size_t(c) + 2 <= segmentSize; ++c) {
+            for (int c = 0;
+                 c < std::min(markers.components, 4) && 6 + 3 * size_t(c) + 2 <= segmentSize; ++c) {
                 horizontal[c] = std::max(1, segment[6 + 3 * c + 1] >> 4);
                 vertical[c] = std::max(1, segment[6 + 3 * c + 1] & 15);
             }
@@ -227,9 +229,11 @@ PdfJpegMarkers pdfReadJpegMarkers(const unsigned char *data, size_t size)
         // Components past the fourth (libjpeg allows ten) are counted as a full-size one.
         const int h = c < 4 && horizontal[c] ? horizontal[c] : std::max(maxHorizontal, 1);
         const int v = c < 4 && vertical[c] ? vertical[c] : std::max(maxVertical, 1);
-        const size_t width = roundUp(size_t(markers.size.width()) * size_t(h), size_t(std::max(maxHorizontal, 1)))
-                / size_t(std::max(maxHorizontal, 1));
-        const size_t height = roundUp(size_t(markers.size.height()) * size_t(v), size_t(std::max(maxVertical, 1)))
+        const size_t width = roundUp(size_t(markers.size.width()) * size_t(h),
+                                     size_t(std::max(maxHorizontal, 1)))
+                             / size_t(std::max(maxHorizontal, 1));
+        const size_t height =
+                roundUp(size_t(markers.size.height()) * size_t(v), size_t(std::max(maxVertical, 1)))
                 / size_t(std::max(maxVertical, 1));
         const size_t across = roundUp(width, kBlockSide) / kBlockSide;
         const size_t down = roundUp(height, kBlockSide) / kBlockSide;

@@ -67,7 +67,8 @@ bool mapAndTouch(File &file)
 {
     if (file.memory)
         return true;
-    void *memory = mmap(nullptr, file.bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, file.fd, 0);
+    void *memory = mmap(nullptr, file.bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
+                        file.fd, 0);
     if (memory == MAP_FAILED)
         return false;
     PdfBitmapMemory::touchPages(memory, file.bytes);
@@ -339,16 +340,34 @@ int awaitedFiles()
 
 #else
 
-QImage allocate(QSize, QImage::Format) { return {}; }
-int fileOf(const QImage &) { return -1; }
-int handOver(const QImage &, quint64) { return -1; }
+QImage allocate(QSize, QImage::Format)
+{
+    return {};
+}
+int fileOf(const QImage &)
+{
+    return -1;
+}
+int handOver(const QImage &, quint64)
+{
+    return -1;
+}
 void givenBack(quint64) { }
 void reserve(qsizetype) { }
 void warmUp() { }
 void keepAtMost(qsizetype) { }
-qsizetype keptBytes() { return 0; }
-qsizetype reservedBytes() { return 0; }
-int awaitedFiles() { return 0; }
+qsizetype keptBytes()
+{
+    return 0;
+}
+qsizetype reservedBytes()
+{
+    return 0;
+}
+int awaitedFiles()
+{
+    return 0;
+}
 
 #endif
 

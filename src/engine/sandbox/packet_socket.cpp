@@ -69,7 +69,8 @@ std::optional<QByteArray> receive(int socket, int maxBytes, int *attachedFd)
 
     int descriptors[2] = {-1, -1};
     int count = 0;
-    for (cmsghdr *header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+    for (cmsghdr *header = CMSG_FIRSTHDR(&message); header;
+         header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
             continue;
         const size_t n = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
@@ -83,7 +84,8 @@ std::optional<QByteArray> receive(int socket, int maxBytes, int *attachedFd)
             ++count;
         }
     }
-    const bool whole = received > 0 && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) && count <= 1;
+    const bool whole =
+            received > 0 && !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) && count <= 1;
     if (!whole || !attachedFd) {
         for (int fd : descriptors) {
             if (fd >= 0)

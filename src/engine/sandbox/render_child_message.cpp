@@ -84,12 +84,12 @@ bool isRenderable(qint64 width, qint64 height, qint64 x, qint64 y, qint64 region
         return false;
     if (x == 0 && y == 0 && regionWidth == 0 && regionHeight == 0)
         return width <= kPdfMaxBitmapSide && height <= kPdfMaxBitmapSide
-                && width * height <= kPdfMaxBitmapPixels;
+               && width * height <= kPdfMaxBitmapPixels;
     return width <= RenderChildMessage::kMaxZoomedPageSide
-            && height <= RenderChildMessage::kMaxZoomedPageSide && x >= 0 && y >= 0
-            && regionWidth > 0 && regionHeight > 0 && regionWidth <= kPdfMaxBitmapSide
-            && regionHeight <= kPdfMaxBitmapSide && x + regionWidth <= width
-            && y + regionHeight <= height;
+           && height <= RenderChildMessage::kMaxZoomedPageSide && x >= 0 && y >= 0
+           && regionWidth > 0 && regionHeight > 0 && regionWidth <= kPdfMaxBitmapSide
+           && regionHeight <= kPdfMaxBitmapSide && x + regionWidth <= width
+           && y + regionHeight <= height;
 }
 
 } // namespace
@@ -135,7 +135,8 @@ QByteArray RenderChildMessage::encode(const Request &request)
     return out.bytes();
 }
 
-std::optional<RenderChildMessage::Request> RenderChildMessage::parseRequest(const QByteArray &packet)
+std::optional<RenderChildMessage::Request>
+RenderChildMessage::parseRequest(const QByteArray &packet)
 {
     Reader in(packet);
     const quint32 kind = in.take<quint32>();
@@ -155,12 +156,12 @@ std::optional<RenderChildMessage::Request> RenderChildMessage::parseRequest(cons
         return std::nullopt;
     request.password = in.takeBytes(qsizetype(passwordBytes));
     if (!in.finished() || kind < quint32(Kind::Open) || kind > quint32(Kind::Release)
-        || (kind != quint32(Kind::Open) && passwordBytes != 0)
-        || request.pageIndex < 0 || !isBoolean(antialias) || format > quint32(QImage::NImageFormats)
+        || (kind != quint32(Kind::Open) && passwordBytes != 0) || request.pageIndex < 0
+        || !isBoolean(antialias) || format > quint32(QImage::NImageFormats)
         || !isKnownFormat(QImage::Format(format)))
         return std::nullopt;
     const bool empty = width == 0 && height == 0 && x == 0 && y == 0 && regionWidth == 0
-            && regionHeight == 0 && antialias == 0 && format == 0;
+                       && regionHeight == 0 && antialias == 0 && format == 0;
     if (Kind(kind) == Kind::Render ? !isRenderable(width, height, x, y, regionWidth, regionHeight)
                                    : !empty)
         return std::nullopt;
@@ -226,7 +227,8 @@ std::optional<RenderChildMessage::Reply> RenderChildMessage::parseReply(const QB
         if (reply.status != Status::Done || reply.format == QImage::Format_Invalid || width <= 0
             || height <= 0 || width > kPdfMaxBitmapSide || height > kPdfMaxBitmapSide)
             return std::nullopt;
-        const qint64 rowBytes = (qint64(width) * QImage::toPixelFormat(reply.format).bitsPerPixel() + 7) / 8;
+        const qint64 rowBytes =
+                (qint64(width) * QImage::toPixelFormat(reply.format).bitsPerPixel() + 7) / 8;
         if (reply.bytesPerLine < rowBytes || reply.bytesPerLine % 4 != 0
             || reply.bytesPerLine > rowBytes + 64)
             return std::nullopt;

@@ -192,8 +192,7 @@ void PdfDocumentLoader::fail(const QString &message)
 PdfDocumentLink::PdfDocumentLink(QObject *owner, std::function<void()> statusChanged,
                                  std::function<void()> gone)
     : m_owner(owner), m_statusChanged(std::move(statusChanged)), m_gone(std::move(gone))
-{
-}
+{ }
 
 bool PdfDocumentLink::setLoader(PdfDocumentLoader *loader)
 {
@@ -205,8 +204,8 @@ bool PdfDocumentLink::setLoader(PdfDocumentLoader *loader)
     if (loader) {
         m_statusConnection = QObject::connect(loader, &PdfDocumentLoader::statusChanged, m_owner,
                                               [this] { m_statusChanged(); });
-        m_goneConnection = QObject::connect(loader, &QObject::destroyed, m_owner,
-                                            [this] { m_gone(); });
+        m_goneConnection =
+                QObject::connect(loader, &QObject::destroyed, m_owner, [this] { m_gone(); });
     }
     return true;
 }

@@ -115,7 +115,8 @@ class SORIN_APP_EXPORT PdfDocumentLink
 {
 public:
     /// `statusChanged` and `gone` are called in `owner`'s context.
-    PdfDocumentLink(QObject *owner, std::function<void()> statusChanged, std::function<void()> gone);
+    PdfDocumentLink(QObject *owner, std::function<void()> statusChanged,
+                    std::function<void()> gone);
 
     PdfDocumentLoader *loader() const { return m_loader; }
     /// Follows `loader` (may be null) instead; false when it is the one already followed.

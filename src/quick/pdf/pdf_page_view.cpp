@@ -7,15 +7,14 @@
 namespace sorin {
 
 PdfPageView::PdfPageView(QObject *parent)
-    : QObject(parent),
-      m_document(this, [this] { refresh(); },
-                 [this] {
-                     Q_EMIT documentChanged();
-                     refresh();
-                 }),
+    : QObject(parent), m_document(
+                               this, [this] { refresh(); },
+                               [this] {
+                                   Q_EMIT documentChanged();
+                                   refresh();
+                               }),
       m_pageSize(PdfPageSizes::kDefaultPageSize)
-{
-}
+{ }
 
 void PdfPageView::setDocument(PdfDocumentLoader *document)
 {

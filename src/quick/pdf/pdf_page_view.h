@@ -18,7 +18,8 @@ class PdfRenderQueue;
 class SORIN_APP_EXPORT PdfPageView : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(sorin::PdfDocumentLoader *document READ document WRITE setDocument NOTIFY documentChanged FINAL)
+    Q_PROPERTY(sorin::PdfDocumentLoader *document READ document WRITE setDocument NOTIFY
+                       documentChanged FINAL)
     /// 1-based.
     Q_PROPERTY(int pageNumber READ pageNumber WRITE setPageNumber NOTIFY pageNumberChanged FINAL)
     /// The page's size once known (`sizeKnown`); until then the size read earlier for this page of

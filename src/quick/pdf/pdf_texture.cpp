@@ -12,12 +12,12 @@
 namespace sorin {
 
 PdfTexture::PdfTexture(QQuickItem *parent)
-    : QQuickItem(parent),
-      m_document(this, [this] { refresh(); },
-                 [this] {
-                     Q_EMIT documentChanged();
-                     refresh();
-                 })
+    : QQuickItem(parent), m_document(
+                                  this, [this] { refresh(); },
+                                  [this] {
+                                      Q_EMIT documentChanged();
+                                      refresh();
+                                  })
 {
     m_detailSettle = new QTimer(this);
     m_detailSettle->setSingleShot(true);
@@ -274,11 +274,10 @@ void PdfTexture::refresh()
         QQuickWindow *shownIn = window();
         const qreal density = shownIn ? shownIn->effectiveDevicePixelRatio() : 1;
         const QImage::Format format = bitmapFormat(sceneGraphApi(shownIn));
-        request = m_drawnAtItemSize
-                ? queue->makeDrawnRequest(m_pageNumber, m_pageSize, size(), antialiasing(),
-                                          density, format)
-                : queue->makeRequest(m_pageNumber, m_pageSize, m_pixelRatio, antialiasing(),
-                                     density, format);
+        request = m_drawnAtItemSize ? queue->makeDrawnRequest(m_pageNumber, m_pageSize, size(),
+                                                              antialiasing(), density, format)
+                                    : queue->makeRequest(m_pageNumber, m_pageSize, m_pixelRatio,
+                                                         antialiasing(), density, format);
     }
     if (queue == m_queue && request == m_request)
         return;
@@ -398,7 +397,8 @@ QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         // Told after this frame (this may run on the scene graph's render thread).
         if (m_ready && m_request && m_queue) {
             QMetaObject::invokeMethod(
-                    m_queue, [queue = m_queue, request = *m_request] {
+                    m_queue,
+                    [queue = m_queue, request = *m_request] {
                         if (queue)
                             queue->bitmapDrawn(request);
                     },
@@ -430,14 +430,16 @@ QSGNode *PdfTexture::withDetail(QSGNode *base)
     if (!detail) {
         detail = window()->createImageNode();
         detail->setOwnsTexture(true);
-        detail->setTexture(window()->createTextureFromImage(m_detailImage, QQuickWindow::TextureIsOpaque));
+        detail->setTexture(
+                window()->createTextureFromImage(m_detailImage, QQuickWindow::TextureIsOpaque));
         detail->setFiltering(QSGTexture::Linear);
         base->appendChildNode(detail);
         m_detailDirty = false;
         traceTiming("part texture", m_request ? m_request->pageNumber : 0, m_detailImage.size());
         if (m_queue && m_detailRequest) {
             QMetaObject::invokeMethod(
-                    m_queue, [queue = m_queue, request = *m_detailRequest] {
+                    m_queue,
+                    [queue = m_queue, request = *m_detailRequest] {
                         if (queue)
                             queue->bitmapDrawn(request);
                     },

@@ -7,12 +7,12 @@
 
 #include <QImage>
 #include <QMatrix4x4>
-#include <QTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSGRendererInterface>
 #include <QSizeF>
+#include <QTimer>
 
 #include <optional>
 
@@ -33,7 +33,8 @@ class PdfRenderQueue;
 class SORIN_APP_EXPORT PdfTexture : public QQuickItem
 {
     Q_OBJECT
-    Q_PROPERTY(sorin::PdfDocumentLoader *document READ document WRITE setDocument NOTIFY documentChanged FINAL)
+    Q_PROPERTY(sorin::PdfDocumentLoader *document READ document WRITE setDocument NOTIFY
+                       documentChanged FINAL)
     /// 1-based.
     Q_PROPERTY(int pageNumber READ pageNumber WRITE setPageNumber NOTIFY pageNumberChanged FINAL)
     /// The size in points that sets the bitmap's resolution (the page's size, or the page view's
@@ -43,7 +44,8 @@ class SORIN_APP_EXPORT PdfTexture : public QQuickItem
     Q_PROPERTY(qreal pixelRatio READ pixelRatio WRITE setPixelRatio NOTIFY pixelRatioChanged FINAL)
     /// Whether the page is drawn at the item's size, not enlarged (the strip's pages while not
     /// zoomed): the bitmap is then the item's size in device pixels, whatever `pixelRatio` says.
-    Q_PROPERTY(bool drawnAtItemSize READ drawnAtItemSize WRITE setDrawnAtItemSize NOTIFY drawnAtItemSizeChanged FINAL)
+    Q_PROPERTY(bool drawnAtItemSize READ drawnAtItemSize WRITE setDrawnAtItemSize NOTIFY
+                       drawnAtItemSizeChanged FINAL)
     /// Whether the bitmap for the current inputs is shown (false while the placeholder is).
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged FINAL)
     /// The zoom the item is drawn through (diag(s, s, s, 1) translated in the plane, in the
@@ -54,7 +56,8 @@ class SORIN_APP_EXPORT PdfTexture : public QQuickItem
     /// Whether the zoom stays as it is (TransformController::settled): its sharp part is then
     /// asked for at once, without waiting kDetailSettleMs. Only the part of a page that shows in
     /// its window is asked for; a page beside the view asks once it comes into view.
-    Q_PROPERTY(bool zoomSettled READ isZoomSettled WRITE setZoomSettled NOTIFY zoomSettledChanged FINAL)
+    Q_PROPERTY(bool zoomSettled READ isZoomSettled WRITE setZoomSettled NOTIFY zoomSettledChanged
+                       FINAL)
     /// Whether the sharp part of the zoomed page is shown.
     Q_PROPERTY(bool detailShown READ detailShown NOTIFY detailShownChanged FINAL)
 public:

@@ -38,7 +38,8 @@ public:
     /// reader holds besides what the render children hold, and a page further back costs one
     /// render again when the reader returns to it.
     static constexpr int kCachedBitmaps = PdfRenderOrder::kPrefetchBehind + 1
-            + PdfRenderOrder::kPrefetchAhead + kPagesReadBehindTheWindow;
+                                          + PdfRenderOrder::kPrefetchAhead
+                                          + kPagesReadBehindTheWindow;
     /// The least bytes of rendered bitmaps kept for reuse, shared by all documents of the
     /// interface: kCachedBitmaps pages of a 1400 x 1000 window (about 2.3 MB each in the software
     /// renderer's format), give or take, before the first page tells the real size. It is per
@@ -56,7 +57,8 @@ public:
         ThisProcess,
     };
 
-    explicit PdfRasteriser(QObject *parent = nullptr, Isolation isolation = Isolation::ChildProcesses);
+    explicit PdfRasteriser(QObject *parent = nullptr,
+                           Isolation isolation = Isolation::ChildProcesses);
     ~PdfRasteriser() override;
 
     /// The service registered on `engine`, else the process-wide default.

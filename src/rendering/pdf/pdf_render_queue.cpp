@@ -17,11 +17,9 @@ std::atomic<quint64> g_nextDocumentId{1};
 
 PdfRenderQueue::PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, QObject *parent,
                                int focusPage, std::shared_ptr<const PdfDocumentPassword> password)
-    : QObject(parent),
-      m_documentId(g_nextDocumentId++),
-      m_path(path),
-      m_rasteriser(rasteriser),
-      m_dispatcher(path, std::move(password), PdfRasteriser::kRenderThreads, rasteriser ? rasteriser->threadPool() : nullptr,
+    : QObject(parent), m_documentId(g_nextDocumentId++), m_path(path), m_rasteriser(rasteriser),
+      m_dispatcher(path, std::move(password), PdfRasteriser::kRenderThreads,
+                   rasteriser ? rasteriser->threadPool() : nullptr,
                    rasteriser ? rasteriser->renderChildren() : nullptr, this,
                    {[this](const auto &opened) { onOpened(opened); },
                     [this](const auto &work, const auto &read) { onPageSize(work, read); },
@@ -131,11 +129,11 @@ void PdfRenderQueue::failWaitingWork()
 {
     const auto [renders, pages] = m_scheduler.takeWaitingWork();
     for (const PdfRenderRequest &request : renders)
-        QMetaObject::invokeMethod(this, [this, request] { deliver(request, QImage()); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                this, [this, request] { deliver(request, QImage()); }, Qt::QueuedConnection);
     for (int page : pages)
-        QMetaObject::invokeMethod(this, [this, page] { onPageSizeRead(page, std::nullopt); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                this, [this, page] { onPageSizeRead(page, std::nullopt); }, Qt::QueuedConnection);
 }
 
 void PdfRenderQueue::requestPageSize(int pageNumber)
@@ -178,22 +176,23 @@ std::optional<PdfRenderRequest> PdfRenderQueue::makeRequest(int pageNumber, QSiz
                                                             qreal pixelRatio, bool antialias,
                                                             qreal density, QImage::Format format)
 {
-    return finishRequest(pageNumber, pdfBitmapSize(pageSize, pixelRatio * density),
-                         PdfPrefetchPlan::ratioProfile(pageSize, pixelRatio, antialias, density,
-                                                       format));
+    return finishRequest(
+            pageNumber, pdfBitmapSize(pageSize, pixelRatio * density),
+            PdfPrefetchPlan::ratioProfile(pageSize, pixelRatio, antialias, density, format));
 }
 
 std::optional<PdfRenderRequest> PdfRenderQueue::makeDrawnRequest(int pageNumber, QSizeF pageSize,
                                                                  QSizeF drawnSize, bool antialias,
-                                                                 qreal density, QImage::Format format)
+                                                                 qreal density,
+                                                                 QImage::Format format)
 {
-    return finishRequest(pageNumber, pdfDrawnBitmapSize(drawnSize, density),
-                         PdfPrefetchPlan::drawnProfile(pageSize, drawnSize, antialias, density,
-                                                       format));
+    return finishRequest(
+            pageNumber, pdfDrawnBitmapSize(drawnSize, density),
+            PdfPrefetchPlan::drawnProfile(pageSize, drawnSize, antialias, density, format));
 }
 
-std::optional<PdfRenderRequest> PdfRenderQueue::finishRequest(int pageNumber, QSize pixels,
-                                                              const PdfPrefetchPlan::Profile &profile)
+std::optional<PdfRenderRequest>
+PdfRenderQueue::finishRequest(int pageNumber, QSize pixels, const PdfPrefetchPlan::Profile &profile)
 {
     if (m_state != State::Open || pageNumber < 1 || pageNumber > m_pageCount)
         return std::nullopt;
@@ -349,7 +348,8 @@ bool PdfRenderQueue::isAskedForByAView(int pageNumber) const
 {
     for (auto it = m_wanted.cbegin(); it != m_wanted.cend(); ++it) {
         if (it.key().pageNumber == pageNumber
-            && std::any_of(it->cbegin(), it->cend(), [this](const QObject *r) { return r != this; }))
+            && std::any_of(it->cbegin(), it->cend(),
+                           [this](const QObject *r) { return r != this; }))
             return true;
     }
     return false;

@@ -49,7 +49,8 @@ public:
     /// (see setFocusPage): its size is read with the opening. Every copy of the document is
     /// opened with `password` (the book's, when it is locked by one; null for none).
     PdfRenderQueue(const QString &path, PdfRasteriser *rasteriser, QObject *parent = nullptr,
-                   int focusPage = 0, std::shared_ptr<const PdfDocumentPassword> password = nullptr);
+                   int focusPage = 0,
+                   std::shared_ptr<const PdfDocumentPassword> password = nullptr);
     /// Closes the document: all work stops, the threads drop their copies of it when they finish
     /// what they are doing, and its bitmaps leave the cache. Does not wait for the threads.
     ~PdfRenderQueue() override;
@@ -86,8 +87,8 @@ public:
     /// pixels: its bitmap is pdfDrawnBitmapSize(drawnSize, density). Pages rendered ahead are
     /// drawn at the same size when theirs is the same, else in proportion to their size.
     std::optional<PdfRenderRequest> makeDrawnRequest(int pageNumber, QSizeF pageSize,
-                                                     QSizeF drawnSize, bool antialias, qreal density,
-                                                     QImage::Format format);
+                                                     QSizeF drawnSize, bool antialias,
+                                                     qreal density, QImage::Format format);
     /// The cached bitmap for `request`, or a null image.
     QImage cachedBitmap(const PdfRenderRequest &request) const;
     /// Whether rendering `request` failed; it is not tried again. A render that ran out of memory,

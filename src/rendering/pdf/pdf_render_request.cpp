@@ -25,9 +25,9 @@ QSize pdfBitmapSize(QSizeF pageSize, qreal pixelRatio)
     if (!(std::isfinite(width) && std::isfinite(height)))
         return {};
 
-    const double scale = std::min({1.0, kPdfMaxBitmapSide / width, kPdfMaxBitmapSide / height,
-                                   std::sqrt(double(kPdfMaxBitmapPixels)) / std::sqrt(width)
-                                           / std::sqrt(height)});
+    const double scale = std::min(
+            {1.0, kPdfMaxBitmapSide / width, kPdfMaxBitmapSide / height,
+             std::sqrt(double(kPdfMaxBitmapPixels)) / std::sqrt(width) / std::sqrt(height)});
     if (scale >= 1.0) {
         // Within the limits: the exact rule, each side truncated.
         if (width < 1 || height < 1)
@@ -65,8 +65,9 @@ std::optional<PdfZoomDetail> pdfZoomDetail(QSizeF itemSize, qreal scale, QPointF
         || !std::isfinite(w) || !std::isfinite(h) || !(density > 0) || !std::isfinite(density))
         return std::nullopt;
     // The item's rect as the viewport shows it, back in the item's unzoomed coordinates.
-    const QRectF visible = QRectF(-translation.x() / scale, -translation.y() / scale, w / scale, h / scale)
-                                   .intersected(QRectF(0, 0, w, h));
+    const QRectF visible =
+            QRectF(-translation.x() / scale, -translation.y() / scale, w / scale, h / scale)
+                    .intersected(QRectF(0, 0, w, h));
     if (visible.isEmpty())
         return std::nullopt;
     const QSize whole(int(std::round(w * scale * density)), int(std::round(h * scale * density)));
@@ -75,7 +76,8 @@ std::optional<PdfZoomDetail> pdfZoomDetail(QSizeF itemSize, qreal scale, QPointF
     const qreal kx = whole.width() / w;
     const qreal ky = whole.height() / h;
     QRect region(QPoint(int(std::floor(visible.left() * kx)), int(std::floor(visible.top() * ky))),
-                 QPoint(int(std::ceil(visible.right() * kx)) - 1, int(std::ceil(visible.bottom() * ky)) - 1));
+                 QPoint(int(std::ceil(visible.right() * kx)) - 1,
+                        int(std::ceil(visible.bottom() * ky)) - 1));
     region &= QRect(QPoint(), whole);
     if (region.width() > kPdfMaxBitmapSide || region.height() > kPdfMaxBitmapSide) {
         const QPoint middle = region.center();
@@ -86,8 +88,9 @@ std::optional<PdfZoomDetail> pdfZoomDetail(QSizeF itemSize, qreal scale, QPointF
     }
     if (region.isEmpty())
         return std::nullopt;
-    return PdfZoomDetail{whole, region,
-                         QRectF(region.x() / kx, region.y() / ky, region.width() / kx, region.height() / ky)};
+    return PdfZoomDetail{
+            whole, region,
+            QRectF(region.x() / kx, region.y() / ky, region.width() / kx, region.height() / ky)};
 }
 
 namespace PdfRenderOrder {

@@ -64,7 +64,7 @@ SORIN_APP_EXPORT QSize pdfDrawnBitmapSize(QSizeF drawnSize, qreal density);
 struct PdfZoomDetail
 {
     QSize pixelSize; ///< the whole page at the zoomed size, in device pixels
-    QRect region;    ///< the part in view, in those pixels: the bitmap that is rendered
+    QRect region; ///< the part in view, in those pixels: the bitmap that is rendered
     QRectF itemRect; ///< where that part lies on the page item, unzoomed
 };
 

@@ -28,12 +28,15 @@ void traceFrames(QQuickWindow *window)
     if (!window || !lcTiming().isDebugEnabled())
         return;
     // The signals come from the render thread where there is one: logged where they happen.
-    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
-                     [] { traceTiming("frame sync"); }, Qt::DirectConnection);
-    QObject::connect(window, &QQuickWindow::beforeRenderPassRecording, window,
-                     [] { traceTiming("frame render"); }, Qt::DirectConnection);
-    QObject::connect(window, &QQuickWindow::frameSwapped, window,
-                     [] { traceTiming("frame swapped"); }, Qt::DirectConnection);
+    QObject::connect(
+            window, &QQuickWindow::beforeSynchronizing, window, [] { traceTiming("frame sync"); },
+            Qt::DirectConnection);
+    QObject::connect(
+            window, &QQuickWindow::beforeRenderPassRecording, window,
+            [] { traceTiming("frame render"); }, Qt::DirectConnection);
+    QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [] { traceTiming("frame swapped"); },
+            Qt::DirectConnection);
 }
 
 } // namespace sorin

@@ -36,6 +36,7 @@ SORIN_APP_EXPORT double pagePadding(double windowWidth, double fittedWidth);
 /// (the whole item, or in a spread the item less its gap at the left) at its fitted size when that
 /// fits, else shrunk to fit keeping its aspect ratio; centred in the item (single strip) or at the
 /// item's right-hand end (spread), and centred vertically.
-SORIN_APP_EXPORT QRectF pageRectInItem(QSizeF fittedSize, double itemExtent, double itemHeight, bool spread);
+SORIN_APP_EXPORT QRectF pageRectInItem(QSizeF fittedSize, double itemExtent, double itemHeight,
+                                       bool spread);
 
 } // namespace sorin

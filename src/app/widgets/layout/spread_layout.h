@@ -15,9 +15,9 @@ inline constexpr double kSmallPageEnlargement = 1.5;
 /// How one page of the two-page spread strip is laid out in a window.
 struct SpreadPageLayout
 {
-    QSizeF enlarged;    ///< the page size, 1.5 times larger for small pages
-    QSizeF fitted;      ///< the enlarged size fitted into the page box
-    double padding;     ///< the list's padding that centres a spread of two such pages
+    QSizeF enlarged; ///< the page size, 1.5 times larger for small pages
+    QSizeF fitted; ///< the enlarged size fitted into the page box
+    double padding; ///< the list's padding that centres a spread of two such pages
     double renderRatio; ///< bitmap pixels per point: enlarged height / enlarged width
 };
 

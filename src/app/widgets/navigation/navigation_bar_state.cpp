@@ -12,8 +12,7 @@ namespace sorin {
 
 NavigationBarState::NavigationBarState(QObject *parent)
     : QObject(parent), m_cancelColor(cancelTextColor(false))
-{
-}
+{ }
 
 void NavigationBarState::componentComplete()
 {

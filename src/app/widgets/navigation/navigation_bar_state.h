@@ -25,7 +25,8 @@ class SORIN_APP_EXPORT NavigationBarState : public QObject, public QQmlParserSta
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     /// W: the width of the window (not of the bar), in logical pixels.
-    Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged FINAL)
+    Q_PROPERTY(
+            qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged FINAL)
     Q_PROPERTY(qint64 currentPage READ currentPage NOTIFY rebuilt FINAL)
     Q_PROPERTY(qint64 totalPages READ totalPages NOTIFY rebuilt FINAL)
     /// The middle button's text, e.g. "Page 3 - 4 / 10".
@@ -63,7 +64,10 @@ public:
     PageEntry *openEntry() const { return m_openEntry; }
     QColor indicatorColor() const { return QColor::fromRgba(NavigationColors::indicator); }
     QColor cancelColor() const { return m_cancelColor; }
-    QColor invalidPageTextColor() const { return QColor::fromRgba(NavigationColors::invalidPageText); }
+    QColor invalidPageTextColor() const
+    {
+        return QColor::fromRgba(NavigationColors::invalidPageText);
+    }
 
     /// The go-to-page dialog opens: it takes this build's entry and keeps it until dialogClosed().
     Q_INVOKABLE sorin::PageEntry *openDialog();

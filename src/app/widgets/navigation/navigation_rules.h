@@ -19,7 +19,8 @@ SORIN_APP_EXPORT bool showsPageWord(double windowWidth);
 
 /// The page indicator, e.g. "Page 3 - 4 / 10": `pageWord` (the localized word, left out in narrow
 /// windows), then " current - min(current + 1, total) / total".
-SORIN_APP_EXPORT QString pageIndicatorText(const QString &pageWord, double windowWidth, qint64 current, qint64 total);
+SORIN_APP_EXPORT QString pageIndicatorText(const QString &pageWord, double windowWidth,
+                                           qint64 current, qint64 total);
 /// The pages as the indicator names them, with `pageWord` whatever the window's width: what a
 /// screen reader says for the pages and for the indicator.
 SORIN_APP_EXPORT QString pagesName(const QString &pageWord, qint64 current, qint64 total);

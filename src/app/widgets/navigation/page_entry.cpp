@@ -6,7 +6,8 @@
 
 namespace sorin {
 
-PageEntry::PageEntry(qint64 totalPages, QObject *parent) : QObject(parent), m_totalPages(totalPages) { }
+PageEntry::PageEntry(qint64 totalPages, QObject *parent) : QObject(parent), m_totalPages(totalPages)
+{ }
 
 void PageEntry::setText(const QString &text)
 {

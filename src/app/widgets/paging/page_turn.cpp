@@ -14,7 +14,8 @@ std::optional<qint64> pageTurnTarget(PageTurn turn, qint64 current, qint64 total
     // The last spread shows pages total - 1 and total: nothing lies beyond it.
     if (spread && turn == PageTurn::Forward && from + 1 >= total)
         return std::nullopt;
-    const qint64 target = std::clamp<qint64>(turn == PageTurn::Forward ? from + step : from - step, 1, total);
+    const qint64 target =
+            std::clamp<qint64>(turn == PageTurn::Forward ? from + step : from - step, 1, total);
     if (target == current)
         return std::nullopt;
     return target;

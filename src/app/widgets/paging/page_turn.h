@@ -16,6 +16,7 @@ enum class PageTurn { Back, Forward };
 /// spread layout (the new right-hand page), kept within 1 .. total. None when the turn would stay
 /// on `current`: at either end, forward from the last spread (whose right-hand page is total - 1),
 /// and in a book without pages. The wheel and the keys turn through this one rule.
-SORIN_APP_EXPORT std::optional<qint64> pageTurnTarget(PageTurn turn, qint64 current, qint64 total, bool spread);
+SORIN_APP_EXPORT std::optional<qint64> pageTurnTarget(PageTurn turn, qint64 current, qint64 total,
+                                                      bool spread);
 
 } // namespace sorin

@@ -9,9 +9,7 @@
 
 namespace sorin {
 
-WheelObserver::WheelObserver(QQuickItem *parent) : QQuickItem(parent)
-{
-}
+WheelObserver::WheelObserver(QQuickItem *parent) : QQuickItem(parent) { }
 
 void WheelObserver::itemChange(ItemChange change, const ItemChangeData &data)
 {
@@ -32,8 +30,9 @@ bool WheelObserver::eventFilter(QObject *watched, QEvent *event)
         const auto *wheel = static_cast<QWheelEvent *>(event);
         const QPointF local = mapFromScene(wheel->position());
         if (contains(local)) {
-            Q_EMIT wheelMoved(local.x(), local.y(),
-                              wheelScrollDistance(wheel->angleDelta().y(), wheel->pixelDelta().y()));
+            Q_EMIT wheelMoved(
+                    local.x(), local.y(),
+                    wheelScrollDistance(wheel->angleDelta().y(), wheel->pixelDelta().y()));
         }
     }
     return false; // only observes

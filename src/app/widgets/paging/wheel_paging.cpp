@@ -10,14 +10,14 @@ bool shouldJump(double x, double y, double left, double top, double right, doubl
                 double halfWidth, double halfHeight)
 {
     return (x < halfWidth && x < left) || (x > halfWidth && x > right)
-        || (y < halfHeight && y < top) || (y > halfHeight && y > bottom);
+           || (y < halfHeight && y < top) || (y > halfHeight && y > bottom);
 }
 
 bool isMouseWheel(const QWheelEvent &event)
 {
     const QPointingDevice *device = event.pointingDevice();
     return event.phase() == Qt::NoScrollPhase && !event.angleDelta().isNull()
-        && !(device && device->type() == QInputDevice::DeviceType::TouchPad);
+           && !(device && device->type() == QInputDevice::DeviceType::TouchPad);
 }
 
 PageTurn wheelDirection(double deltaY)

@@ -24,8 +24,8 @@ inline constexpr double kWheelSideLimitShift = 8.0;
 /// `left`, right of both the middle and `right`, above both the middle and `top`, or below both the
 /// middle and `bottom`. All comparisons are strict; a coordinate that is not a number makes its
 /// clauses false.
-SORIN_APP_EXPORT bool shouldJump(double x, double y, double left, double top, double right, double bottom,
-                double halfWidth, double halfHeight);
+SORIN_APP_EXPORT bool shouldJump(double x, double y, double left, double top, double right,
+                                 double bottom, double halfWidth, double halfHeight);
 
 /// Whether `event` comes from a mouse wheel, the only wheel that turns pages: it has no scroll
 /// phase, a non-zero angle delta, and no touchpad sent it. A touchpad's two-finger scroll, its
@@ -38,11 +38,11 @@ SORIN_APP_EXPORT PageTurn wheelDirection(double deltaY);
 /// One mouse-wheel event over the reader's body and the page width it is judged against.
 struct WheelPagingInput
 {
-    double x = 0;               ///< pointer, from the body's (= window's) left edge
-    double y = 0;               ///< pointer, from the top of the body
-    double dy = 0;              ///< vertical scroll delta; negative scrolls up (back)
-    double windowWidth = 0;     ///< W
-    double windowHeight = 0;    ///< H, the whole window's height
+    double x = 0; ///< pointer, from the body's (= window's) left edge
+    double y = 0; ///< pointer, from the top of the body
+    double dy = 0; ///< vertical scroll delta; negative scrolls up (back)
+    double windowWidth = 0; ///< W
+    double windowHeight = 0; ///< H, the whole window's height
     double scaledPageWidth = PdfState::unmeasuredWidth; ///< s, -1 while no page has been measured
 };
 

@@ -28,7 +28,7 @@ namespace {
 class RangePolisher : public QQuickItem
 {
 public:
-    RangePolisher(PageRange *range, QQuickItem *view) : QQuickItem(view), m_range(range) {}
+    RangePolisher(PageRange *range, QQuickItem *view) : QQuickItem(view), m_range(range) { }
     void updatePolish() override
     {
         if (m_range)
@@ -109,7 +109,8 @@ void PageRange::scheduleUpdate()
 void PageRange::update()
 {
     m_updatePending = false;
-    const ItemRange next = itemsNearView(m_offset, m_unit, m_viewWidth, m_unit * m_bufferItems, m_count);
+    const ItemRange next =
+            itemsNearView(m_offset, m_unit, m_viewWidth, m_unit * m_bufferItems, m_count);
     if (next == m_range)
         return;
     if (m_range.isEmpty() || next.isEmpty() || next.last < m_range.first

@@ -35,7 +35,8 @@ struct ItemRange
     bool isEmpty() const { return last < first; }
     friend bool operator==(const ItemRange &, const ItemRange &) = default;
 };
-SORIN_APP_EXPORT ItemRange itemsNearView(double offset, double unit, double viewWidth, double buffer, qint64 count);
+SORIN_APP_EXPORT ItemRange itemsNearView(double offset, double unit, double viewWidth,
+                                         double buffer, qint64 count);
 
 /// The items a page strip makes: one row per item index near the view (itemsNearView), kept in
 /// step with the scroll position. Rows come and go at the ends only, so the pages still near the

@@ -5,8 +5,8 @@
 #include "platform/platform_services.h"
 #include "providers/pdf_provider.h"
 #include "providers/pdf_state.h"
-#include "providers/provider_scope.h"
 #include "providers/pdf_state_provider.h"
+#include "providers/provider_scope.h"
 #include "widgets/layout/page_fitting.h"
 #include "widgets/layout/spread_layout.h"
 #include "widgets/strip/after_frame_queue.h"
@@ -20,16 +20,18 @@
 namespace sorin {
 
 PdfDisplayState::PdfDisplayState(QQuickItem *parent)
-    : QQuickItem(parent), m_transform(new TransformController(this)), m_afterFrame(new AfterFrameQueue(this))
-{
-}
+    : QQuickItem(parent), m_transform(new TransformController(this)),
+      m_afterFrame(new AfterFrameQueue(this))
+{ }
 
 void PdfDisplayState::componentComplete()
 {
     QQuickItem::componentComplete();
     if (PdfStateProvider *s = state()) {
-        connect(s, &PdfStateProvider::scaledPageWidthChanged, this, &PdfDisplayState::itemExtentChanged);
-        connect(s, &PdfStateProvider::currentPageChanged, this, &PdfDisplayState::focusedPageChanged);
+        connect(s, &PdfStateProvider::scaledPageWidthChanged, this,
+                &PdfDisplayState::itemExtentChanged);
+        connect(s, &PdfStateProvider::currentPageChanged, this,
+                &PdfDisplayState::focusedPageChanged);
     }
 }
 
@@ -141,7 +143,8 @@ void PdfDisplayState::pageFitted(const PageLayout &layout, qint64 pageNumber, QQ
     const double recordedWidth = m_scheduledWidth ? m_scheduledWidth->value : s->scaledPageWidth();
     if (recordedWidth == PdfState::unmeasuredWidth || recordedWidth != width)
         publishAfterFrame(m_scheduledWidth, width, &PdfStateProvider::setScaledPageWidth);
-    const double recordedPadding = m_scheduledPadding ? m_scheduledPadding->value : s->horizontalPadding();
+    const double recordedPadding =
+            m_scheduledPadding ? m_scheduledPadding->value : s->horizontalPadding();
     if (recordedPadding != padding)
         publishAfterFrame(m_scheduledPadding, padding, &PdfStateProvider::setHorizontalPadding);
 }

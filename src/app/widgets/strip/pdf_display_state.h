@@ -28,7 +28,8 @@ class SORIN_APP_EXPORT PdfDisplayState : public QQuickItem
     QML_ELEMENT
     Q_PROPERTY(bool spread READ spread WRITE setSpread NOTIFY layoutChanged FINAL)
     Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged FINAL)
-    Q_PROPERTY(qreal windowHeight READ windowHeight WRITE setWindowHeight NOTIFY layoutChanged FINAL)
+    Q_PROPERTY(
+            qreal windowHeight READ windowHeight WRITE setWindowHeight NOTIFY layoutChanged FINAL)
     /// The height of the strip itself, the space between the reader's bars.
     Q_PROPERTY(qreal stripHeight READ stripHeight WRITE setStripHeight NOTIFY layoutChanged FINAL)
     /// Whether fitted pages report their size to the reader state: not while the reader leaves
@@ -36,7 +37,8 @@ class SORIN_APP_EXPORT PdfDisplayState : public QQuickItem
     Q_PROPERTY(bool measuring READ measuring WRITE setMeasuring NOTIFY layoutChanged FINAL)
     /// The list's snapping unit: one page (single strip) or one page and its 16 px gap (spread).
     Q_PROPERTY(qreal itemExtent READ itemExtent NOTIFY itemExtentChanged FINAL)
-    Q_PROPERTY(sorin::TransformController *transformController READ transformController CONSTANT FINAL)
+    Q_PROPERTY(
+            sorin::TransformController *transformController READ transformController CONSTANT FINAL)
 public:
     explicit PdfDisplayState(QQuickItem *parent = nullptr);
 
@@ -57,9 +59,9 @@ public:
 
     struct PageLayout
     {
-        QSizeF fitted;      ///< the size fitted into the page box: what the strip measures
-        qreal padding = 0;  ///< the side padding that centres the page or the spread
-        QRectF pageRect;    ///< where the page is drawn in its list item
+        QSizeF fitted; ///< the size fitted into the page box: what the strip measures
+        qreal padding = 0; ///< the side padding that centres the page or the spread
+        QRectF pageRect; ///< where the page is drawn in its list item
         qreal pixelRatio = 1; ///< bitmap pixels per point of the page size as received
     };
     /// Fits a page of `pageSize` points into the page box of the latest build and places it in a

@@ -6,8 +6,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQuickItem>
 #include <QQmlParserStatus>
+#include <QQuickItem>
 #include <QRectF>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
@@ -22,7 +22,8 @@ class SORIN_APP_EXPORT PdfPageLayout : public QObject, public QQmlParserStatus
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(sorin::PdfDisplayState *display READ display WRITE setDisplay NOTIFY displayChanged FINAL)
+    Q_PROPERTY(sorin::PdfDisplayState *display READ display WRITE setDisplay NOTIFY displayChanged
+                       FINAL)
     Q_PROPERTY(QSizeF pageSize READ pageSize WRITE setPageSize NOTIFY pageSizeChanged FINAL)
     /// The page's number, counted from 1: the focused page's layout sets the strip's unit.
     Q_PROPERTY(qint64 pageNumber READ pageNumber WRITE setPageNumber NOTIFY pageNumberChanged FINAL)
@@ -56,7 +57,7 @@ Q_SIGNALS:
     void pageChanged();
 
 protected:
-    void classBegin() override {}
+    void classBegin() override { }
     /// Lays the page out once all its inputs are set, so that no value seen while the page is
     /// being created reaches the reader state.
     void componentComplete() override;

@@ -56,9 +56,11 @@ class SORIN_APP_EXPORT SnapController : public QObject
     Q_PROPERTY(qint64 count READ count WRITE setCount NOTIFY countChanged FINAL)
     Q_PROPERTY(bool starting READ starting NOTIFY startingChanged FINAL)
     /// -1 until an index has been reported.
-    Q_PROPERTY(qint64 lastReportedIndex READ lastReportedIndex NOTIFY lastReportedIndexChanged FINAL)
+    Q_PROPERTY(
+            qint64 lastReportedIndex READ lastReportedIndex NOTIFY lastReportedIndexChanged FINAL)
     /// Whether the user asks for reduced motion: the list goes straight to where it snaps.
-    Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged FINAL)
+    Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY
+                       reducedMotionChanged FINAL)
 public:
     explicit SnapController(QObject *parent = nullptr);
 

@@ -4,7 +4,6 @@
 #include "platform/timing_trace.h"
 #include "providers/pdf_state.h"
 
-
 #include <algorithm>
 #include <cmath>
 
@@ -31,9 +30,7 @@ QPointF transformTranslation(const QMatrix4x4 &transform)
 QMatrix4x4 zoomTransform(double scale, QPointF translation)
 {
     const auto s = float(scale);
-    return QMatrix4x4(s, 0, 0, float(translation.x()),
-                      0, s, 0, float(translation.y()),
-                      0, 0, s, 0,
+    return QMatrix4x4(s, 0, 0, float(translation.x()), 0, s, 0, float(translation.y()), 0, 0, s, 0,
                       0, 0, 0, 1);
 }
 
@@ -122,7 +119,9 @@ QMatrix4x4 doubleTapZoomTransform(QPointF position)
 
 QPointF doubleTapPagePoint(QPointF tapInPage, QSizeF pageSize)
 {
-    const auto onto = [](double v, double extent) { return std::clamp(v, 0.0, std::max(extent, 0.0)); };
+    const auto onto = [](double v, double extent) {
+        return std::clamp(v, 0.0, std::max(extent, 0.0));
+    };
     return {onto(tapInPage.x(), pageSize.width()), onto(tapInPage.y(), pageSize.height())};
 }
 
@@ -134,7 +133,8 @@ DoubleTapOutcome doubleTapOutcome(const QMatrix4x4 &current, std::optional<QPoin
     }
     if (!position)
         return {};
-    return {doubleTapZoomTransform(*position), isZooming ? std::nullopt : std::optional<bool>(true)};
+    return {doubleTapZoomTransform(*position),
+            isZooming ? std::nullopt : std::optional<bool>(true)};
 }
 
 TransformController::TransformController(QObject *parent) : QObject(parent) { }
@@ -168,7 +168,8 @@ void TransformController::apply(const QMatrix4x4 &matrix, bool settled)
 void TransformController::wheelZoom(double x, double y, double deltaY, double viewportWidth,
                                     double viewportHeight)
 {
-    const QMatrix4x4 zoomed = wheelZoomed(m_matrix, {x, y}, deltaY, {viewportWidth, viewportHeight});
+    const QMatrix4x4 zoomed =
+            wheelZoomed(m_matrix, {x, y}, deltaY, {viewportWidth, viewportHeight});
     const double scale = transformScale(zoomed);
     apply(zoomed, scale >= kMaximumZoomScale || scale <= kMinimumZoomScale);
 }

@@ -43,7 +43,8 @@ SORIN_APP_EXPORT QMatrix4x4 keptCoveringViewport(const QMatrix4x4 &transform, QS
 /// The transform scaled by `factor` about the viewport point `focal` (which keeps its place unless
 /// the boundary moves it), with the total scale held within 1 .. 4. A factor that is not a
 /// positive number changes nothing.
-SORIN_APP_EXPORT QMatrix4x4 zoomedAbout(const QMatrix4x4 &transform, QPointF focal, double factor, QSizeF viewport);
+SORIN_APP_EXPORT QMatrix4x4 zoomedAbout(const QMatrix4x4 &transform, QPointF focal, double factor,
+                                        QSizeF viewport);
 
 /// e^(-dy / 200).
 SORIN_APP_EXPORT double wheelZoomFactor(double deltaY);
@@ -54,12 +55,13 @@ inline constexpr double kPixelsPerWheelNotch = 50;
 /// (towards the user): the pixel delta where the device gives one, else the angle delta.
 SORIN_APP_EXPORT double wheelScrollDistance(double angleDeltaY, double pixelDeltaY);
 /// A mouse-wheel zoom about `pointer`.
-SORIN_APP_EXPORT QMatrix4x4 wheelZoomed(const QMatrix4x4 &transform, QPointF pointer, double deltaY, QSizeF viewport);
+SORIN_APP_EXPORT QMatrix4x4 wheelZoomed(const QMatrix4x4 &transform, QPointF pointer, double deltaY,
+                                        QSizeF viewport);
 
 /// A pinch (or a one-finger drag, with scale 1) from `start`: the content point that was under
 /// `startCentroid` follows the centroid to `centroid`, scaled by `scaleSinceStart` within 1 .. 4.
-SORIN_APP_EXPORT QMatrix4x4 pinched(const QMatrix4x4 &start, QPointF startCentroid, QPointF centroid,
-                   double scaleSinceStart, QSizeF viewport);
+SORIN_APP_EXPORT QMatrix4x4 pinched(const QMatrix4x4 &start, QPointF startCentroid,
+                                    QPointF centroid, double scaleSinceStart, QSizeF viewport);
 
 /// The transform moved by `delta` viewport pixels, within the boundary.
 SORIN_APP_EXPORT QMatrix4x4 panned(const QMatrix4x4 &transform, QPointF delta, QSizeF viewport);
@@ -85,8 +87,8 @@ struct DoubleTapOutcome
 /// On an unzoomed strip with a recorded position, zoom in (publishing the flag unless it is
 /// already true); on any other transform return to the identity (publishing false only if the flag
 /// is true, so a double tap after a pinch publishes nothing).
-SORIN_APP_EXPORT DoubleTapOutcome doubleTapOutcome(const QMatrix4x4 &current, std::optional<QPointF> position,
-                                  bool isZooming);
+SORIN_APP_EXPORT DoubleTapOutcome doubleTapOutcome(const QMatrix4x4 &current,
+                                                   std::optional<QPointF> position, bool isZooming);
 
 /// The zoom transform shared by all pages of a strip, with the user's gestures on it.
 class SORIN_APP_EXPORT TransformController : public QObject
@@ -118,11 +120,13 @@ public:
     Q_INVOKABLE void wheelEvent(double x, double y, double angleDeltaY, double pixelDeltaY,
                                 double viewportWidth, double viewportHeight)
     {
-        wheelZoom(x, y, wheelScrollDistance(angleDeltaY, pixelDeltaY), viewportWidth, viewportHeight);
+        wheelZoom(x, y, wheelScrollDistance(angleDeltaY, pixelDeltaY), viewportWidth,
+                  viewportHeight);
     }
     /// Scales by `factor` about the viewport point (x, y), within 1 .. 4 and the boundary: one step
     /// of a pinch given as the change since its previous step.
-    Q_INVOKABLE void pinch(double x, double y, double factor, double viewportWidth, double viewportHeight);
+    Q_INVOKABLE void pinch(double x, double y, double factor, double viewportWidth,
+                           double viewportHeight);
     /// A pinch or drag starts with its centroid at the viewport point (x, y).
     Q_INVOKABLE void beginGesture(double x, double y);
     /// The gesture's centroid is at (x, y), scaled by `scaleSinceStart` since it began.

@@ -16,12 +16,9 @@ namespace sorin {
 PdfDocumentPool::PdfDocumentPool(const QString &path, int copies,
                                  std::shared_ptr<PdfRenderChildren> children,
                                  std::shared_ptr<const PdfDocumentPassword> password)
-    : m_path(path),
-      m_children(std::move(children)),
-      m_password(std::move(password)),
+    : m_path(path), m_children(std::move(children)), m_password(std::move(password)),
       m_slots(size_t(copies))
-{
-}
+{ }
 
 PdfDocumentPool::~PdfDocumentPool() = default;
 
@@ -85,8 +82,7 @@ PdfDocumentPool::Claim PdfDocumentPool::claim(Purpose purpose)
     const auto isFree = [](const Slot &slot) { return !slot.busy && !slot.unusable; };
     // An open copy first: opening another costs a second reading of the file's structure.
     auto found = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot &slot) {
-        return isFree(slot) && slot.document
-                && (purpose == Purpose::AnyWork || slot.wantsPageTree);
+        return isFree(slot) && slot.document && (purpose == Purpose::AnyWork || slot.wantsPageTree);
     });
     if (found == m_slots.end() && purpose == Purpose::AnyWork)
         found = std::find_if(m_slots.begin(), m_slots.end(), isFree);
@@ -125,13 +121,15 @@ int PdfDocumentPool::dropForGood(Claim claim)
     Slot &slot = m_slots[size_t(claim.slot)];
     slot.busy = false;
     slot.unusable = true;
-    return int(std::count_if(m_slots.cbegin(), m_slots.cend(), [](const Slot &s) { return !s.unusable; }));
+    return int(std::count_if(m_slots.cbegin(), m_slots.cend(),
+                             [](const Slot &s) { return !s.unusable; }));
 }
 
 int PdfDocumentPool::usableCopies() const
 {
     std::lock_guard lock(m_mutex);
-    return int(std::count_if(m_slots.cbegin(), m_slots.cend(), [](const Slot &s) { return !s.unusable; }));
+    return int(std::count_if(m_slots.cbegin(), m_slots.cend(),
+                             [](const Slot &s) { return !s.unusable; }));
 }
 
 int PdfDocumentPool::copiesWantingPageTree() const

@@ -41,7 +41,8 @@ QList<PdfRenderRequest> PdfPageSizes::record(int pageNumber, std::optional<QSize
         m_unavailable.insert(pageNumber);
     }
     // The views move to the real size; what they still want at the provisional one goes ahead.
-    m_provisional.removeIf([pageNumber](const PdfRenderRequest &r) { return r.pageNumber == pageNumber; });
+    m_provisional.removeIf(
+            [pageNumber](const PdfRenderRequest &r) { return r.pageNumber == pageNumber; });
     QList<PdfRenderRequest> released;
     m_held.removeIf([&](const PdfRenderRequest &r) {
         if (r.pageNumber != pageNumber)

@@ -47,9 +47,9 @@ bool PdfPrefetchPlan::follow(int pageNumber, int focusPage, const Profile &profi
     return true;
 }
 
-PdfPrefetchPlan::Pages PdfPrefetchPlan::plan(int focusPage, int pageCount,
-                                             const std::function<std::optional<QSizeF>(int)> &sizeOf,
-                                             int skipPage) const
+PdfPrefetchPlan::Pages
+PdfPrefetchPlan::plan(int focusPage, int pageCount,
+                      const std::function<std::optional<QSizeF>(int)> &sizeOf, int skipPage) const
 {
     Pages pages;
     if (!m_profile)
@@ -68,13 +68,14 @@ PdfPrefetchPlan::Pages PdfPrefetchPlan::plan(int focusPage, int pageCount,
         if (profile.followsDrawnSize) {
             // A page of the view's page's size is drawn at the same size (exactly: scaling could
             // miss it by a pixel); another in proportion to its size.
-            const QSizeF drawn = *size == profile.pageSize
-                    ? profile.drawnSize
-                    : *size * (profile.drawnSize.width() / profile.pageSize.width());
+            const QSizeF drawn =
+                    *size == profile.pageSize
+                            ? profile.drawnSize
+                            : *size * (profile.drawnSize.width() / profile.pageSize.width());
             pixels = pdfDrawnBitmapSize(drawn, profile.density);
         } else {
-            const qreal ratio = profile.followsPageShape ? size->height() / size->width()
-                                                         : profile.pixelRatio;
+            const qreal ratio =
+                    profile.followsPageShape ? size->height() / size->width() : profile.pixelRatio;
             pixels = pdfBitmapSize(*size, ratio * profile.density);
         }
         if (!pixels.isEmpty())

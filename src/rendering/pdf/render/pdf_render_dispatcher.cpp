@@ -32,10 +32,8 @@ PdfRenderDispatcher::PdfRenderDispatcher(const QString &path,
                                          QObject *context, Receiver receiver)
     : m_pool(std::make_shared<PdfDocumentPool>(path, copies, std::move(children),
                                                std::move(password))),
-      m_threads(threads),
-      m_replies(std::make_shared<Replies>(context, std::move(receiver)))
-{
-}
+      m_threads(threads), m_replies(std::make_shared<Replies>(context, std::move(receiver)))
+{ }
 
 PdfRenderDispatcher::~PdfRenderDispatcher()
 {

@@ -10,7 +10,8 @@ QList<quint64> PdfRenderScheduler::setFocusPage(int pageNumber)
     m_focusPage = pageNumber;
     QList<quint64> stop;
     for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
-        if (it->ticket && !it->stopping && PdfRenderOrder::isOutOfReach(it.key().pageNumber, pageNumber)) {
+        if (it->ticket && !it->stopping
+            && PdfRenderOrder::isOutOfReach(it.key().pageNumber, pageNumber)) {
             it->stopping = true;
             stop.append(it->ticket);
         }
@@ -58,7 +59,7 @@ bool PdfRenderScheduler::hasViewWork() const
 {
     return std::any_of(m_jobs.keyValueBegin(), m_jobs.keyValueEnd(), [this](auto entry) {
         return !entry.second.prefetchOnly
-                && (entry.second.ticket || isRunnable(entry.first, entry.second));
+               && (entry.second.ticket || isRunnable(entry.first, entry.second));
     });
 }
 
@@ -69,10 +70,10 @@ bool PdfRenderScheduler::hasViewWork() const
 bool PdfRenderScheduler::hasFocusWork() const
 {
     return m_focusPage > 0
-            && std::any_of(m_jobs.keyValueBegin(), m_jobs.keyValueEnd(), [this](auto entry) {
-                   return entry.first.pageNumber == m_focusPage
-                           && (entry.second.ticket || isRunnable(entry.first, entry.second));
-               });
+           && std::any_of(m_jobs.keyValueBegin(), m_jobs.keyValueEnd(), [this](auto entry) {
+                  return entry.first.pageNumber == m_focusPage
+                         && (entry.second.ticket || isRunnable(entry.first, entry.second));
+              });
 }
 
 // Rendering ahead waits while a view has work, and every other page while the page in view
@@ -83,8 +84,8 @@ bool PdfRenderScheduler::mayStart(const PdfRenderRequest &request, const Job &jo
                                   bool focusWork) const
 {
     return isRunnable(request, job) && !(job.prefetchOnly && viewWork)
-            && !((focusWork || m_aheadHeld) && request.pageNumber != m_focusPage)
-            && !(job.retrying && m_running > 0);
+           && !((focusWork || m_aheadHeld) && request.pageNumber != m_focusPage)
+           && !(job.retrying && m_running > 0);
 }
 
 std::optional<PdfRenderScheduler::Work> PdfRenderScheduler::next()
@@ -109,9 +110,11 @@ std::optional<PdfRenderScheduler::Work> PdfRenderScheduler::next()
     // waits for would wait for every neighbour's.
     const bool focusFirst = best != m_jobs.end() && best.key().pageNumber == m_focusPage;
     if (!m_pageSizes.isEmpty() && !focusFirst) {
-        const int page = *std::min_element(m_pageSizes.cbegin(), m_pageSizes.cend(), [this](int a, int b) {
-            return PdfRenderOrder::rank(a, m_focusPage) < PdfRenderOrder::rank(b, m_focusPage);
-        });
+        const int page =
+                *std::min_element(m_pageSizes.cbegin(), m_pageSizes.cend(), [this](int a, int b) {
+                    return PdfRenderOrder::rank(a, m_focusPage)
+                           < PdfRenderOrder::rank(b, m_focusPage);
+                });
         m_pageSizes.remove(page);
         ++m_running;
         return Work{Work::Kind::PageSize, 0, page, {}, false};
@@ -140,7 +143,7 @@ quint64 PdfRenderScheduler::jobToStop()
             if (!it->stopping
                 && (furthest == m_jobs.end()
                     || PdfRenderOrder::rank(it.key().pageNumber, m_focusPage)
-                            > PdfRenderOrder::rank(furthest.key().pageNumber, m_focusPage)))
+                               > PdfRenderOrder::rank(furthest.key().pageNumber, m_focusPage)))
                 furthest = it;
         } else if (isFocus && isRunnable(it.key(), it.value())) {
             focusWaits = true;
@@ -189,9 +192,8 @@ bool PdfRenderScheduler::hasWaitingWork() const
 {
     if (!m_pageSizes.isEmpty())
         return true;
-    return std::any_of(m_jobs.keyValueBegin(), m_jobs.keyValueEnd(), [this](auto entry) {
-        return isRunnable(entry.first, entry.second);
-    });
+    return std::any_of(m_jobs.keyValueBegin(), m_jobs.keyValueEnd(),
+                       [this](auto entry) { return isRunnable(entry.first, entry.second); });
 }
 
 QList<PdfRenderRequest> PdfRenderScheduler::queuedRenders(const QSet<PdfRenderRequest> &held) const
@@ -206,7 +208,8 @@ QList<PdfRenderRequest> PdfRenderScheduler::queuedRenders(const QSet<PdfRenderRe
             queued.append(request);
     }
     std::sort(queued.begin(), queued.end(), [focus = m_focusPage](const auto &a, const auto &b) {
-        return PdfRenderOrder::rank(a.pageNumber, focus) < PdfRenderOrder::rank(b.pageNumber, focus);
+        return PdfRenderOrder::rank(a.pageNumber, focus)
+               < PdfRenderOrder::rank(b.pageNumber, focus);
     });
     return queued;
 }

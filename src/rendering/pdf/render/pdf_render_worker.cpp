@@ -63,7 +63,7 @@ PdfRenderWorker::PageSize PdfRenderWorker::pageSize(int pageNumber)
 }
 
 PdfRenderWorker::Rendered PdfRenderWorker::render(const PdfRenderRequest &request,
-                                                   PdfRenderCookie *cookie)
+                                                  PdfRenderCookie *cookie)
 {
     Rendered rendered;
     PdfDocumentPool::Claim claim = claimOpen(&rendered.usableCopies);
@@ -74,11 +74,13 @@ PdfRenderWorker::Rendered PdfRenderWorker::render(const PdfRenderRequest &reques
     ++m_pool->m_rendersStarted;
     // A part of a page (a zoomed page's part in view) is traced with the part's size.
     const QSize traced = request.region.isEmpty() ? request.pixelSize : request.region.size();
-    traceTiming(request.region.isEmpty() ? "render start" : "part render start", request.pageNumber, traced);
-    rendered.image = claim.document->renderPage(request.pageNumber - 1, request.pixelSize,
-                                                request.antialias, request.region, request.format,
-                                                cookie);
-    traceTiming(request.region.isEmpty() ? "render end" : "part render end", request.pageNumber, traced);
+    traceTiming(request.region.isEmpty() ? "render start" : "part render start", request.pageNumber,
+                traced);
+    rendered.image =
+            claim.document->renderPage(request.pageNumber - 1, request.pixelSize, request.antialias,
+                                       request.region, request.format, cookie);
+    traceTiming(request.region.isEmpty() ? "render end" : "part render end", request.pageNumber,
+                traced);
     // A render that ran out of memory may have failed only because other work held most of the
     // rendering library's shared limit at that moment, and one on a copy that saw a render stopped
     // part-way may have failed on what that left behind. Neither failure need last, and either may
@@ -88,7 +90,7 @@ PdfRenderWorker::Rendered PdfRenderWorker::render(const PdfRenderRequest &reques
     rendered.aborted = cookie->isAborted();
     const bool lost = claim.document->isLost();
     rendered.mayNotLast = rendered.image.isNull() && !rendered.aborted
-            && (claim.document->ranOutOfMemory() || claim.sawCancel || lost);
+                          && (claim.document->ranOutOfMemory() || claim.sawCancel || lost);
     claim.sawCancel = claim.sawCancel || rendered.aborted;
     if (rendered.mayNotLast || lost) {
         claim.document.reset();

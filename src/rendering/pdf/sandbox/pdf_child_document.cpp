@@ -28,14 +28,13 @@ constexpr int kStopCheckMs = 10;
 
 PdfChildDocument::PdfChildDocument(std::unique_ptr<PdfRenderChild> child, int timeLimitMs)
     : m_child(std::move(child)), m_timeLimitMs(timeLimitMs)
-{
-}
+{ }
 
 PdfChildDocument::~PdfChildDocument() = default;
 
-std::unique_ptr<PdfChildDocument> PdfChildDocument::open(
-        const std::shared_ptr<PdfRenderChildren> &children, int fileFd, QString *errorString,
-        const QByteArray &password, bool *locked)
+std::unique_ptr<PdfChildDocument>
+PdfChildDocument::open(const std::shared_ptr<PdfRenderChildren> &children, int fileFd,
+                       QString *errorString, const QByteArray &password, bool *locked)
 {
     if (locked)
         *locked = false;
@@ -46,7 +45,8 @@ std::unique_ptr<PdfChildDocument> PdfChildDocument::open(
             *errorString = error;
         return nullptr;
     }
-    std::unique_ptr<PdfChildDocument> document(new PdfChildDocument(std::move(child), children->timeLimitMs()));
+    std::unique_ptr<PdfChildDocument> document(
+            new PdfChildDocument(std::move(child), children->timeLimitMs()));
     Message::Request request;
     request.kind = Message::Kind::Open;
     request.password = password; // shares the kept copy's bytes: nothing to wipe here
@@ -69,9 +69,9 @@ void PdfChildDocument::loseChild()
     m_needsPageTree = false;
 }
 
-std::optional<RenderChildMessage::Reply> PdfChildDocument::exchange(
-        RenderChildMessage::Request request, int attachedFd, PdfRenderCookie *cookie,
-        int *bitmapFd)
+std::optional<RenderChildMessage::Reply>
+PdfChildDocument::exchange(RenderChildMessage::Request request, int attachedFd,
+                           PdfRenderCookie *cookie, int *bitmapFd)
 {
     if (!m_child)
         return std::nullopt;
@@ -97,9 +97,9 @@ std::optional<RenderChildMessage::Reply> PdfChildDocument::exchange(
             PacketSocket::send(socket, Message::encode(stop));
             stopAskedAt = now;
         }
-        const qint64 deadline = stopAskedAt >= 0
-                ? std::min<qint64>(m_timeLimitMs, stopAskedAt + kCancelGraceMs)
-                : m_timeLimitMs;
+        const qint64 deadline =
+                stopAskedAt >= 0 ? std::min<qint64>(m_timeLimitMs, stopAskedAt + kCancelGraceMs)
+                                 : m_timeLimitMs;
         if (now >= deadline) {
             // Overran: the child is killed, and with it whatever the rendering library was doing.
             loseChild();

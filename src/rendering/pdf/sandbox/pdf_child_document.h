@@ -42,10 +42,9 @@ public:
     /// `errorString`, when the child cannot start or the file cannot be opened as a PDF; `locked`
     /// is set when it is locked by a password that was not given, or not the right one.
     /// The child's time limit is the one `children` have now.
-    static std::unique_ptr<PdfChildDocument> open(const std::shared_ptr<PdfRenderChildren> &children,
-                                                  int fileFd, QString *errorString,
-                                                  const QByteArray &password = QByteArray(),
-                                                  bool *locked = nullptr);
+    static std::unique_ptr<PdfChildDocument>
+    open(const std::shared_ptr<PdfRenderChildren> &children, int fileFd, QString *errorString,
+         const QByteArray &password = QByteArray(), bool *locked = nullptr);
     ~PdfChildDocument() override;
 
     int pageCount() const override { return m_pageCount; }

@@ -14,8 +14,7 @@ namespace sorin {
 
 PdfRenderChild::PdfRenderChild(std::shared_ptr<PdfRenderChildren> children, pid_t pid, int socket)
     : m_children(std::move(children)), m_pid(pid), m_line(std::make_shared<PdfChildLine>(socket))
-{
-}
+{ }
 
 PdfRenderChild::~PdfRenderChild()
 {

@@ -42,9 +42,9 @@ QString PdfRenderChildren::programPath()
     static const QString path = [] {
         const QString folder = ownFolder();
         const QString candidates[] = {
-            folder + u"/" SORIN_RENDER_CHILD_FROM_BINDIR ""_s,
-            folder + u"/sorin-render"_s,
-            QStringLiteral(SORIN_RENDER_CHILD_BUILD_PATH),
+                folder + u"/" SORIN_RENDER_CHILD_FROM_BINDIR ""_s,
+                folder + u"/sorin-render"_s,
+                QStringLiteral(SORIN_RENDER_CHILD_BUILD_PATH),
         };
         for (const QString &candidate : candidates) {
             if (QFileInfo(candidate).isExecutable())
