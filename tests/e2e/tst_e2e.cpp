@@ -1813,6 +1813,11 @@ void TestEndToEnd::installedPackageReadsABook()
     bool typed = false;
     e2e::runTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"50"_s, book}, &typed);
     QVERIFY(typed);
+    // The file chooser completes what is typed as it is typed, a moment later: a completion of
+    // the name less its last letter comes selected after the whole name ("...pdff"). Delete takes
+    // away a selected completion, and does nothing at the end of the name.
+    e2e::runTool(u"xdotool"_s, {u"sleep"_s, u"0.5"_s, u"key"_s, u"Delete"_s}, &typed);
+    QVERIFY(typed);
     e2e::runTool(u"xdotool"_s, {u"key"_s, u"Return"_s}, &typed);
     QVERIFY(typed);
     SHOWS(screen.singlePage(shot, 1));
