@@ -44,7 +44,7 @@ public:
     explicit StrayClickGuard(QObject *parent = nullptr);
     ~StrayClickGuard() override;
 
-    QQuickWindow *window() const { return m_window; }
+    QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.data()); }
     void setWindow(QQuickWindow *window);
     bool active() const { return m_active; }
     void setActive(bool active);
@@ -68,7 +68,9 @@ private:
     /// Handles a press at `press`; true when it is to be swallowed.
     bool pressed(const Press &press, qreal distance);
 
-    QPointer<QQuickWindow> m_window;
+    /// As a QWindow: the window's last events come from QWindow's destructor, when it is no
+    /// longer a QQuickWindow.
+    QPointer<QWindow> m_window;
     bool m_active = true;
     /// The last press on the screen before, while that is shown; once this one is shown, the
     /// same press as the first click of a double-click that may follow.
