@@ -34,10 +34,14 @@ public:
     static constexpr int kSocket = 3;
     /// The data memory a child may take (RLIMIT_DATA): the rendering library's structures and
     /// decoded pictures; bitmaps, in shared memory, are not counted. A child's data stayed at
-    /// 51 to 56 MB rendering the benchmark books' scans, spreads and text pages, parts of them
-    /// zoomed to 8192 pixels a side included: this leaves over three times that, and two
-    /// children hold under 400 MB of data however hostile the file.
-    static constexpr long long kDataLimitBytes = 192ll << 20;
+    /// 51 to 56 MB rendering the benchmark books' JPEG scans, spreads and text pages, parts of
+    /// them zoomed to 8192 pixels a side included, and at about 80 MB between the pages of a
+    /// JPEG 2000 book. A JPEG 2000 picture is decoded whole, at four bytes a sample, by a decoder
+    /// that allocates outside the rendering library's own count: a 2480 x 3508 colour scan (A4 at
+    /// 300 dpi) takes the child to over 200 MB while it decodes, and failed every page after the
+    /// first under a limit of 192 MB. This leaves room for a scan of about 3000 x 4300 pixels in
+    /// JPEG 2000, and two children hold under 700 MB of data however hostile the file.
+    static constexpr long long kDataLimitBytes = 320ll << 20;
     /// The scheduling priority a child runs at (nice): below the reader's interface.
     static constexpr int kNiceness = 5;
     /// Whether this is the sanitized build, whose walls are wider.

@@ -5,7 +5,8 @@
 // has its child killed and replaced while the other child's render runs on; quitting waits for
 // no render; a let-go bitmap's memory serves a later page, and a held one is never drawn over; a
 // page that needs far more memory than a child keeps between pages (a huge scan, zoomed in) draws;
-// a book opened again after its file changed is drawn by children under the same time limit.
+// a book opened again after its file changed is drawn by children under the same time limit; a
+// JPEG 2000 book draws page after page in one child.
 
 #include "pdf/pdf_document_loader.h"
 #include "pdf/pdf_document_password.h"
@@ -81,6 +82,32 @@ QByteArray hugeScanPdf(QSize scan)
                      + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode /Length "
                      + QByteArray::number(pixels.size()) + " >>\nstream\n" + pixels
                      + "\nendstream"});
+}
+
+/// A document of `pages` pages, 595 x 842 pt, each filled by its own copy of the JPEG 2000 scan
+/// `codestream` of `scan` pixels: every page's picture is decoded anew.
+QByteArray jpeg2000ScansPdf(const QByteArray &codestream, QSize scan, int pages)
+{
+    const QByteArray content = "q 595 0 0 842 0 0 cm /Scan Do Q";
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(3 + 2 * i) + " 0 R ";
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [" + kids + "] /Count "
+                                      + QByteArray::number(pages) + " >>"};
+    for (int i = 0; i < pages; ++i) {
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents "
+                       + QByteArray::number(3 + 2 * pages) + " 0 R /Resources << /XObject << /Scan "
+                       + QByteArray::number(4 + 2 * i) + " 0 R >> >> >>");
+        objects.append("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(scan.width())
+                       + " /Height " + QByteArray::number(scan.height())
+                       + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode /Length "
+                       + QByteArray::number(codestream.size()) + " >>\nstream\n" + codestream
+                       + "\nendstream");
+    }
+    objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                   + "\nendstream");
+    return pdftest::handWrittenPdf(objects);
 }
 
 PdfRenderRequest page(int pageNumber)
@@ -384,6 +411,37 @@ private Q_SLOTS:
                 QCOMPARE(qGray(image.pixel(2390, y)), 255);
             }
         }
+    }
+
+    void jpeg2000ScansDrawPageAfterPageInOneChild()
+    {
+        // 2480 x 3508 colour JPEG 2000 scans, as a book scanned at 300 dpi holds: their decoder
+        // takes over a hundred megabytes for a page and allocates outside the rendering library's
+        // own count. Each page is decoded in the same child, so whatever the decoder left mapped
+        // after one page counts against the child's data limit for the next.
+        QFile scan(qEnvironmentVariable("SORIN_TEST_DATA") + u"/engine/jpeg2000-scan.jp2"_s);
+        QVERIFY(scan.open(QIODevice::ReadOnly));
+        constexpr int kPages = 4;
+        QVERIFY(pdftest::writeFile(m_dir.filePath(u"jpeg2000.pdf"_s),
+                                   jpeg2000ScansPdf(scan.readAll(), QSize(2480, 3508), kPages)));
+        const int file = ::open(QFile::encodeName(m_dir.filePath(u"jpeg2000.pdf"_s)).constData(),
+                                O_RDONLY | O_CLOEXEC);
+        QVERIFY(file >= 0);
+        QString error;
+        const auto copy = PdfChildDocument::open(m_rasteriser->renderChildren(), file, &error);
+        ::close(file);
+        QVERIFY2(copy, qPrintable(error));
+        const QSize size(639, 904);
+        for (int index = 0; index < kPages; ++index) {
+            const QImage image = copy->renderPage(index, size, true, {}, QImage::Format_RGB32, nullptr);
+            QVERIFY2(!image.isNull(), qPrintable(u"page %1"_s.arg(index + 1)));
+            QCOMPARE(image.size(), size);
+            // The scan: white at the top, navy at the bottom.
+            QVERIFY(qGray(image.pixel(size.width() / 2, 2)) > 240);
+            QVERIFY(qBlue(image.pixel(size.width() / 2, size.height() - 3)) > 100);
+            QVERIFY(qRed(image.pixel(size.width() / 2, size.height() - 3)) < 20);
+        }
+        QVERIFY(!copy->isLost());
     }
 
 private:
