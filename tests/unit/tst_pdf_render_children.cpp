@@ -99,8 +99,9 @@ QByteArray jpeg2000ScansPdf(const QByteArray &codestream, QSize scan, int pages)
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents "
                        + QByteArray::number(3 + 2 * pages) + " 0 R /Resources << /XObject << /Scan "
                        + QByteArray::number(4 + 2 * i) + " 0 R >> >> >>");
-        objects.append("<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(scan.width())
-                       + " /Height " + QByteArray::number(scan.height())
+        objects.append("<< /Type /XObject /Subtype /Image /Width "
+                       + QByteArray::number(scan.width()) + " /Height "
+                       + QByteArray::number(scan.height())
                        + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode /Length "
                        + QByteArray::number(codestream.size()) + " >>\nstream\n" + codestream
                        + "\nendstream");
@@ -433,7 +434,8 @@ private Q_SLOTS:
         QVERIFY2(copy, qPrintable(error));
         const QSize size(639, 904);
         for (int index = 0; index < kPages; ++index) {
-            const QImage image = copy->renderPage(index, size, true, {}, QImage::Format_RGB32, nullptr);
+            const QImage image =
+                    copy->renderPage(index, size, true, {}, QImage::Format_RGB32, nullptr);
             QVERIFY2(!image.isNull(), qPrintable(u"page %1"_s.arg(index + 1)));
             QCOMPARE(image.size(), size);
             // The scan: white at the top, navy at the bottom.
