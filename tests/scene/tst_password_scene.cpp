@@ -120,6 +120,12 @@ void TestPasswordScene::unlock()
     Reader reader(RunningPlatform::Linux, QSize(800, 600), lockedBook(name));
     QVERIFY(reader.window);
     QVERIFY(QTest::qWaitForWindowExposed(reader.window));
+    // The book is found locked before its screen would be shown, however slow the machine: the
+    // screen shown first is lockedAfterItsScreenIsShown's case.
+    reader.root()
+            ->property("readerLauncher")
+            .value<QObject *>()
+            ->setProperty("showWithinMs", 60000);
     reader.tapHome();
 
     if (passwords.isEmpty() && ending == Ending::Opens) {
