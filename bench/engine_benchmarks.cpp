@@ -4,14 +4,14 @@
 
 #include "engine_benchmarks.h"
 
-#include "pdf/pdf_document_loader.h"
-#include "pdf/pdf_engine.h"
-#include "pdf/pdf_rasteriser.h"
-#include "pdf/pdf_render_queue.h"
-#include "pdf/pdf_render_request.h"
-#include "pdf/sandbox/pdf_child_document.h"
-#include "pdf/sandbox/pdf_render_children.h"
+#include "children/pdf_child_document.h"
+#include "children/pdf_render_children.h"
+#include "mupdf/pdf_engine.h"
+#include "pdf_document_loader.h"
 #include "pdf_render_queue_probe.h"
+#include "queue/pdf_rasteriser.h"
+#include "queue/pdf_render_queue.h"
+#include "queue/pdf_render_request.h"
 
 #include <QDir>
 #include <QFile>

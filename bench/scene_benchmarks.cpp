@@ -8,12 +8,12 @@
 #include "engine_benchmarks.h"
 #include "fake_platform.h"
 #include "main.h"
-#include "pdf/pdf_document_loader.h"
-#include "pdf/pdf_rasteriser.h"
-#include "pdf/pdf_render_queue.h"
-#include "pdf/pdf_texture.h"
+#include "pdf_document_loader.h"
+#include "pdf_texture.h"
 #include "platform/file_dialog.h"
 #include "platform/platform_services.h"
+#include "queue/pdf_rasteriser.h"
+#include "queue/pdf_render_queue.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # The program's layers, bottom to top: the engine (src/engine), rendering (src/rendering), the
 # Qt Quick items (src/quick) and the QML module with the screens and widgets (src/app). Each layer
-# links only the layers below it, and each has its own include root with the same folder names
-# ("pdf/pdf_engine.h"): a file that includes a header of a layer above its own does not find it,
-# and fails to build. The engine is a shared library of its own (libsorin-engine.so), which the
-# App library and the render child both load, so that MuPDF, which it holds, is on disk and in
-# memory once. The layers between go whole into the App library (libsorin-app.so), which the host
+# links only the layers below it, and each has its own include root, from which includes name the
+# folder ("mupdf/pdf_engine.h"): a file that includes a header of a layer above its own does not
+# find it, and fails to build. The engine is a shared library of its own (libsorin-engine.so),
+# which the App library and the render child both load, so that MuPDF, which it holds, is on disk
+# and in memory once. The layers between go whole into the App library (libsorin-app.so), which the host
 # program and the tests link, so that there is one copy of each in the process.
 
 # Makes `target` a layer with MuPDF's headers barred (mupdf_fence.h) and `root` as its include
@@ -34,6 +34,6 @@ endfunction()
 function(sorin_fence_mupdf target)
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE
-            "SHELL:-include ${PROJECT_SOURCE_DIR}/src/engine/pdf/mupdf_fence.h")
+            "SHELL:-include ${PROJECT_SOURCE_DIR}/src/engine/mupdf/mupdf_fence.h")
     endif()
 endfunction()

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "fuzz_targets.h"
 
-#include "pdf/pdf_engine.h"
-#include "pdf/pdf_jpeg_scan.h"
-#include "pdf/pdf_render_request.h"
-#include "pdf/sandbox/pdf_child_line.h"
-#include "pdf/sandbox/pdf_child_reply.h"
+#include "bitmaps/pdf_jpeg_scan.h"
+#include "children/pdf_child_line.h"
+#include "children/pdf_child_reply.h"
+#include "documents/file_name_bytes.h"
+#include "messages/render_child_message.h"
+#include "mupdf/pdf_engine.h"
 #include "platform/dialog_program_file_dialog.h"
-#include "platform/file_name_bytes.h"
-#include "sandbox/render_child_message.h"
+#include "queue/pdf_render_request.h"
 #include "widgets/navigation/navigation_rules.h"
 
 #include <QByteArray>

@@ -2,10 +2,10 @@
 #include "main.h"
 
 #include "l10n/l10n.h"
-#include "pdf/pdf_rasteriser.h"
 #include "platform/platform_services.h"
-#include "platform/timing_trace.h"
 #include "providers/provider_scope.h"
+#include "queue/pdf_rasteriser.h"
+#include "timing_trace.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>

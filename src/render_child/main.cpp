@@ -3,8 +3,8 @@
 // document where the rendering library cannot harm the reader. Not a program for people: the
 // reader starts it with its socket as descriptor 3 and the reader's process id as its argument.
 
-#include "pdf/pdf_bitmap_memory.h"
-#include "pdf/pdf_render_budget.h"
+#include "bitmaps/pdf_bitmap_memory.h"
+#include "mupdf/pdf_render_budget.h"
 #include "render_child_sandbox.h"
 #include "render_child_server.h"
 

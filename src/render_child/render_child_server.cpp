@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "render_child_server.h"
 
-#include "pdf/pdf_bitmap_memory.h"
-#include "pdf/pdf_document_password.h"
-#include "pdf/pdf_shared_bitmaps.h"
-#include "sandbox/packet_socket.h"
+#include "bitmaps/pdf_bitmap_memory.h"
+#include "bitmaps/pdf_shared_bitmaps.h"
+#include "documents/pdf_document_password.h"
+#include "messages/packet_socket.h"
 
 #include <QScopeGuard>
 

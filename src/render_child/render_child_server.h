@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "pdf/pdf_engine.h"
-#include "sandbox/render_child_message.h"
+#include "messages/render_child_message.h"
+#include "mupdf/pdf_engine.h"
 
 #include <condition_variable>
 #include <deque>

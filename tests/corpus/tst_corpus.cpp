@@ -9,10 +9,10 @@
 // run. The child prints what it saw as one JSON line; the parent checks it against the reference
 // tools' page counts in the folder's SOURCES.tsv, where it has one.
 
-#include "pdf/pdf_document_loader.h"
-#include "pdf/pdf_page_view.h"
-#include "pdf/pdf_rasteriser.h"
-#include "pdf/pdf_render_queue.h"
+#include "pdf_document_loader.h"
+#include "pdf_page_view.h"
+#include "queue/pdf_rasteriser.h"
+#include "queue/pdf_render_queue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -8,7 +8,7 @@
 // SORIN_READER (the real host) and SORIN_E2E_HOST (the host with a chosen running platform).
 
 #include "event_loop_watch.h"
-#include "pdf/pdf_texture.h"
+#include "pdf_texture.h"
 #include "process_tree_watch.h"
 #include "themes/app_theme.h"
 #include "themes/light.h"

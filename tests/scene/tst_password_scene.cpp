@@ -6,7 +6,7 @@
 
 #include "reader_fixture.h"
 
-#include "pdf/sandbox/pdf_render_children.h"
+#include "children/pdf_render_children.h"
 
 #include <QFile>
 #include <QTest>

@@ -2,11 +2,11 @@
 // A page drawn in a real window: the light grey placeholder until the bitmap is there (and for good
 // when it cannot be), then the rendered page scaled to the item, its mark where the page has it.
 
-#include "pdf/pdf_document_loader.h"
-#include "pdf/pdf_rasteriser.h"
-#include "pdf/pdf_render_queue.h"
-#include "pdf/pdf_texture.h"
+#include "pdf_document_loader.h"
 #include "pdf_render_queue_probe.h"
+#include "pdf_texture.h"
+#include "queue/pdf_rasteriser.h"
+#include "queue/pdf_render_queue.h"
 #include "tst_pdf_fixtures.h"
 
 #include <QQmlApplicationEngine>

@@ -3,8 +3,8 @@
 // only once its last copy is gone, and no more than the kept limit waits for reuse; bitmaps
 // converted into the format a view draws.
 
-#include "pdf/pdf_bitmap_memory.h"
-#include "pdf/pdf_render_budget.h"
+#include "bitmaps/pdf_bitmap_memory.h"
+#include "mupdf/pdf_render_budget.h"
 
 #include <QTest>
 

@@ -3,9 +3,9 @@
 // changing the path reopens, and so does a change of the file at the path, which draws nothing
 // more from the old file; the loader works from QML with or without a registered rasteriser.
 
-#include "pdf/pdf_document_loader.h"
-#include "pdf/pdf_rasteriser.h"
-#include "pdf/pdf_render_queue.h"
+#include "pdf_document_loader.h"
+#include "queue/pdf_rasteriser.h"
+#include "queue/pdf_render_queue.h"
 #include "tst_pdf_fixtures.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // The rendering library behind our own interface: which files open, page sizes, and what a render
 // puts into the bitmap.
 
-#include "pdf/pdf_engine.h"
+#include "mupdf/pdf_engine.h"
 #include "tst_pdf_fixtures.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // once, that a file still being written settles only once it stands still, and that a notice the
 // system gives (also for a file renamed over the watched one) needs no look of the reader's.
 
-#include "pdf/pdf_file_watch.h"
+#include "pdf_file_watch.h"
 
 #include <QDateTime>
 #include <QFile>

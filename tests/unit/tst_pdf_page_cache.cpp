@@ -2,8 +2,8 @@
 // The page bitmap cache: bounded in bytes, least recently used out first, keyed per document; its
 // budget follows the largest bitmap the views ask for.
 
-#include "pdf/pdf_page_cache.h"
-#include "pdf/pdf_rasteriser.h"
+#include "queue/pdf_page_cache.h"
+#include "queue/pdf_rasteriser.h"
 
 #include <QTest>
 

@@ -8,16 +8,16 @@
 // a book opened again after its file changed is drawn by children under the same time limit; a
 // JPEG 2000 book draws page after page in one child.
 
-#include "pdf/pdf_document_loader.h"
-#include "pdf/pdf_document_password.h"
-#include "pdf/pdf_rasteriser.h"
-#include "pdf/pdf_render_budget.h"
-#include "pdf/pdf_render_queue.h"
-#include "pdf/render/pdf_document_pool.h"
-#include "pdf/sandbox/pdf_child_document.h"
-#include "pdf/sandbox/pdf_render_children.h"
+#include "children/pdf_child_document.h"
+#include "children/pdf_render_children.h"
+#include "documents/pdf_document_password.h"
+#include "mupdf/pdf_render_budget.h"
 #include "pdf_child_document_probe.h"
+#include "pdf_document_loader.h"
 #include "pdf_render_queue_probe.h"
+#include "queue/pdf_document_pool.h"
+#include "queue/pdf_rasteriser.h"
+#include "queue/pdf_render_queue.h"
 #include "tst_hostile_pdfs.h"
 #include "tst_pdf_fixtures.h"
 

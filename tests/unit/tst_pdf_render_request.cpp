@@ -2,7 +2,7 @@
 // The bitmap size rule (with its cap for pages no texture can hold) and the order in which the
 // render queue serves pages.
 
-#include "pdf/pdf_render_request.h"
+#include "queue/pdf_render_request.h"
 
 #include <QTest>
 

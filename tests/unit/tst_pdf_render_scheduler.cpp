@@ -2,7 +2,7 @@
 // The order of a document's work, as plain data: which piece starts next, which render is stopped
 // for the page in view, and what becomes of a render when its worker returns.
 
-#include "pdf/render/pdf_render_scheduler.h"
+#include "queue/pdf_render_scheduler.h"
 
 #include <QTest>
 

@@ -5,9 +5,9 @@
 // JPEG the same colours, and refuse, or stop on a cancel, the JPEGs that would hold a render
 // thread or take gigabytes.
 
-#include "pdf/pdf_bitmap_scaling.h"
-#include "pdf/pdf_engine.h"
-#include "pdf/pdf_jpeg_scan.h"
+#include "bitmaps/pdf_bitmap_scaling.h"
+#include "bitmaps/pdf_jpeg_scan.h"
+#include "mupdf/pdf_engine.h"
 #include "tst_hostile_pdfs.h"
 #include "tst_jpeg_fixtures.h"
 #include "tst_pdf_fixtures.h"

@@ -3,8 +3,8 @@
 // bitmap of its byte size, and only then; a file is never resized once handed over; the files
 // kept and those awaited are bounded; the reserve and the spare serve the first bitmaps.
 
-#include "pdf/pdf_render_budget.h"
-#include "pdf/pdf_shared_bitmaps.h"
+#include "bitmaps/pdf_shared_bitmaps.h"
+#include "mupdf/pdf_render_budget.h"
 
 #include <QTest>
 

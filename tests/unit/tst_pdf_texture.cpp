@@ -2,11 +2,11 @@
 // The texture item's requests: the bitmap it asks for, the cache, what it does when its inputs
 // change or it goes away, and inputs that leave nothing to render.
 
-#include "pdf/pdf_document_loader.h"
-#include "pdf/pdf_render_queue.h"
-#include "pdf/pdf_texture.h"
+#include "pdf_document_loader.h"
 #include "pdf_render_queue_probe.h"
+#include "pdf_texture.h"
 #include "pdf_texture_probe.h"
+#include "queue/pdf_render_queue.h"
 #include "texture_book.h"
 
 #include <QSignalSpy>

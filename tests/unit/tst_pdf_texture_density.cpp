@@ -2,10 +2,10 @@
 // Page bitmaps on a high-density screen: a texture in a window of device pixel ratio 2 asks for
 // twice the pixels in each direction, and the pages rendered ahead follow it.
 
-#include "pdf/pdf_document_loader.h"
-#include "pdf/pdf_rasteriser.h"
-#include "pdf/pdf_render_queue.h"
-#include "pdf/pdf_texture.h"
+#include "pdf_document_loader.h"
+#include "pdf_texture.h"
+#include "queue/pdf_rasteriser.h"
+#include "queue/pdf_render_queue.h"
 #include "texture_book.h"
 
 #include <QGuiApplication>

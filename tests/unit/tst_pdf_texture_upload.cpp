@@ -5,10 +5,10 @@
 // item's size gets a bitmap of that size, already in the renderer's pixel format, that reaches the
 // screen as it is; and while another size of it renders, the one shown stands in.
 
-#include "pdf/pdf_document_loader.h"
-#include "pdf/pdf_render_queue.h"
-#include "pdf/pdf_texture.h"
+#include "pdf_document_loader.h"
 #include "pdf_render_queue_probe.h"
+#include "pdf_texture.h"
+#include "queue/pdf_render_queue.h"
 #include "texture_book.h"
 
 #include <QGuiApplication>

@@ -2,10 +2,10 @@
 // A picked book opens in a reader screen made ahead of the pick, shown once its document is open;
 // a book that fails to open before that leaves the home screen where it is.
 
-#include "pdf/pdf_bitmap_memory.h"
-#include "pdf/pdf_document_loader.h"
-#include "pdf/pdf_rasteriser.h"
-#include "pdf/sandbox/pdf_render_children.h"
+#include "bitmaps/pdf_bitmap_memory.h"
+#include "children/pdf_render_children.h"
+#include "pdf_document_loader.h"
+#include "queue/pdf_rasteriser.h"
 #include "screens/reader_book.h"
 #include "screens/reader_launcher.h"
 #include "tst_pdf_fixtures.h"

@@ -2,8 +2,8 @@
 // The messages between the reader and a render child: what goes through unchanged, and every way
 // a packet is refused, since each side reads what the other may have been made to send.
 
-#include "pdf/pdf_document_password.h"
-#include "sandbox/render_child_message.h"
+#include "documents/pdf_document_password.h"
+#include "messages/render_child_message.h"
 
 #include <QTest>
 

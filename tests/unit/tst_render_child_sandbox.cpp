@@ -4,10 +4,10 @@
 // with the call's error number. What rendering needs is done; anything else is refused, and the
 // calls only code that has taken the child over would make kill it.
 
-#include "pdf/pdf_bitmap_memory.h"
-#include "pdf/pdf_shared_bitmaps.h"
+#include "bitmaps/pdf_bitmap_memory.h"
+#include "bitmaps/pdf_shared_bitmaps.h"
+#include "messages/packet_socket.h"
 #include "render_child_sandbox.h"
-#include "sandbox/packet_socket.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "platform/dialog_program_file_dialog.h"
 
-#include "platform/file_name_bytes.h"
+#include "documents/file_name_bytes.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "l10n/l10n.h"
 #include "platform/permission_service.h"
 #include "platform/platform_services.h"
-#include "platform/timing_trace.h"
+#include "timing_trace.h"
 
 #include <QGuiApplication>
 #include <QQmlEngine>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "screens/reader_book.h"
 
-#include "pdf/pdf_document_loader.h"
+#include "pdf_document_loader.h"
 
 namespace sorin {
 

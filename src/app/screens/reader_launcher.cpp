@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "screens/reader_launcher.h"
 
-#include "pdf/pdf_document_loader.h"
-#include "pdf/pdf_rasteriser.h"
+#include "pdf_document_loader.h"
+#include "queue/pdf_rasteriser.h"
 #include "screens/deferred_component.h"
 #include "screens/reader_book.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "pdf/pdf_render_request.h"
+#include "queue/pdf_render_request.h"
 #include "sorin_app_export.h"
 
 #include <QAbstractListModel>

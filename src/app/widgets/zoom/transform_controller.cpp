@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "widgets/zoom/transform_controller.h"
 
-#include "platform/timing_trace.h"
 #include "providers/pdf_state.h"
+#include "timing_trace.h"
 
 #include <algorithm>
 #include <cmath>
