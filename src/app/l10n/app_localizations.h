@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
-#include "l10n/file_dialog_problem.h"
+#include "platform/file_dialog_problem.h"
 #include "sorin_app_export.h"
 
 #include <QString>

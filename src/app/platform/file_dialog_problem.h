@@ -3,9 +3,9 @@
 
 namespace sorin {
 
-/// What went wrong with the file dialog, told to the user in the interface's language. These are
-/// the program's own texts, beside the keys of AppLocalizations; `detail` is the dialog program's
-/// or the system's own words, shown as they are.
+/// What went wrong with the file dialog: the dialog says which, and AppLocalizations tells it to
+/// the user in the interface's language, in the program's own texts beside its keys; `detail` is
+/// the dialog program's or the system's own words, shown as they are.
 enum class FileDialogProblem {
     None, ///< nothing, or a failure whose text comes from the platform itself
     Unavailable, ///< no file dialog on this platform
