@@ -31,4 +31,10 @@ inline void copyMuPdfMessage(MuPdfMessage &buffer, const char *message)
     buffer[kMuPdfMessageSize - 1] = '\0';
 }
 
+/// MuPDF's side of a PdfRenderCookie: the cookie its drawing of a page polls.
+struct MuPdfCookie
+{
+    fz_cookie cookie{};
+};
+
 } // namespace sorin

@@ -3,7 +3,7 @@
 
 #include "bitmaps/pdf_bitmap_memory.h"
 #include "mupdf/mupdf_scanned_page.h"
-#include "mupdf/pdf_engine.h"
+#include "mupdf/pdf_render_cookie.h"
 
 #include <new>
 

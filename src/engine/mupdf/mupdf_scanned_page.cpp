@@ -3,7 +3,7 @@
 
 #include "bitmaps/pdf_bitmap_scaling.h"
 #include "bitmaps/pdf_jpeg_scan.h"
-#include "mupdf/pdf_engine.h"
+#include "mupdf/pdf_render_cookie.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <new>
@@ -37,27 +36,6 @@ void setError(QString *errorString, const QString &text)
 }
 
 } // namespace
-
-struct PdfRenderCookie::Impl
-{
-    fz_cookie cookie{};
-};
-
-PdfRenderCookie::PdfRenderCookie() : d(std::make_unique<Impl>()) { }
-
-PdfRenderCookie::~PdfRenderCookie() = default;
-
-void PdfRenderCookie::abort()
-{
-    // MuPDF polls the flag from the rendering thread without locks; an atomic store keeps the
-    // write itself well defined.
-    std::atomic_ref<int>(d->cookie.abort).store(1, std::memory_order_relaxed);
-}
-
-bool PdfRenderCookie::isAborted() const
-{
-    return std::atomic_ref<int>(d->cookie.abort).load(std::memory_order_relaxed) != 0;
-}
 
 struct PdfEngineDocument::Handles
 {
@@ -299,7 +277,7 @@ QImage PdfEngineDocument::draw(int pageIndex, QSize pixelSize, QRect region, boo
     const QSize bitmapSize = part ? region.size() : pixelSize;
 
     fz_context *ctx = m_handles->ctx;
-    fz_cookie *fzCookie = cookie ? &cookie->d->cookie : nullptr;
+    fz_cookie *fzCookie = cookie ? &cookie->muPdf().cookie : nullptr;
     const MuPdfContext::CancellableAllocations allocations(fzCookie ? &fzCookie->abort : nullptr,
                                                            m_handles->doc);
     MuPdfMessage message = {};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "documents/pdf_document_copy.h"
+#include "mupdf/pdf_render_cookie.h"
 #include "sorin_engine_export.h"
 
 #include <QImage>
@@ -14,25 +15,6 @@
 #include <optional>
 
 namespace sorin {
-
-/// A flag that stops one render early; set from any thread while the render runs on another.
-class SORIN_ENGINE_EXPORT PdfRenderCookie
-{
-public:
-    PdfRenderCookie();
-    ~PdfRenderCookie();
-    PdfRenderCookie(const PdfRenderCookie &) = delete;
-    PdfRenderCookie &operator=(const PdfRenderCookie &) = delete;
-
-    /// Asks the render that uses this cookie to stop as soon as it next looks; it cannot be undone.
-    void abort();
-    bool isAborted() const;
-
-private:
-    friend class PdfEngineDocument;
-    struct Impl;
-    std::unique_ptr<Impl> d;
-};
 
 /// One PDF document opened by the rendering library, for use by one thread at a time.
 ///
