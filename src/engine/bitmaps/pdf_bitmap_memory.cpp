@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "bitmaps/pdf_bitmap_memory.h"
 
+#include "bitmaps/pdf_bitmap_bytes.h"
+#include "bitmaps/pdf_block_pool.h"
 #include "bitmaps/pdf_shared_bitmaps.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -14,13 +17,15 @@
 #endif
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
-#include <unistd.h>
 #define SORIN_BITMAP_RESERVE 1
 #endif
 
 namespace sorin::PdfBitmapMemory {
 
 namespace {
+
+using PdfBitmapBytes::pageBytes;
+using PdfBitmapBytes::wholePages;
 
 struct Block
 {
@@ -31,25 +36,11 @@ struct Block
 };
 
 std::mutex g_mutex;
-std::vector<Block> g_kept;
-size_t g_keptBytes = 0;
-/// The most kept at once (keepAtMost).
-size_t g_keptLimit = size_t(kKeptBytes);
-/// What is left of the reserve: [g_reserve, g_reserve + g_reserveBytes), whole pages.
-char *g_reserve = nullptr;
-size_t g_reserveBytes = 0;
+/// The let-go bitmaps' memory, up to keepAtMost's bound, and the reserve (whole pages of a mapping
+/// of its own), which counts against that bound.
+PdfBlockPool<Block> g_pool(size_t(kKeptBytes), PdfBlockPool<Block>::Reserve::InBudget);
 /// Whether bitmaps too large to keep come from shared memory files (useSharedMemory).
 bool g_shared = false;
-
-size_t pageBytes()
-{
-#ifdef SORIN_BITMAP_RESERVE
-    static const size_t bytes = size_t(sysconf(_SC_PAGESIZE));
-    return bytes;
-#else
-    return 4096;
-#endif
-}
 
 void release(const Block &block)
 {
@@ -67,16 +58,13 @@ void release(const Block &block)
 void letGo(void *info)
 {
     auto *block = static_cast<Block *>(info);
+    std::optional<Block> freed;
     {
         std::lock_guard lock(g_mutex);
-        if (g_keptBytes + block->bytes <= g_keptLimit) {
-            g_kept.push_back(*block);
-            g_keptBytes += block->bytes;
-            delete block;
-            return;
-        }
+        freed = g_pool.giveBack(*block);
     }
-    release(*block);
+    if (freed)
+        release(*freed);
     delete block;
 }
 
@@ -84,22 +72,14 @@ void letGo(void *info)
 /// from its front); the block is empty when neither has it. Called with g_mutex held.
 Block takeKept(size_t bytes)
 {
-    for (auto it = g_kept.begin(); it != g_kept.end(); ++it) {
-        if (it->bytes == bytes) {
-            const Block block = *it;
-            g_keptBytes -= block.bytes;
-            g_kept.erase(it);
-            return block;
-        }
-    }
-    const size_t cut = wholePages(bytes);
-    if (cut > g_reserveBytes)
-        return {};
-    const Block block{g_reserve, bytes, true};
-    g_reserve += cut;
-    g_reserveBytes -= cut;
-    g_keptBytes -= cut;
-    return block;
+    const auto cutFront = [](Block &reserve, size_t wanted) -> std::optional<Block> {
+        const Block block{reserve.memory, wanted, true};
+        const size_t cut = wholePages(wanted);
+        reserve.memory = static_cast<char *>(reserve.memory) + cut;
+        reserve.bytes -= cut;
+        return block;
+    };
+    return g_pool.take(bytes, cutFront).value_or(Block{nullptr, 0});
 }
 
 /// Whether converting `from` into `to` is one pass of ours: a greyscale or RGBA page's bitmap
@@ -120,30 +100,11 @@ void useSharedMemory()
     g_shared = true;
 }
 
-size_t wholePages(size_t bytes)
-{
-    const size_t page = pageBytes();
-    return (bytes + page - 1) / page * page;
-}
-
-void touchPages(void *memory, size_t bytes)
-{
-    auto *pages = static_cast<volatile char *>(memory);
-    for (size_t at = 0; at < bytes; at += pageBytes())
-        pages[at] = 0;
-}
-
-qsizetype bytesPerLine(int width, QImage::Format format)
-{
-    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
-    return ((qsizetype(width) * depth + 31) / 32) * 4;
-}
-
 QImage allocate(QSize size, QImage::Format format)
 {
     if (size.isEmpty())
         return {};
-    const qsizetype rowBytes = bytesPerLine(size.width(), format);
+    const qsizetype rowBytes = PdfBitmapBytes::bytesPerLine(size.width(), format);
     const size_t bytes = size_t(rowBytes) * size_t(size.height());
 
     Block taken;
@@ -221,13 +182,7 @@ void keepAtMost(qsizetype bytes)
     std::vector<Block> freed;
     {
         std::lock_guard lock(g_mutex);
-        g_keptLimit = size_t(std::clamp(bytes, qsizetype(0), kKeptBytes));
-        // The oldest first: the newest are the likeliest to fit the next page.
-        while (g_keptBytes > g_keptLimit && !g_kept.empty()) {
-            freed.push_back(g_kept.front());
-            g_keptBytes -= g_kept.front().bytes;
-            g_kept.erase(g_kept.begin());
-        }
+        freed = g_pool.setBudget(size_t(std::clamp(bytes, qsizetype(0), kKeptBytes)));
     }
     for (const Block &block : freed)
         release(block);
@@ -243,7 +198,7 @@ void returnFreedMemory()
 qsizetype keptBytes()
 {
     std::lock_guard lock(g_mutex);
-    return qsizetype(g_keptBytes);
+    return qsizetype(g_pool.keptBytes());
 }
 
 void reserve(qsizetype bytes)
@@ -252,11 +207,9 @@ void reserve(qsizetype bytes)
     size_t wanted = 0;
     {
         std::lock_guard lock(g_mutex);
-        if (g_reserveBytes > 0 || bytes <= 0)
+        if (g_pool.hasReserve() || bytes <= 0)
             return;
-        wanted = std::min(wholePages(size_t(bytes)),
-                          (g_keptLimit - std::min(g_keptBytes, g_keptLimit)) / pageBytes()
-                                  * pageBytes());
+        wanted = std::min(wholePages(size_t(bytes)), g_pool.room() / pageBytes() * pageBytes());
     }
     if (wanted == 0)
         return;
@@ -269,16 +222,11 @@ void reserve(qsizetype bytes)
     void *memory = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (memory == MAP_FAILED)
         return;
-    touchPages(memory, wanted);
+    PdfBitmapBytes::touchPages(memory, wanted);
     std::lock_guard lock(g_mutex);
     // Another call may have made a reserve meanwhile, or bitmaps filled the kept limit.
-    if (g_reserveBytes > 0 || g_keptBytes + wanted > g_keptLimit) {
+    if (g_pool.setReserve(Block{memory, wanted, true}))
         munmap(memory, wanted);
-        return;
-    }
-    g_reserve = static_cast<char *>(memory);
-    g_reserveBytes = wanted;
-    g_keptBytes += wanted;
 #else
     Q_UNUSED(bytes);
 #endif
@@ -287,7 +235,7 @@ void reserve(qsizetype bytes)
 qsizetype reservedBytes()
 {
     std::lock_guard lock(g_mutex);
-    return qsizetype(g_reserveBytes);
+    return qsizetype(g_pool.reservedBytes());
 }
 
 } // namespace sorin::PdfBitmapMemory

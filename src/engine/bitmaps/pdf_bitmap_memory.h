@@ -24,17 +24,6 @@ inline constexpr qsizetype kKeptBytes = qsizetype(16) << 20;
 /// now is freed.
 SORIN_ENGINE_EXPORT void keepAtMost(qsizetype bytes);
 
-/// `bytes` rounded up to whole pages of memory.
-SORIN_ENGINE_EXPORT size_t wholePages(size_t bytes);
-
-/// Writes to every page of the `bytes` at `memory` once, so that drawing into them later pays no
-/// fault for any of them.
-SORIN_ENGINE_EXPORT void touchPages(void *memory, size_t bytes);
-
-/// The bytes of one row of a bitmap `width` pixels wide in `format`: rows start on 32-bit
-/// boundaries, as QImage's own do.
-SORIN_ENGINE_EXPORT qsizetype bytesPerLine(int width, QImage::Format format);
-
 /// A bitmap of `size` in `format` (uninitialised), in memory let go by an earlier bitmap of the
 /// same byte size when there is some; null when it cannot be allocated.
 SORIN_ENGINE_EXPORT QImage allocate(QSize size, QImage::Format format);

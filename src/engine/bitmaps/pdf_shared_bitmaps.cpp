@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "bitmaps/pdf_shared_bitmaps.h"
 
-#include "bitmaps/pdf_bitmap_memory.h"
+#include "bitmaps/pdf_bitmap_bytes.h"
+#include "bitmaps/pdf_block_pool.h"
 
 #include <algorithm>
 #include <deque>
-#include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,10 +54,9 @@ struct Awaited
 std::mutex g_mutex;
 std::map<const void *, Live *> g_live; ///< by memory
 std::deque<Awaited> g_awaited; ///< oldest first
-std::vector<File> g_kept;
-size_t g_keptBytes = 0;
-size_t g_keptLimit = size_t(kKeptBytes); ///< keepAtMost
-File g_reserve; ///< not sealed: shrunk to the bitmap cut from it
+/// The given-back and spare files, up to keepAtMost's bound, and the reserve beside it (not
+/// sealed: shrunk to the bitmap cut from it).
+PdfBlockPool<File> g_pool(size_t(kKeptBytes), PdfBlockPool<File>::Reserve::Beside);
 size_t g_lastHandedOverBytes = 0;
 
 constexpr unsigned kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
@@ -71,7 +71,7 @@ bool mapAndTouch(File &file)
                         file.fd, 0);
     if (memory == MAP_FAILED)
         return false;
-    PdfBitmapMemory::touchPages(memory, file.bytes);
+    PdfBitmapBytes::touchPages(memory, file.bytes);
     file.memory = memory;
     return true;
 }
@@ -116,42 +116,29 @@ bool seal(File &file)
 /// g_mutex held.
 void keep(File file)
 {
-    if (g_keptBytes + file.bytes <= g_keptLimit) {
-        g_kept.push_back(file);
-        g_keptBytes += file.bytes;
-    } else {
-        closeFile(file);
-    }
+    if (std::optional<File> over = g_pool.giveBack(file))
+        closeFile(*over);
 }
 
 /// A kept file of `bytes`, or the reserve shrunk to `bytes`, taken out; empty when neither has
 /// one. Called with g_mutex held.
 File takeFile(size_t bytes)
 {
-    // The latest kept first: the file given back last.
-    for (auto it = g_kept.rbegin(); it != g_kept.rend(); ++it) {
-        if (it->bytes == bytes) {
-            const File file = *it;
-            g_keptBytes -= file.bytes;
-            g_kept.erase(std::next(it).base());
-            return file;
-        }
-    }
-    if (g_reserve.fd >= 0 && bytes <= g_reserve.bytes) {
-        File file = g_reserve;
-        g_reserve = {};
+    // The whole reserve goes to the bitmap cut from it.
+    const auto shrink = [](File &reserve, size_t wanted) -> std::optional<File> {
+        File file = std::exchange(reserve, File{});
         // The pages past the bitmap leave the mapping before they leave the file.
-        const size_t mapped = PdfBitmapMemory::wholePages(bytes);
+        const size_t mapped = PdfBitmapBytes::wholePages(wanted);
         if (file.memory && mapped < file.bytes)
             munmap(static_cast<char *>(file.memory) + mapped, file.bytes - mapped);
-        file.bytes = bytes;
-        if (ftruncate(file.fd, off_t(bytes)) != 0) {
+        file.bytes = wanted;
+        if (ftruncate(file.fd, off_t(wanted)) != 0) {
             closeFile(file);
-            return {};
+            return std::nullopt;
         }
         return file;
-    }
-    return {};
+    };
+    return g_pool.take(bytes, shrink).value_or(File{});
 }
 
 /// Called when the last copy of a bitmap made by allocate() goes away: its file is closed, or
@@ -184,7 +171,7 @@ QImage allocate(QSize size, QImage::Format format)
 {
     if (size.isEmpty())
         return {};
-    const qsizetype rowBytes = PdfBitmapMemory::bytesPerLine(size.width(), format);
+    const qsizetype rowBytes = PdfBitmapBytes::bytesPerLine(size.width(), format);
     const size_t bytes = size_t(rowBytes) * size_t(size.height());
 
     File file;
@@ -251,17 +238,15 @@ void reserve(qsizetype bytes)
 {
     {
         std::lock_guard lock(g_mutex);
-        if (g_reserve.fd >= 0 || bytes <= 0)
+        if (g_pool.hasReserve() || bytes <= 0)
             return;
     }
     File file = makeFile(size_t(bytes));
     if (file.fd < 0)
         return;
     std::lock_guard lock(g_mutex);
-    if (g_reserve.fd >= 0)
-        closeFile(file);
-    else
-        g_reserve = file;
+    if (std::optional<File> refused = g_pool.setReserve(file))
+        closeFile(*refused);
 }
 
 void warmUp()
@@ -269,27 +254,21 @@ void warmUp()
     // The kept files that came back unmapped, taken out to be mapped without the lock held.
     std::vector<File> cold;
     size_t spareBytes = 0;
+    size_t budget = 0;
     {
         std::lock_guard lock(g_mutex);
+        budget = g_pool.budget();
         spareBytes = std::exchange(g_lastHandedOverBytes, 0);
-        for (auto it = g_kept.begin(); it != g_kept.end();) {
-            if (it->bytes == spareBytes)
-                spareBytes = 0;
-            if (it->memory) {
-                ++it;
-            } else {
-                cold.push_back(*it);
-                g_keptBytes -= it->bytes;
-                it = g_kept.erase(it);
-            }
-        }
+        if (g_pool.holds(spareBytes))
+            spareBytes = 0;
+        cold = g_pool.takeAll([](const File &file) { return !file.memory; });
     }
     for (File &file : cold) {
         if (!mapAndTouch(file))
             closeFile(file);
     }
     File spare;
-    if (spareBytes > 0 && spareBytes <= g_keptLimit) {
+    if (spareBytes > 0 && spareBytes <= budget) {
         spare = makeFile(spareBytes);
         if (spare.fd >= 0 && !seal(spare))
             closeFile(spare);
@@ -309,12 +288,7 @@ void keepAtMost(qsizetype bytes)
     std::vector<File> closed;
     {
         std::lock_guard lock(g_mutex);
-        g_keptLimit = size_t(std::clamp(bytes, qsizetype(0), kKeptBytes));
-        while (g_keptBytes > g_keptLimit && !g_kept.empty()) {
-            closed.push_back(g_kept.front());
-            g_keptBytes -= g_kept.front().bytes;
-            g_kept.erase(g_kept.begin());
-        }
+        closed = g_pool.setBudget(size_t(std::clamp(bytes, qsizetype(0), kKeptBytes)));
     }
     for (File &file : closed)
         closeFile(file);
@@ -323,13 +297,13 @@ void keepAtMost(qsizetype bytes)
 qsizetype keptBytes()
 {
     std::lock_guard lock(g_mutex);
-    return qsizetype(g_keptBytes);
+    return qsizetype(g_pool.keptBytes());
 }
 
 qsizetype reservedBytes()
 {
     std::lock_guard lock(g_mutex);
-    return qsizetype(g_reserve.bytes);
+    return qsizetype(g_pool.reservedBytes());
 }
 
 int awaitedFiles()
