@@ -17,12 +17,12 @@ PdfTexture::PdfTexture(QQuickItem *parent)
                                   [this] {
                                       Q_EMIT documentChanged();
                                       refresh();
-                                  })
+                                  }),
+      m_zoomedPart(this)
 {
-    m_detailSettle = new QTimer(this);
-    m_detailSettle->setSingleShot(true);
-    m_detailSettle->setInterval(kDetailSettleMs);
-    connect(m_detailSettle, &QTimer::timeout, this, &PdfTexture::refreshDetail);
+    connect(&m_zoomedPart, &PdfZoomedPart::zoomChanged, this, &PdfTexture::zoomChanged);
+    connect(&m_zoomedPart, &PdfZoomedPart::settledChanged, this, &PdfTexture::zoomSettledChanged);
+    connect(&m_zoomedPart, &PdfZoomedPart::shownChanged, this, &PdfTexture::detailShownChanged);
     setFlag(ItemHasContents);
     setAntialiasing(true);
     connect(this, &QQuickItem::antialiasingChanged, this, &PdfTexture::refresh);
@@ -31,132 +31,6 @@ PdfTexture::PdfTexture(QQuickItem *parent)
 PdfTexture::~PdfTexture()
 {
     releaseRequest();
-    dropDetail();
-}
-
-void PdfTexture::setZoom(const QMatrix4x4 &zoom)
-{
-    if (zoom == m_zoom)
-        return;
-    m_zoom = zoom;
-    Q_EMIT zoomChanged();
-    dropDetail();
-    scheduleDetail();
-}
-
-void PdfTexture::setZoomSettled(bool settled)
-{
-    if (settled == m_zoomSettled)
-        return;
-    m_zoomSettled = settled;
-    Q_EMIT zoomSettledChanged();
-    // A zoom waiting to settle that now has: its part goes at once.
-    if (settled && m_detailSettle->isActive())
-        scheduleDetail();
-}
-
-void PdfTexture::scheduleDetail()
-{
-    m_detailSettle->start(m_zoomSettled ? 0 : kDetailSettleMs);
-}
-
-bool PdfTexture::boxShows() const
-{
-    const QQuickWindow *shownIn = window();
-    if (!shownIn)
-        return true;
-    if (!isVisible())
-        return false;
-    // The zoom is drawn within the item's own unzoomed box (the page's viewport).
-    const QQuickItem *parent = parentItem();
-    QRectF shown = parent ? parent->mapRectToScene(QRectF(position(), size()))
-                          : QRectF(position(), size());
-    shown &= QRectF(QPointF(), shownIn->size());
-    for (; parent && !shown.isEmpty(); parent = parent->parentItem()) {
-        if (parent->clip())
-            shown &= parent->mapRectToScene(parent->boundingRect());
-    }
-    // Pages side by side at fractional places overlap the edge of the view by a fraction of a
-    // pixel: that shows nothing.
-    return shown.width() >= 1 && shown.height() >= 1;
-}
-
-void PdfTexture::watchForView()
-{
-    if (m_viewWatch || !window())
-        return;
-    // Every frame, while the page waits beside the view (the strip scrolling it in moves it
-    // frame by frame): the sharp part does not depend on where the page is, only on the zoom.
-    m_viewWatch = connect(window(), &QQuickWindow::afterAnimating, this, [this] {
-        if (!boxShows())
-            return;
-        disconnect(m_viewWatch);
-        refreshDetail();
-    });
-}
-
-void PdfTexture::dropDetail()
-{
-    disconnect(m_viewWatch);
-    if (m_detailPending && m_queue && m_detailRequest)
-        m_queue->release(*m_detailRequest, this);
-    m_detailPending = false;
-    m_detailRequest.reset();
-    showDetail(QImage(), QRectF());
-}
-
-void PdfTexture::showDetail(const QImage &image, QRectF itemRect)
-{
-    const bool wasShown = detailShown();
-    if (image.isNull() && m_detailImage.isNull())
-        return;
-    m_detailImage = image;
-    m_detailRect = itemRect;
-    m_detailDirty = true;
-    update();
-    if (detailShown() != wasShown)
-        Q_EMIT detailShownChanged();
-}
-
-void PdfTexture::refreshDetail()
-{
-    // The sharp part goes over the page's own bitmap, and renders beside it when that is still
-    // on its way (a page just made, or resized; a zoom keeps the page's bitmap).
-    if (!m_queue || !m_request) {
-        dropDetail();
-        return;
-    }
-    QQuickWindow *shownIn = window();
-    const qreal density = shownIn ? shownIn->effectiveDevicePixelRatio() : 1;
-    // The zoom scales all axes alike (see TransformController): its first entry is the scale.
-    const std::optional<PdfZoomDetail> detail =
-            pdfZoomDetail(size(), m_zoom(0, 0), QPointF(m_zoom(0, 3), m_zoom(1, 3)), density);
-    std::optional<PdfRenderRequest> request;
-    if (detail) {
-        request = *m_request;
-        request->pixelSize = detail->pixelSize;
-        request->region = detail->region;
-    }
-    if (request == m_detailRequest)
-        return;
-    dropDetail();
-    if (!request)
-        return;
-    // A page beside the view (the strip's neighbours share the zoom) waits until it shows, so
-    // that the page in view takes a render thread at once.
-    if (!boxShows()) {
-        watchForView();
-        return;
-    }
-    m_detailRequest = request;
-    const QImage cached = m_queue->cachedBitmap(*request);
-    if (!cached.isNull()) {
-        showDetail(cached, detail->itemRect);
-    } else if (!m_queue->hasFailed(*request)) {
-        traceTiming("part asked", request->pageNumber, request->region.size());
-        m_queue->request(*request, this);
-        m_detailPending = true;
-    }
 }
 
 void PdfTexture::setDocument(PdfDocumentLoader *document)
@@ -284,8 +158,7 @@ void PdfTexture::refresh()
 
     releaseRequest();
     // The page's bitmap changes (another size, page or document): its sharp part follows anew.
-    dropDetail();
-    scheduleDetail();
+    m_zoomedPart.setPage(queue, request);
     // The bitmap shown stands in while another of the same page renders (the page zoomed, the
     // window resized, the book opened again after its file changed), rather than the placeholder.
     const bool reopened = queue && m_queue && queue != m_queue && queue->path() == m_queue->path();
@@ -317,15 +190,8 @@ void PdfTexture::refresh()
 
 void PdfTexture::onPageRendered(const PdfRenderRequest &request, const QImage &image)
 {
-    if (m_detailPending && request == m_detailRequest) {
-        m_detailPending = false;
-        traceTiming("part delivered", request.pageNumber, image.size());
-        const QRectF itemRect = QTransform::fromScale(width() / request.pixelSize.width(),
-                                                      height() / request.pixelSize.height())
-                                        .mapRect(QRectF(request.region));
-        showDetail(image, image.isNull() ? QRectF() : itemRect);
+    if (m_zoomedPart.take(request, image))
         return;
-    }
     if (!m_requestPending || request != m_request)
         return;
     m_requestPending = false;
@@ -368,7 +234,7 @@ QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             placeholder->setColor(QColor::fromRgba(kPlaceholderColor));
         }
         placeholder->setRect(rect);
-        return withDetail(placeholder);
+        return m_zoomedPart.drawnOver(placeholder);
     }
 
     auto *node = dynamic_cast<QSGImageNode *>(oldNode);
@@ -386,8 +252,7 @@ QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         m_uploadDeferred = false;
         // A new bitmap gets a new node, which owns its texture; the old node takes the old
         // texture with it.
-        delete oldNode;
-        m_detailDirty = true; // the old node took the sharp part with it
+        delete oldNode; // with the sharp part, its child
         node = window()->createImageNode();
         node->setOwnsTexture(true);
         node->setTexture(window()->createTextureFromImage(m_image, QQuickWindow::TextureIsOpaque));
@@ -414,40 +279,7 @@ QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             drawn.setSize(QSizeF(m_image.size()) / density);
     }
     node->setRect(drawn);
-    return withDetail(node);
-}
-
-QSGNode *PdfTexture::withDetail(QSGNode *base)
-{
-    auto *detail = static_cast<QSGImageNode *>(base->firstChild());
-    if (detail && (m_detailDirty || m_detailImage.isNull())) {
-        base->removeChildNode(detail);
-        delete detail;
-        detail = nullptr;
-    }
-    if (m_detailImage.isNull())
-        return base;
-    if (!detail) {
-        detail = window()->createImageNode();
-        detail->setOwnsTexture(true);
-        detail->setTexture(
-                window()->createTextureFromImage(m_detailImage, QQuickWindow::TextureIsOpaque));
-        detail->setFiltering(QSGTexture::Linear);
-        base->appendChildNode(detail);
-        m_detailDirty = false;
-        traceTiming("part texture", m_request ? m_request->pageNumber : 0, m_detailImage.size());
-        if (m_queue && m_detailRequest) {
-            QMetaObject::invokeMethod(
-                    m_queue,
-                    [queue = m_queue, request = *m_detailRequest] {
-                        if (queue)
-                            queue->bitmapDrawn(request);
-                    },
-                    Qt::QueuedConnection);
-        }
-    }
-    detail->setRect(m_detailRect);
-    return base;
+    return m_zoomedPart.drawnOver(node);
 }
 
 } // namespace sorin

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pdf_document_loader.h"
+#include "pdf_zoomed_part.h"
 #include "queue/pdf_render_request.h"
 #include "sorin_app_export.h"
 
@@ -12,7 +13,6 @@
 #include <QQuickItem>
 #include <QSGRendererInterface>
 #include <QSizeF>
-#include <QTimer>
 
 #include <optional>
 
@@ -49,13 +49,11 @@ class SORIN_APP_EXPORT PdfTexture : public QQuickItem
     /// Whether the bitmap for the current inputs is shown (false while the placeholder is).
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged FINAL)
     /// The zoom the item is drawn through (diag(s, s, s, 1) translated in the plane, in the
-    /// item's own coordinates). Once it has stayed the same for kDetailSettleMs, the part of the
-    /// page in view is rendered at the zoomed size and drawn over the scaled bitmap; any change
-    /// drops that part, and the scaled bitmap shows alone until the zoom settles again.
+    /// item's own coordinates): once it has settled, the sharp part of the page in view is drawn
+    /// over the scaled bitmap (PdfZoomedPart).
     Q_PROPERTY(QMatrix4x4 zoom READ zoom WRITE setZoom NOTIFY zoomChanged FINAL)
     /// Whether the zoom stays as it is (TransformController::settled): its sharp part is then
-    /// asked for at once, without waiting kDetailSettleMs. Only the part of a page that shows in
-    /// its window is asked for; a page beside the view asks once it comes into view.
+    /// asked for at once, without waiting PdfZoomedPart::kSettleMs.
     Q_PROPERTY(bool zoomSettled READ isZoomSettled WRITE setZoomSettled NOTIFY zoomSettledChanged
                        FINAL)
     /// Whether the sharp part of the zoomed page is shown.
@@ -63,9 +61,6 @@ class SORIN_APP_EXPORT PdfTexture : public QQuickItem
 public:
     /// The placeholder's colour, opaque light grey.
     static constexpr QRgb kPlaceholderColor = 0xFFDCDCDC;
-    /// How long a zoom stays unchanged before its sharp part is asked for: a pinch or a wheel
-    /// zoom under way changes it more often than this.
-    static constexpr int kDetailSettleMs = 100;
 
     explicit PdfTexture(QQuickItem *parent = nullptr);
     ~PdfTexture() override;
@@ -81,13 +76,13 @@ public:
     bool drawnAtItemSize() const { return m_drawnAtItemSize; }
     void setDrawnAtItemSize(bool drawnAtItemSize);
     bool isReady() const { return m_ready; }
-    QMatrix4x4 zoom() const { return m_zoom; }
-    void setZoom(const QMatrix4x4 &zoom);
-    bool isZoomSettled() const { return m_zoomSettled; }
-    void setZoomSettled(bool settled);
-    bool detailShown() const { return !m_detailImage.isNull(); }
+    QMatrix4x4 zoom() const { return m_zoomedPart.zoom(); }
+    void setZoom(const QMatrix4x4 &zoom) { m_zoomedPart.setZoom(zoom); }
+    bool isZoomSettled() const { return m_zoomedPart.isSettled(); }
+    void setZoomSettled(bool settled) { m_zoomedPart.setSettled(settled); }
+    bool detailShown() const { return m_zoomedPart.isShown(); }
     /// The sharp part asked for now, if any.
-    std::optional<PdfRenderRequest> detailRequest() const { return m_detailRequest; }
+    std::optional<PdfRenderRequest> detailRequest() const { return m_zoomedPart.request(); }
 
     /// The pixel format a page bitmap is asked in for a window drawn by `api`: RGB32 for Qt
     /// Quick's software renderer, which otherwise converts every new bitmap on the GUI thread;
@@ -119,20 +114,6 @@ private:
     void refresh();
     void onPageRendered(const PdfRenderRequest &request, const QImage &image);
     void releaseRequest();
-    /// Asks for the sharp part of the zoomed page in view (or drops it when there is none).
-    void refreshDetail();
-    /// Asks for the sharp part once the zoom has settled: at once (in the next pass of the event
-    /// loop, when every input bound to the zoom has followed it) if it is settled already.
-    void scheduleDetail();
-    /// Whether the item's box shows, a pixel or more of it: within its window and every clipping
-    /// item around it. Outside a window, always.
-    bool boxShows() const;
-    /// Each frame until the item's box shows, then asks for the sharp part.
-    void watchForView();
-    void dropDetail();
-    void showDetail(const QImage &image, QRectF itemRect);
-    /// `base` with the sharp part drawn over it as its child, or without it.
-    QSGNode *withDetail(QSGNode *base);
     /// Shows `image` (null: the placeholder) as the bitmap of the current inputs (`ready`), or as
     /// a stand-in until that bitmap comes.
     void show(const QImage &image, bool ready);
@@ -154,15 +135,7 @@ private:
     /// The new bitmap of a page outside the window waits for the frame after this one.
     bool m_uploadDeferred = false;
 
-    QMatrix4x4 m_zoom;
-    bool m_zoomSettled = false;
-    QTimer *m_detailSettle;
-    QMetaObject::Connection m_viewWatch;
-    std::optional<PdfRenderRequest> m_detailRequest;
-    bool m_detailPending = false;
-    QImage m_detailImage;
-    QRectF m_detailRect; ///< where m_detailImage lies on the item, unzoomed
-    bool m_detailDirty = false;
+    PdfZoomedPart m_zoomedPart;
 };
 
 } // namespace sorin
