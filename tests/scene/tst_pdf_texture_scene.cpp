@@ -7,18 +7,19 @@
 #include "pdf_texture.h"
 #include "queue/pdf_rasteriser.h"
 #include "queue/pdf_render_queue.h"
+#include "texture_book.h"
 #include "tst_pdf_fixtures.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace sorin;
+using namespace sorin::testing;
 
 namespace {
 
@@ -83,7 +84,7 @@ private:
                         int(pagePoint.y() * kTextureSize.height() / pageSize.height()));
     }
 
-    QTemporaryDir m_dir;
+    TextureBook m_book;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
     PdfDocumentLoader *m_loader = nullptr;
@@ -92,8 +93,7 @@ private:
 
 void TestPdfTextureScene::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QVERIFY(pdftest::writeAll(m_dir.path()));
+    QVERIFY(m_book.write());
 }
 
 void TestPdfTextureScene::init()
@@ -126,21 +126,21 @@ void TestPdfTextureScene::placeholderWhileNothingIsRendered()
     QCOMPARE(before.pixel(5, 5), kBlue);
 
     // Open, with its work held in the queue: still the placeholder.
-    m_loader->setPath(m_dir.filePath(u"book.pdf"_s));
+    m_loader->setPath(m_book.path());
     PdfRenderQueueProbe(m_loader->renderQueue()).setSuspended(true);
     QTRY_COMPARE(m_loader->status(), PdfDocumentLoader::Ready);
     QVERIFY(!m_texture->isReady());
-    QCOMPARE(grab().pixel(inTexture(pdftest::kMark.center(), QSizeF(595, 842))),
+    QCOMPARE(grab().pixel(inTexture(pdftest::kMark.center(), kTextureA4)),
              PdfTexture::kPlaceholderColor);
 
     PdfRenderQueueProbe(m_loader->renderQueue()).setSuspended(false);
     QTRY_VERIFY(m_texture->isReady());
-    QVERIFY(isDark(grab().pixel(inTexture(pdftest::kMark.center(), QSizeF(595, 842)))));
+    QVERIFY(isDark(grab().pixel(inTexture(pdftest::kMark.center(), kTextureA4))));
 }
 
 void TestPdfTextureScene::renderedPageScaledToTheItem()
 {
-    m_loader->setPath(m_dir.filePath(u"book.pdf"_s));
+    m_loader->setPath(m_book.path());
     QTRY_VERIFY(m_texture->isReady());
     const QSizeF page(595, 842);
     const QImage shown = grab();
@@ -155,7 +155,7 @@ void TestPdfTextureScene::renderedPageScaledToTheItem()
 
 void TestPdfTextureScene::placeholderForGoodWhenRenderingFails()
 {
-    m_loader->setPath(m_dir.filePath(u"broken-page.pdf"_s));
+    m_loader->setPath(m_book.path(u"broken-page.pdf"_s));
     m_window->setProperty("pageNumber", 2);
     QTRY_COMPARE(m_loader->status(), PdfDocumentLoader::Ready);
     PdfRenderQueue *queue = m_loader->renderQueue();
@@ -196,7 +196,7 @@ void TestPdfTextureScene::zoomedPartIsAskedOnlyWhereThePageShows()
         m_texture->setParentItem(box.get());
     }
     m_texture->setX(textureX);
-    m_loader->setPath(m_dir.filePath(u"book.pdf"_s));
+    m_loader->setPath(m_book.path());
     QTRY_VERIFY(m_texture->isReady());
 
     QMatrix4x4 zoom;

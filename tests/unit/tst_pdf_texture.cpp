@@ -46,14 +46,7 @@ private Q_SLOTS:
     void zoomThatStaysAsksAtOnce();
 
 private:
-    std::unique_ptr<PdfTexture> texture(int pageNumber, QSizeF pageSize, qreal ratio) const
-    {
-        return TextureBook::texture(m_loader.get(), pageNumber, pageSize, ratio);
-    }
-    PdfRenderQueue *queue() const { return m_loader->renderQueue(); }
-
     TextureBook m_book;
-    std::unique_ptr<PdfDocumentLoader> m_loader;
 };
 
 void TestPdfTexture::initTestCase()
@@ -63,13 +56,12 @@ void TestPdfTexture::initTestCase()
 
 void TestPdfTexture::init()
 {
-    m_loader = std::make_unique<PdfDocumentLoader>();
-    QVERIFY(m_book.open(*m_loader));
+    QVERIFY(m_book.open());
 }
 
 void TestPdfTexture::cleanup()
 {
-    m_loader.reset();
+    m_book.close();
 }
 
 void TestPdfTexture::rendersTheBitmapSize_data()
@@ -98,8 +90,8 @@ void TestPdfTexture::rendersTheBitmapSize()
     QFETCH(QSize, bitmap);
 
     // The bitmap the texture shows is the one rendered for it (the largest are too big to cache).
-    QSignalSpy rendered(queue(), &PdfRenderQueue::pageRendered);
-    const auto item = texture(page, pageSize, ratio);
+    QSignalSpy rendered(m_book.queue(), &PdfRenderQueue::pageRendered);
+    const auto item = m_book.texture(page, pageSize, ratio);
     item->setAntialiasing(antialiasing);
     QVERIFY(item->antialiasing() == antialiasing);
     QVERIFY(!item->isReady());
@@ -116,12 +108,12 @@ void TestPdfTexture::rendersTheBitmapSize()
 
 void TestPdfTexture::secondTextureServedFromCache()
 {
-    const auto first = texture(1, kA4, 842.0 / 595);
+    const auto first = m_book.texture(1, kA4, 842.0 / 595);
     QTRY_VERIFY(first->isReady());
-    const int renders = PdfRenderQueueProbe(queue()).rendersStarted();
-    const auto second = texture(1, kA4, 842.0 / 595);
+    const int renders = PdfRenderQueueProbe(m_book.queue()).rendersStarted();
+    const auto second = m_book.texture(1, kA4, 842.0 / 595);
     QVERIFY(second->isReady()); // at once, no placeholder
-    QCOMPARE(PdfRenderQueueProbe(queue()).rendersStarted(), renders);
+    QCOMPARE(PdfRenderQueueProbe(m_book.queue()).rendersStarted(), renders);
 }
 
 void TestPdfTexture::nothingToRender_data()
@@ -149,56 +141,58 @@ void TestPdfTexture::nothingToRender()
     QFETCH(QSizeF, pageSize);
     QFETCH(qreal, ratio);
 
-    PdfRenderQueueProbe(queue()).setSuspended(true);
-    const auto item = texture(page, pageSize, ratio);
-    QVERIFY(PdfRenderQueueProbe(queue()).queuedRenders().isEmpty());
+    PdfRenderQueueProbe(m_book.queue()).setSuspended(true);
+    const auto item = m_book.texture(page, pageSize, ratio);
+    QVERIFY(PdfRenderQueueProbe(m_book.queue()).queuedRenders().isEmpty());
     QVERIFY(!item->isReady());
 
     // The same item with a renderable size asks for its bitmap.
     item->setPageNumber(1);
     item->setPageSize(kA4);
     item->setPixelRatio(1);
-    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders().size(), 1);
+    QCOMPARE(PdfRenderQueueProbe(m_book.queue()).queuedRenders().size(), 1);
 }
 
 void TestPdfTexture::goneTextureCancelsItsRequest()
 {
-    PdfRenderQueueProbe(queue()).setSuspended(true);
-    auto first = texture(2, kA4, 1);
-    auto second = texture(2, kA4, 1);
-    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders().size(), 1); // one bitmap, asked for twice
+    PdfRenderQueueProbe(m_book.queue()).setSuspended(true);
+    auto first = m_book.texture(2, kA4, 1);
+    auto second = m_book.texture(2, kA4, 1);
+    QCOMPARE(PdfRenderQueueProbe(m_book.queue()).queuedRenders().size(),
+             1); // one bitmap, asked for twice
     first.reset();
-    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders().size(), 1); // the other still wants it
+    QCOMPARE(PdfRenderQueueProbe(m_book.queue()).queuedRenders().size(),
+             1); // the other still wants it
     second.reset();
-    QVERIFY(PdfRenderQueueProbe(queue()).queuedRenders().isEmpty());
-    PdfRenderQueueProbe(queue()).setSuspended(false);
+    QVERIFY(PdfRenderQueueProbe(m_book.queue()).queuedRenders().isEmpty());
+    PdfRenderQueueProbe(m_book.queue()).setSuspended(false);
 }
 
 void TestPdfTexture::newInputsShowThePlaceholderUntilRendered()
 {
-    const auto item = texture(1, kA4, 1);
+    const auto item = m_book.texture(1, kA4, 1);
     QTRY_VERIFY(item->isReady());
     QSignalSpy readyChanged(item.get(), &PdfTexture::readyChanged);
 
-    PdfRenderQueueProbe(queue()).setSuspended(true);
+    PdfRenderQueueProbe(m_book.queue()).setSuspended(true);
     item->setPageNumber(2);
     QVERIFY(!item->isReady());
     // The request for page 1 was answered; only page 2's is waiting.
-    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders(),
+    QCOMPARE(PdfRenderQueueProbe(m_book.queue()).queuedRenders(),
              (QList<PdfRenderRequest>{{2, QSize(595, 842), true}}));
     item->setPageSize(QSizeF(842, 595)); // the real size arrives: the old request goes
-    QCOMPARE(PdfRenderQueueProbe(queue()).queuedRenders(),
+    QCOMPARE(PdfRenderQueueProbe(m_book.queue()).queuedRenders(),
              (QList<PdfRenderRequest>{{2, QSize(842, 595), true}}));
-    PdfRenderQueueProbe(queue()).setSuspended(false);
+    PdfRenderQueueProbe(m_book.queue()).setSuspended(false);
     QTRY_VERIFY(item->isReady());
     QCOMPARE(readyChanged.size(), 2);
 }
 
 void TestPdfTexture::documentGoesAway()
 {
-    const auto item = texture(1, kA4, 1);
+    const auto item = m_book.texture(1, kA4, 1);
     QTRY_VERIFY(item->isReady());
-    m_loader.reset();
+    m_book.close();
     QCOMPARE(item->document(), nullptr);
     QVERIFY(!item->isReady());
 }
@@ -207,10 +201,10 @@ void TestPdfTexture::documentGoesAway()
 // only that part; a new zoom drops it at once, and none is asked for at 1x.
 void TestPdfTexture::settledZoomRendersThePartInView()
 {
-    const auto item = texture(1, kA4, 842.0 / 595);
+    const auto item = m_book.texture(1, kA4, 842.0 / 595);
     item->setSize(QSizeF(400, 500));
     QTRY_VERIFY(item->isReady());
-    QSignalSpy rendered(queue(), &PdfRenderQueue::pageRendered);
+    QSignalSpy rendered(m_book.queue(), &PdfRenderQueue::pageRendered);
 
     QMatrix4x4 zoom; // 2x about the item's middle
     zoom.translate(-200, -250);
@@ -251,7 +245,7 @@ void TestPdfTexture::zoomThatStaysAsksAtOnce_data()
 void TestPdfTexture::zoomThatStaysAsksAtOnce()
 {
     QFETCH(bool, settledFirst);
-    const auto item = texture(1, kA4, 842.0 / 595);
+    const auto item = m_book.texture(1, kA4, 842.0 / 595);
     item->setSize(QSizeF(400, 500));
     QTRY_VERIFY(item->isReady());
 

@@ -43,14 +43,7 @@ private Q_SLOTS:
     void pagesAheadAtTheSameDensity();
 
 private:
-    std::unique_ptr<PdfTexture> texture(int pageNumber, QSizeF pageSize, qreal ratio) const
-    {
-        return TextureBook::texture(m_loader.get(), pageNumber, pageSize, ratio);
-    }
-    PdfRenderQueue *queue() const { return m_loader->renderQueue(); }
-
     TextureBook m_book;
-    std::unique_ptr<PdfDocumentLoader> m_loader;
     std::unique_ptr<QQuickWindow> m_window;
 };
 
@@ -61,8 +54,7 @@ void TestPdfTextureDensity::initTestCase()
 
 void TestPdfTextureDensity::init()
 {
-    m_loader = std::make_unique<PdfDocumentLoader>();
-    QVERIFY(m_book.open(*m_loader));
+    QVERIFY(m_book.open());
     m_window = std::make_unique<QQuickWindow>();
     QCOMPARE(m_window->effectiveDevicePixelRatio(), kDensity);
 }
@@ -70,22 +62,20 @@ void TestPdfTextureDensity::init()
 void TestPdfTextureDensity::cleanup()
 {
     m_window.reset();
-    m_loader.reset();
+    m_book.close();
 }
 
 void TestPdfTextureDensity::bitmapAtTheWindowsDevicePixels()
 {
-    auto item = std::make_unique<PdfTexture>(m_window->contentItem());
-    item->setDocument(m_loader.get());
-    item->setPageNumber(1);
-    item->setPageSize(kA4);
-    item->setPixelRatio(kA4Shape);
+    const auto item = m_book.texture(1, kA4, kA4Shape, m_window->contentItem());
     QTRY_VERIFY(item->isReady());
     // Twice the 842 x 1191 of density 1, give or take the rounding down of the product.
     const QSize twice = pdfBitmapSize(kA4, kA4Shape * kDensity);
     QVERIFY(std::abs(twice.width() - 1684) <= 1 && std::abs(twice.height() - 2382) <= 1);
-    QCOMPARE(queue()->cachedBitmap({1, twice, true, shownFormat()}).size(), twice);
-    QVERIFY(queue()->cachedBitmap({1, pdfBitmapSize(kA4, kA4Shape), true, shownFormat()}).isNull());
+    QCOMPARE(m_book.queue()->cachedBitmap({1, twice, true, shownFormat()}).size(), twice);
+    QVERIFY(m_book.queue()
+                    ->cachedBitmap({1, pdfBitmapSize(kA4, kA4Shape), true, shownFormat()})
+                    .isNull());
     // Bitmaps of four times the bytes: the cache grows to keep as many of them.
     QCOMPARE(PdfRasteriser::of(nullptr)->cache().budgetBytes(),
              qint64(twice.width()) * twice.height() * 4 * PdfRasteriser::kCachedBitmaps);
@@ -93,12 +83,13 @@ void TestPdfTextureDensity::bitmapAtTheWindowsDevicePixels()
 
 void TestPdfTextureDensity::enteringAWindowAsksAgain()
 {
-    const auto item = texture(1, kA4, 1.0);
+    const auto item = m_book.texture(1, kA4, 1.0);
     QTRY_VERIFY(item->isReady());
-    QVERIFY(!queue()->cachedBitmap({1, QSize(595, 842), true, shownFormat()}).isNull());
+    QVERIFY(!m_book.queue()->cachedBitmap({1, QSize(595, 842), true, shownFormat()}).isNull());
 
     item->setParentItem(m_window->contentItem());
-    QTRY_VERIFY(!queue()->cachedBitmap({1, QSize(1190, 1684), true, shownFormat()}).isNull());
+    QTRY_VERIFY(
+            !m_book.queue()->cachedBitmap({1, QSize(1190, 1684), true, shownFormat()}).isNull());
     QTRY_VERIFY(item->isReady());
 
     // Back out of the window: the bitmap of density 1, from the cache at once.
@@ -108,18 +99,14 @@ void TestPdfTextureDensity::enteringAWindowAsksAgain()
 
 void TestPdfTextureDensity::pagesAheadAtTheSameDensity()
 {
-    queue()->setFocusPage(1);
-    auto item = std::make_unique<PdfTexture>(m_window->contentItem());
-    item->setDocument(m_loader.get());
-    item->setPageNumber(1);
-    item->setPageSize(kA4);
-    item->setPixelRatio(kA4Shape);
+    m_book.queue()->setFocusPage(1);
+    const auto item = m_book.texture(1, kA4, kA4Shape, m_window->contentItem());
     QTRY_VERIFY(item->isReady());
     // Page 2 is landscape: its own shape, at the window's density.
     const QSizeF landscape(842, 595);
     const QSize ahead = pdfBitmapSize(landscape, landscape.height() / landscape.width() * kDensity);
     QCOMPARE(ahead.width(), 1190);
-    QTRY_VERIFY(!queue()->cachedBitmap({2, ahead, true, shownFormat()}).isNull());
+    QTRY_VERIFY(!m_book.queue()->cachedBitmap({2, ahead, true, shownFormat()}).isNull());
 }
 
 int main(int argc, char *argv[])

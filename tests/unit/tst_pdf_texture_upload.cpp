@@ -59,8 +59,9 @@ private Q_SLOTS:
     void newLayoutAsksForOneBitmap();
 
 private:
-    /// A window showing page 1 of book.pdf drawn at its item's size, at (10, 10) and a fraction
-    /// of a pixel larger than 200 x 283; `rendered` notes the bitmaps delivered to it.
+    /// book.pdf open, a 400 x 400 window shown, and in it once `show` has put it there, page 1
+    /// drawn at its item's size, at (10, 10) and a fraction of a pixel larger than 200 x 283;
+    /// `rendered` notes the bitmaps delivered to it.
     struct Shown
     {
         PdfDocumentLoader loader;
@@ -68,6 +69,9 @@ private:
         std::unique_ptr<QSignalSpy> rendered;
         std::unique_ptr<PdfTexture> page;
     };
+    /// Opens the book and shows the window, empty.
+    bool showWindow(Shown &shown) const;
+    /// showWindow, and the page in the window, its bitmap shown.
     bool show(Shown &shown) const;
     TextureBook m_book;
 };
@@ -93,12 +97,10 @@ void TestPdfTextureUpload::pageOutsideTheWindowTakesItsTextureOneFrameLater()
     QFETCH(QPointF, position);
     QFETCH(QList<bool>, firstSyncs);
 
-    PdfDocumentLoader loader;
-    QVERIFY(m_book.open(loader));
-    QQuickWindow window;
-    window.resize(400, 400);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Shown shown;
+    QVERIFY(showWindow(shown));
+    PdfDocumentLoader &loader = shown.loader;
+    QQuickWindow &window = shown.window;
 
     // The bitmap rendered ahead, as the strip's prefetch does, by a page already in the window.
     PdfTexture ahead(window.contentItem());
@@ -125,7 +127,7 @@ void TestPdfTextureUpload::pageOutsideTheWindowTakesItsTextureOneFrameLater()
     QCOMPARE(page.syncs, firstSyncs);
 }
 
-bool TestPdfTextureUpload::show(Shown &shown) const
+bool TestPdfTextureUpload::showWindow(Shown &shown) const
 {
     if (!m_book.open(shown.loader))
         return false;
@@ -133,7 +135,12 @@ bool TestPdfTextureUpload::show(Shown &shown) const
             std::make_unique<QSignalSpy>(shown.loader.renderQueue(), &PdfRenderQueue::pageRendered);
     shown.window.resize(400, 400);
     shown.window.show();
-    if (!QTest::qWaitForWindowExposed(&shown.window))
+    return QTest::qWaitForWindowExposed(&shown.window);
+}
+
+bool TestPdfTextureUpload::show(Shown &shown) const
+{
+    if (!showWindow(shown))
         return false;
     shown.page = std::make_unique<PdfTexture>(shown.window.contentItem());
     shown.page->setPosition({10, 10});
