@@ -260,15 +260,8 @@ QSGNode *PdfTexture::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         m_textureDirty = false;
         traceTiming("page texture", m_imagePage, m_image.size());
         // Told after this frame (this may run on the scene graph's render thread).
-        if (m_ready && m_request && m_queue) {
-            QMetaObject::invokeMethod(
-                    m_queue,
-                    [queue = m_queue, request = *m_request] {
-                        if (queue)
-                            queue->bitmapDrawn(request);
-                    },
-                    Qt::QueuedConnection);
-        }
+        if (m_ready && m_request && m_queue)
+            m_queue->bitmapDrawnAfterFrame(*m_request);
     }
     // A bitmap of the item's size in device pixels is drawn at exactly that size, less than a
     // device pixel off the item's: the software renderer then copies it instead of scaling it.

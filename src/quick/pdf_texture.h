@@ -135,6 +135,7 @@ private:
     /// The new bitmap of a page outside the window waits for the frame after this one.
     bool m_uploadDeferred = false;
 
+    /// The sharp part of the zoomed page, drawn over the bitmap.
     PdfZoomedPart m_zoomedPart;
 };
 

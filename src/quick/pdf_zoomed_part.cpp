@@ -205,15 +205,8 @@ QSGNode *PdfZoomedPart::drawnOver(QSGNode *base)
         m_dirty = false;
         traceTiming("part texture", m_page ? m_page->pageNumber : 0, m_image.size());
         // Told after this frame (this may run on the scene graph's render thread).
-        if (m_queue && m_request) {
-            QMetaObject::invokeMethod(
-                    m_queue,
-                    [queue = m_queue, request = *m_request] {
-                        if (queue)
-                            queue->bitmapDrawn(request);
-                    },
-                    Qt::QueuedConnection);
-        }
+        if (m_queue && m_request)
+            m_queue->bitmapDrawnAfterFrame(*m_request);
     }
     node->setRect(m_itemRect);
     return base;

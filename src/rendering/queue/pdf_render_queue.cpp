@@ -370,6 +370,17 @@ void PdfRenderQueue::releaseAhead()
     pump();
 }
 
+void PdfRenderQueue::bitmapDrawnAfterFrame(const PdfRenderRequest &request)
+{
+    QMetaObject::invokeMethod(
+            this,
+            [queue = QPointer(this), request] {
+                if (queue)
+                    queue->bitmapDrawn(request);
+            },
+            Qt::QueuedConnection);
+}
+
 void PdfRenderQueue::bitmapDrawn(const PdfRenderRequest &request)
 {
     if (m_awaitingDraw == request)

@@ -117,6 +117,9 @@ public:
     /// A view drew the bitmap of `request` (its texture was made for a frame). When that is the
     /// page in view's new bitmap, the other pages' renders resume.
     void bitmapDrawn(const PdfRenderRequest &request);
+    /// bitmapDrawn, once the frame under way is done: a view tells it from the scene graph's sync,
+    /// which may run on the scene graph's render thread while the GUI thread waits.
+    void bitmapDrawnAfterFrame(const PdfRenderRequest &request);
 
 Q_SIGNALS:
     /// The document opened (`state()` Open) or could not be opened (Failed or Locked,
