@@ -8,7 +8,7 @@
 #include "children/pdf_render_children.h"
 #include "mupdf/pdf_engine.h"
 #include "pdf_document_loader.h"
-#include "pdf_render_queue_probe.h"
+#include "probes/pdf_render_queue_probe.h"
 #include "queue/pdf_rasteriser.h"
 #include "queue/pdf_render_queue.h"
 #include "queue/pdf_render_request.h"

@@ -5,8 +5,8 @@
 
 #include "scene_benchmarks.h"
 
+#include "app/fake_platform.h"
 #include "engine_benchmarks.h"
-#include "fake_platform.h"
 #include "main.h"
 #include "pdf_document_loader.h"
 #include "pdf_texture.h"

@@ -8,12 +8,12 @@
 // SORIN_READER (the real host) and SORIN_E2E_HOST (the host with a chosen running platform).
 
 #include "event_loop_watch.h"
+#include "files/hostile_pdfs.h"
+#include "files/pdf_fixtures.h"
 #include "pdf_texture.h"
 #include "process_tree_watch.h"
 #include "themes/app_theme.h"
 #include "themes/light.h"
-#include "tst_hostile_pdfs.h"
-#include "tst_pdf_fixtures.h"
 #include "widgets/layout/page_fitting.h"
 #include "window_ping.h"
 #include "x_session.h"

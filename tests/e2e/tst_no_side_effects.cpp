@@ -9,7 +9,7 @@
 // The book asks for a program to be launched and for scripts to run when it opens; neither
 // happens.
 
-#include "tst_pdf_fixtures.h"
+#include "files/pdf_fixtures.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -3,7 +3,8 @@
 // offscreen, in the single-page strip and in the spread layout. Where a turn lands is the page-turn
 // rule's (tst_page_turn).
 
-#include "reader_fixture.h"
+#include "app/reader_fixture.h"
+#include "files/pdf_fixtures.h"
 #include "widgets/paging/keyboard_paging.h"
 
 #include <QQmlApplicationEngine>
@@ -104,10 +105,7 @@ private Q_SLOTS:
     void keysTurnTheStrip()
     {
         Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
-        QVERIFY(reader.window);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(8);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(8))
             return;
         QCOMPARE(reader.state()->currentPage(), 1);
 
@@ -161,9 +159,7 @@ private Q_SLOTS:
         QFETCH(QString, closing);
         QFETCH(int, page);
         Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(8);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(8))
             return;
         QQuickItem *pages = onScreen(reader, u"pages"_s);
         QVERIFY(pages);
@@ -208,9 +204,7 @@ private Q_SLOTS:
     void controlUsedFromTheKeyboardKeepsItsRing()
     {
         Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(8);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(8))
             return;
         QQuickItem *last = onScreen(reader, u"lastPageButton"_s);
         QQuickItem *indicator = onScreen(reader, u"pageIndicator"_s);
@@ -247,9 +241,7 @@ private Q_SLOTS:
     void keysTurnTheSpread()
     {
         Reader reader(RunningPlatform::MacOS, QSize(1440, 900), m_book);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(8);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(8))
             return;
         press(reader, {{Qt::Key_Left, 3},
                        {Qt::Key_Space, 5},

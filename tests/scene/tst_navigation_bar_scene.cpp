@@ -2,7 +2,7 @@
 // The navigation bar in a real window: its buttons, the go-to-page dialog and the invalid-page
 // dialog, driven by mouse and keyboard, with the reader state published as the page strip does.
 
-#include "fake_platform.h"
+#include "app/fake_platform.h"
 #include "l10n/l10n.h"
 #include "platform/platform_services.h"
 #include "providers/pdf_state_provider.h"

@@ -4,9 +4,10 @@
 // screen with nothing open, and the password is never in a log line or in a render child's
 // command line or environment.
 
-#include "reader_fixture.h"
+#include "app/reader_fixture.h"
 
 #include "children/pdf_render_children.h"
+#include "queue/pdf_rasteriser.h"
 
 #include <QFile>
 #include <QTest>

@@ -2,13 +2,13 @@
 // A page drawn in a real window: the light grey placeholder until the bitmap is there (and for good
 // when it cannot be), then the rendered page scaled to the item, its mark where the page has it.
 
+#include "files/pdf_fixtures.h"
 #include "pdf_document_loader.h"
-#include "pdf_render_queue_probe.h"
 #include "pdf_texture.h"
+#include "probes/pdf_render_queue_probe.h"
+#include "probes/texture_book.h"
 #include "queue/pdf_rasteriser.h"
 #include "queue/pdf_render_queue.h"
-#include "texture_book.h"
-#include "tst_pdf_fixtures.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

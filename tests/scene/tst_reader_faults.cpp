@@ -9,10 +9,12 @@
 // The file dialog is the real dialog-program dialog, run with a fake `qarma` first on PATH that
 // prints what the test says.
 
-#include "pdf_render_queue_probe.h"
+#include "app/reader_fixture.h"
+#include "app/shown_text.h"
+#include "files/pdf_fixtures.h"
 #include "platform/dialog_program_file_dialog.h"
-#include "reader_fixture.h"
-#include "shown_text.h"
+#include "probes/pdf_render_queue_probe.h"
+#include "queue/pdf_rasteriser.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,8 @@
 
 #include <sys/resource.h>
 
+#include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 #include <memory>

@@ -3,14 +3,17 @@
 // kind, keys and wheel while a dialog is open, a file name that looks like markup, and a change of
 // the system's language while the reader and a dialog are shown.
 
+#include "app/reader_fixture.h"
+#include "app/shown_text.h"
+#include "files/pdf_fixtures.h"
 #include "platform/platform_services.h"
-#include "reader_fixture.h"
-#include "shown_text.h"
 #include "widgets/strip/scroll_controller.h"
 
 #include <QPointingDevice>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using namespace sorin;

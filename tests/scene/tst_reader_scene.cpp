@@ -3,15 +3,18 @@
 // the home screen, read it right to left in the single-page strip and in the spread layout, move
 // with the navigation bar, the wheel and the double tap, and close it again.
 
-#include "reader_fixture.h"
+#include "app/reader_fixture.h"
 
+#include "files/pdf_fixtures.h"
 #include "l10n/l10n.h"
+#include "platform/platform_services.h"
 
 #include <QAccessible>
 #include <QMatrix4x4>
 #include <QQuickStyle>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace sorin;
@@ -66,10 +69,7 @@ private Q_SLOTS:
     void readsRightToLeftOnTouchLayout()
     {
         Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
-        QVERIFY(reader.window);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(8);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(8))
             return;
 
         // Page 1 is rendered, centred, and page 2 lies to its left.
@@ -145,9 +145,7 @@ private Q_SLOTS:
     void snapFollowsReducedMotion()
     {
         Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(8);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(8))
             return;
         auto *appearance = static_cast<testing::FixedAppearance *>(
                 PlatformServices::of(reader.engine.get())->appearance());
@@ -198,9 +196,7 @@ private Q_SLOTS:
         QFETCH(QPointF, share);
         QFETCH(bool, onPage);
         Reader reader(RunningPlatform::Linux, window, m_book);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(8);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(8))
             return;
         QTRY_VERIFY(centred(reader, 1, window.width() / 2.0));
         PdfTexture *texture = reader.texture(1);
@@ -235,9 +231,7 @@ private Q_SLOTS:
     void pinchZoomsAndDragPansThePages()
     {
         Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(8);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(8))
             return;
         QTRY_VERIFY(reader.texture(1));
         auto *zoom = reader.readerScreen()
@@ -288,9 +282,7 @@ private Q_SLOTS:
     void zoomedPartIsAskedForThePageInView()
     {
         Reader reader(RunningPlatform::Linux, QSize(1280, 800), m_book);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(8);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(8))
             return;
         QTRY_VERIFY(reader.texture(1) && reader.texture(1)->isReady() && reader.texture(2));
         QTRY_VERIFY(reader.idle());
@@ -359,9 +351,7 @@ private Q_SLOTS:
         QFETCH(double, padding);
         QFETCH(double, rightPageLeft);
         Reader reader(RunningPlatform::MacOS, window, book == u"small" ? m_small : m_book);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(book == u"small" ? 5 : 8);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(book == u"small" ? 5 : 8))
             return;
         QTRY_COMPARE(reader.state()->scaledPageWidth(), fittedWidth);
         QTRY_COMPARE(reader.state()->horizontalPadding(), padding);
@@ -375,9 +365,7 @@ private Q_SLOTS:
     void spreadWheelPaging()
     {
         Reader reader(RunningPlatform::MacOS, QSize(1440, 900), m_book);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(8);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(8))
             return;
         const double fitted = stripHeight(900) * 595.0 / 842.0;
         QTRY_COMPARE(reader.state()->scaledPageWidth(), fitted);
@@ -438,9 +426,7 @@ private Q_SLOTS:
     void oneTouchPageDocumentLastPage()
     {
         Reader reader(RunningPlatform::MacOS, QSize(1440, 900), m_single);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(1);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(1))
             return;
         QTRY_VERIFY(reader.texture(1) && reader.texture(1)->isReady());
         QTRY_VERIFY(qAbs(reader.sceneRect(reader.texture(1)).left() - 736) < 1);
@@ -535,9 +521,7 @@ private Q_SLOTS:
         const QString book = dir.filePath(u"long.pdf"_s);
         QVERIFY(pdftest::writeBook(book, QList<QSizeF>(60, kA4)));
         Reader reader(RunningPlatform::Linux, QSize(1280, 800), book);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(60);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(60))
             return;
         QTRY_VERIFY(reader.texture(1) && reader.texture(1)->isReady());
 

@@ -3,10 +3,12 @@
 // layouts and several windows (every page whole, in its slot, undistorted, never over another),
 // and long books, whose pages sit exactly where the layout puts them after any number of turns.
 
-#include "reader_fixture.h"
+#include "app/reader_fixture.h"
+#include "files/pdf_fixtures.h"
 #include "widgets/strip/pdf_display_state.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace sorin;
@@ -293,9 +295,7 @@ private Q_SLOTS:
         const QString path = book(u"long-%1"_s.arg(pages), QList<QSizeF>(pages, QSizeF(768, 1104)));
         Reader reader(spread ? RunningPlatform::MacOS : RunningPlatform::Linux, QSize(1400, 1000),
                       path);
-        QVERIFY(QTest::qWaitForWindowExposed(reader.window));
-        reader.open(pages);
-        if (QTest::currentTestFailed())
+        if (!reader.showAndOpen(pages))
             return;
         const qint64 step = spread ? 2 : 1;
         QTRY_COMPARE(focusedPageFault(reader, 1), QString());

@@ -2,7 +2,7 @@
 // The home screen's layout numbers and its file choice, with fake platform services and fake
 // dialog programs put first on PATH.
 
-#include "fake_platform.h"
+#include "app/fake_platform.h"
 #include "platform/dialog_program_file_dialog.h"
 #include "platform/platform_services.h"
 #include "screens/home_screen.h"

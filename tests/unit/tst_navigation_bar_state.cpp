@@ -2,7 +2,7 @@
 // The navigation bar's state: what each build shows for the window width and the published reader
 // state, what submitting the go-to-page text decides, and how long typed text lives.
 
-#include "fake_platform.h"
+#include "app/fake_platform.h"
 #include "l10n/l10n.h"
 #include "platform/platform_services.h"
 #include "providers/pdf_state_provider.h"

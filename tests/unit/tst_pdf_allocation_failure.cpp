@@ -7,11 +7,11 @@
 // kLargeBytes or more made on a thread other than the test's own throws std::bad_alloc, until the
 // armed number has been thrown. The scan decoder's buffers for a wide picture are that large.
 
+#include "files/pdf_fixtures.h"
 #include "pdf_document_loader.h"
-#include "pdf_render_queue_probe.h"
+#include "probes/pdf_render_queue_probe.h"
 #include "queue/pdf_rasteriser.h"
 #include "queue/pdf_render_queue.h"
-#include "tst_pdf_fixtures.h"
 
 #include <QBuffer>
 #include <QSignalSpy>

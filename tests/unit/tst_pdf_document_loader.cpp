@@ -3,10 +3,10 @@
 // changing the path reopens, and so does a change of the file at the path, which draws nothing
 // more from the old file; the loader works from QML with or without a registered rasteriser.
 
+#include "files/pdf_fixtures.h"
 #include "pdf_document_loader.h"
 #include "queue/pdf_rasteriser.h"
 #include "queue/pdf_render_queue.h"
-#include "tst_pdf_fixtures.h"
 
 #include <QFileInfo>
 #include <QQmlComponent>

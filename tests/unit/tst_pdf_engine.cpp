@@ -2,8 +2,8 @@
 // The rendering library behind our own interface: which files open, page sizes, and what a render
 // puts into the bitmap.
 
+#include "files/pdf_fixtures.h"
 #include "mupdf/pdf_engine.h"
-#include "tst_pdf_fixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 // read in the document, else 595 x 842), then the real one. The page in view when the document
 // opens has its size read with the opening.
 
+#include "files/pdf_fixtures.h"
 #include "pdf_document_loader.h"
 #include "pdf_page_view.h"
 #include "queue/pdf_render_queue.h"
-#include "tst_pdf_fixtures.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

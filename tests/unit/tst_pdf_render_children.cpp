@@ -11,15 +11,15 @@
 #include "children/pdf_child_document.h"
 #include "children/pdf_render_children.h"
 #include "documents/pdf_document_password.h"
+#include "files/hostile_pdfs.h"
+#include "files/pdf_fixtures.h"
 #include "mupdf/pdf_render_budget.h"
-#include "pdf_child_document_probe.h"
 #include "pdf_document_loader.h"
-#include "pdf_render_queue_probe.h"
+#include "probes/pdf_child_document_probe.h"
+#include "probes/pdf_render_queue_probe.h"
 #include "queue/pdf_document_pool.h"
 #include "queue/pdf_rasteriser.h"
 #include "queue/pdf_render_queue.h"
-#include "tst_hostile_pdfs.h"
-#include "tst_pdf_fixtures.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -320,13 +320,8 @@ private Q_SLOTS:
     // size in the same memory; one the reader still holds is never drawn over.
     void letGoBitmapsAreUsedAgainAndHeldOnesNeverDrawnOver()
     {
-        const auto children = m_rasteriser->renderChildren();
-        const int file = ::open(QFile::encodeName(m_dir.filePath(u"slow.pdf"_s)).constData(),
-                                O_RDONLY | O_CLOEXEC);
-        QVERIFY(file >= 0);
         QString error;
-        const auto copy = PdfChildDocument::open(children, file, &error);
-        ::close(file);
+        const auto copy = openInChild(u"slow.pdf"_s, &error);
         QVERIFY2(copy, qPrintable(error));
         const auto render = [&](int pageIndex) {
             return copy->renderPage(pageIndex, kBitmap, true, QRect(), QImage::Format_RGB32,
@@ -391,12 +386,8 @@ private Q_SLOTS:
         // is a 19 MB bitmap, more than a child keeps of bitmaps.
         QVERIFY(pdftest::writeFile(m_dir.filePath(u"huge.pdf"_s), hugeScanPdf(QSize(6000, 8000))));
         QVERIFY(PdfRenderBudget::kStoreBytes / PdfRenderBudget::kCopies < 48 << 20);
-        const int file = ::open(QFile::encodeName(m_dir.filePath(u"huge.pdf"_s)).constData(),
-                                O_RDONLY | O_CLOEXEC);
-        QVERIFY(file >= 0);
         QString error;
-        const auto copy = PdfChildDocument::open(m_rasteriser->renderChildren(), file, &error);
-        ::close(file);
+        const auto copy = openInChild(u"huge.pdf"_s, &error);
         QVERIFY2(copy, qPrintable(error));
 
         // The whole page at 4x is 2400 x 3200 pixels; the part across its middle, 2400 x 2000.
@@ -425,12 +416,8 @@ private Q_SLOTS:
         constexpr int kPages = 4;
         QVERIFY(pdftest::writeFile(m_dir.filePath(u"jpeg2000.pdf"_s),
                                    jpeg2000ScansPdf(scan.readAll(), QSize(2480, 3508), kPages)));
-        const int file = ::open(QFile::encodeName(m_dir.filePath(u"jpeg2000.pdf"_s)).constData(),
-                                O_RDONLY | O_CLOEXEC);
-        QVERIFY(file >= 0);
         QString error;
-        const auto copy = PdfChildDocument::open(m_rasteriser->renderChildren(), file, &error);
-        ::close(file);
+        const auto copy = openInChild(u"jpeg2000.pdf"_s, &error);
         QVERIFY2(copy, qPrintable(error));
         const QSize size(639, 904);
         for (int index = 0; index < kPages; ++index) {
@@ -447,6 +434,21 @@ private Q_SLOTS:
     }
 
 private:
+    /// A copy of the book `name` (in the test's folder) in a render child, opened from the file as
+    /// the pool of copies opens one; null, with `error` saying why, when it does not open.
+    std::unique_ptr<PdfChildDocument> openInChild(const QString &name, QString *error) const
+    {
+        const int file =
+                ::open(QFile::encodeName(m_dir.filePath(name)).constData(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) {
+            *error = u"%1 cannot be read"_s.arg(name);
+            return nullptr;
+        }
+        auto copy = PdfChildDocument::open(m_rasteriser->renderChildren(), file, error);
+        ::close(file);
+        return copy;
+    }
+
     PdfRenderQueue *open(const QString &name)
     {
         m_queue = std::make_unique<PdfRenderQueue>(m_dir.filePath(name), m_rasteriser.get());

@@ -3,11 +3,11 @@
 // cancelled when nobody wants it or stopped when it scrolls out of reach, neighbours rendered
 // ahead, failures not retried, and closing while work is in hand.
 
+#include "files/pdf_fixtures.h"
 #include "pdf_document_loader.h"
-#include "pdf_render_queue_probe.h"
+#include "probes/pdf_render_queue_probe.h"
 #include "queue/pdf_rasteriser.h"
 #include "queue/pdf_render_queue.h"
-#include "tst_pdf_fixtures.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

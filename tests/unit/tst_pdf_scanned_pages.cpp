@@ -7,10 +7,10 @@
 
 #include "bitmaps/pdf_bitmap_scaling.h"
 #include "bitmaps/pdf_jpeg_scan.h"
+#include "files/hostile_pdfs.h"
+#include "files/jpeg_fixtures.h"
+#include "files/pdf_fixtures.h"
 #include "mupdf/pdf_engine.h"
-#include "tst_hostile_pdfs.h"
-#include "tst_jpeg_fixtures.h"
-#include "tst_pdf_fixtures.h"
 
 #include <QBuffer>
 #include <QScopeGuard>

@@ -3,11 +3,11 @@
 // change or it goes away, and inputs that leave nothing to render.
 
 #include "pdf_document_loader.h"
-#include "pdf_render_queue_probe.h"
 #include "pdf_texture.h"
-#include "pdf_texture_probe.h"
+#include "probes/pdf_render_queue_probe.h"
+#include "probes/pdf_texture_probe.h"
+#include "probes/texture_book.h"
 #include "queue/pdf_render_queue.h"
-#include "texture_book.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -4,9 +4,9 @@
 
 #include "pdf_document_loader.h"
 #include "pdf_texture.h"
+#include "probes/texture_book.h"
 #include "queue/pdf_rasteriser.h"
 #include "queue/pdf_render_queue.h"
-#include "texture_book.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

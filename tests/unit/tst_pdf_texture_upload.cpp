@@ -6,10 +6,10 @@
 // screen as it is; and while another size of it renders, the one shown stands in.
 
 #include "pdf_document_loader.h"
-#include "pdf_render_queue_probe.h"
 #include "pdf_texture.h"
+#include "probes/pdf_render_queue_probe.h"
+#include "probes/texture_book.h"
 #include "queue/pdf_render_queue.h"
-#include "texture_book.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>

@@ -3,8 +3,8 @@
 // bitmap, a zoom and a screen's density, and what makes the part shown stale, dropped at once.
 
 #include "pdf_zoomed_part.h"
+#include "probes/texture_book.h"
 #include "queue/pdf_render_queue.h"
-#include "texture_book.h"
 
 #include <QQuickItem>
 #include <QTest>

@@ -4,11 +4,11 @@
 
 #include "bitmaps/pdf_bitmap_memory.h"
 #include "children/pdf_render_children.h"
+#include "files/pdf_fixtures.h"
 #include "pdf_document_loader.h"
 #include "queue/pdf_rasteriser.h"
 #include "screens/reader_book.h"
 #include "screens/reader_launcher.h"
-#include "tst_pdf_fixtures.h"
 
 #include <QFile>
 #include <QQmlComponent>

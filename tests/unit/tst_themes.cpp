@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "fake_platform.h"
+#include "app/fake_platform.h"
 #include "platform/platform_services.h"
 #include "themes/dark.h"
 #include "themes/light.h"

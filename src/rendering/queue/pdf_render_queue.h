@@ -131,8 +131,9 @@ Q_SIGNALS:
     void pageRendered(const sorin::PdfRenderRequest &request, const QImage &image);
 
 private:
-    /// The tests' and benchmarks' view into the queue (tests/fixtures/pdf_render_queue_probe.h):
-    /// holding the work, the order it waits in, and what the render threads have done.
+    /// The tests' and benchmarks' view into the queue
+    /// (tests/support/probes/pdf_render_queue_probe.h): holding the work, the order it waits in,
+    /// and what the render threads have done.
     friend class PdfRenderQueueProbe;
 
     void pump();

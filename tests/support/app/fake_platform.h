@@ -9,12 +9,11 @@
 #include "platform/file_dialog.h"
 #include "platform/permission_service.h"
 
-#include <QPointer>
 #include <QStringList>
-#include <QTimer>
 
 namespace sorin::testing {
 
+/// A file dialog that answers `answer` at once (on the next turn of the event loop).
 class FakeFileDialog final : public FileDialog
 {
     Q_OBJECT
@@ -25,18 +24,10 @@ public:
     /// How many answers have come back: handed over, or dropped as the asker had gone.
     int replied = 0;
 
-    void pickPdf(QObject *context, Done done) override
-    {
-        ++opened;
-        QTimer::singleShot(0, this,
-                           [this, guard = QPointer<QObject>(context), done, pick = answer] {
-                               if (guard)
-                                   done(pick);
-                               ++replied;
-                           });
-    }
+    void pickPdf(QObject *context, Done done) override;
 };
 
+/// A permission service that answers `answer` at once (on the next turn of the event loop).
 class FakePermissionService final : public PermissionService
 {
     Q_OBJECT
@@ -47,25 +38,17 @@ public:
     /// How many answers have come back: handed over, or dropped as the asker had gone.
     int replied = 0;
 
-    void requestMediaLibrary(QObject *context, Done done) override
-    {
-        ++asked;
-        QTimer::singleShot(0, this,
-                           [this, guard = QPointer<QObject>(context), done, status = answer] {
-                               if (guard)
-                                   done(status);
-                               ++replied;
-                           });
-    }
+    void requestMediaLibrary(QObject *context, Done done) override;
 };
 
+/// A debug log that keeps its lines for the test to read.
 class RecordingDebugLog final : public DebugLog
 {
     Q_OBJECT
 public:
     using DebugLog::DebugLog;
     QStringList lines;
-    void write(const QString &line) override { lines.append(line); }
+    void write(const QString &line) override;
 };
 
 /// An appearance set by hand, light or dark, with or without reduced motion.
@@ -73,25 +56,11 @@ class FixedAppearance final : public Appearance
 {
     Q_OBJECT
 public:
-    explicit FixedAppearance(bool dark = false, QObject *parent = nullptr)
-        : Appearance(parent), m_dark(dark)
-    { }
+    explicit FixedAppearance(bool dark = false, QObject *parent = nullptr);
     bool isDark() const override { return m_dark; }
-    void setDark(bool dark)
-    {
-        if (m_dark == dark)
-            return;
-        m_dark = dark;
-        Q_EMIT isDarkChanged();
-    }
+    void setDark(bool dark);
     bool reducedMotion() const override { return m_reducedMotion; }
-    void setReducedMotion(bool reduced)
-    {
-        if (m_reducedMotion == reduced)
-            return;
-        m_reducedMotion = reduced;
-        Q_EMIT reducedMotionChanged();
-    }
+    void setReducedMotion(bool reduced);
 
 private:
     bool m_dark;

@@ -8,8 +8,8 @@
 //                    [--dark] [--locale ja_JP] [--pdf FILE.pdf] [--page N]
 //                    [--dialog goto|invalid|failed] [--message TEXT] [--password TEXT]
 
+#include "app/fake_platform.h"
 #include "documents/file_name_bytes.h"
-#include "fake_platform.h"
 #include "main.h"
 #include "pdf_texture.h"
 #include "platform/platform_services.h"
