@@ -5,8 +5,9 @@
 # folder ("mupdf/pdf_engine.h"): a file that includes a header of a layer above its own does not
 # find it, and fails to build. The engine is a shared library of its own (libsorin-engine.so),
 # which the App library and the render child both load, so that MuPDF, which it holds, is on disk
-# and in memory once. The layers between go whole into the App library (libsorin-app.so), which the host
-# program and the tests link, so that there is one copy of each in the process.
+# and in memory once. The layers between go whole into the App library (libsorin-app.so), which
+# the host program and the tests of the screens link, so that there is one copy of each in the
+# process; a test of a lower layer links that layer's static library instead (tests/CMakeLists.txt).
 
 # Makes `target` a layer with MuPDF's headers barred (mupdf_fence.h) and `root` as its include
 # root: a static library compiled into the App library (its export marks and symbol visibility),

@@ -83,11 +83,7 @@ struct Picture
     QByteArray entries = {}; // more entries of its dictionary
 };
 
-QByteArray stream(const QByteArray &dictionaryEntries, const QByteArray &data)
-{
-    return "<< " + dictionaryEntries + " /Length " + QByteArray::number(data.size())
-           + " >>\nstream\n" + data + "\nendstream";
-}
+using hostilepdf::stream;
 
 QByteArray imageObject(const Picture &picture)
 {
@@ -622,9 +618,8 @@ void TestPdfScannedPages::undecodableJpeg2000FailsThePage()
 
     const auto page = [&content](const QByteArray &codestream) {
         return hostilepdf::onePage(
-                hostilepdf::stream({}, content), "<< /XObject << /Im0 5 0 R >> >>",
-                {hostilepdf::stream(
-                        "/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace"
+                stream({}, content), "<< /XObject << /Im0 5 0 R >> >>",
+                {stream("/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace"
                         " /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode",
                         codestream)});
     };
