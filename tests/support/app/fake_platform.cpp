@@ -4,26 +4,39 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 namespace sorin::testing {
+
+namespace {
+
+/// Hands `answer` to `done` on the next turn of the event loop, as a real service answers later,
+/// or drops it when `context` has gone by then; `replied` (a member of `owner`) counts it either
+/// way.
+template<typename Done, typename Answer>
+void answerLater(QObject *owner, QObject *context, Done done, Answer answer, int &replied)
+{
+    QTimer::singleShot(0, owner,
+                       [&replied, guard = QPointer<QObject>(context), done = std::move(done),
+                        answer = std::move(answer)] {
+                           if (guard)
+                               done(answer);
+                           ++replied;
+                       });
+}
+
+} // namespace
 
 void FakeFileDialog::pickPdf(QObject *context, Done done)
 {
     ++opened;
-    QTimer::singleShot(0, this, [this, guard = QPointer<QObject>(context), done, pick = answer] {
-        if (guard)
-            done(pick);
-        ++replied;
-    });
+    answerLater(this, context, std::move(done), answer, replied);
 }
 
 void FakePermissionService::requestMediaLibrary(QObject *context, Done done)
 {
     ++asked;
-    QTimer::singleShot(0, this, [this, guard = QPointer<QObject>(context), done, status = answer] {
-        if (guard)
-            done(status);
-        ++replied;
-    });
+    answerLater(this, context, std::move(done), answer, replied);
 }
 
 void RecordingDebugLog::write(const QString &line)
