@@ -63,7 +63,8 @@ QByteArray hugeJbig2PagePdf();
 /// A content stream of 3 x 10^9 spaces, deflated twice: 3 GB inflated, a few kilobytes stored.
 QByteArray spaceBombPdf();
 
-/// Ten million nested `q`, then the square.
+/// Ten million nested `q`, then a blue square (200 x 250 points, 100 and 125 from the left and
+/// the bottom): what the bomb draws once its millions of operators are through.
 QByteArray deepSavePdf();
 
 /// Three million line segments, each across the whole page, filled, then the square: a path the
