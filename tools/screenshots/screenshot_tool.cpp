@@ -13,6 +13,8 @@
 #include "main.h"
 #include "pdf_texture.h"
 #include "platform/platform_services.h"
+#include "providers/pdf_state_provider.h"
+#include "widgets/navigation/navigation_bar_state.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,6 +23,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -43,11 +46,15 @@ RunningPlatform::Kind platformNamed(const QString &name)
 }
 
 /// Whether the window shows what it is going to show: the screens no longer moving, and every
-/// page in view drawn, page `page` among them when it is not 0.
-bool atRest(QQuickWindow *window, int page)
+/// page in view drawn, page `page` among them when it is not 0, and the reader's state (which the
+/// page indicator shows) at that page. The strip lies at a page a few frames before it publishes
+/// it and makes the pages beside it.
+bool atRest(QQuickWindow *window, int page, const PdfStateProvider *state)
 {
     const auto *navigator = window->findChild<QQuickItem *>(u"navigator"_s);
     if (navigator && navigator->property("busy").toBool())
+        return false;
+    if (page != 0 && state->currentPage() != page)
         return false;
     bool pageDrawn = page == 0;
     QList<QQuickItem *> pending{window->contentItem()};
@@ -132,12 +139,14 @@ int main(int argc, char *argv[])
     // Each step waits until what it changed is on screen; a step that never settles (a page that
     // cannot be drawn) gives up after `settle` and the picture shows it as it is.
     const int settle = parser.value(u"wait"_s).toInt();
+    const PdfStateProvider *state = PdfStateProvider::of(&engine);
     if (!pdf.isEmpty()) {
         QTest::mouseClick(window, Qt::LeftButton, {},
                           QPoint(window->width() / 2, window->height() / 2));
         (void)QTest::qWaitFor(
-                [window] {
-                    return (window->findChild<QQuickItem *>(u"readerScreen"_s) && atRest(window, 1))
+                [window, state] {
+                    return (window->findChild<QQuickItem *>(u"readerScreen"_s)
+                            && atRest(window, 1, state))
                            || popupOpened(window, u"passwordDialog"_s);
                 },
                 settle);
@@ -152,10 +161,10 @@ int main(int argc, char *argv[])
                     settle);
             // Refused, the dialog stays; taken, the book's first page is drawn.
             (void)QTest::qWaitFor(
-                    [window] {
+                    [window, state] {
                         return popupOpened(window, u"passwordDialog"_s)
                                || (window->findChild<QQuickItem *>(u"readerScreen"_s)
-                                   && atRest(window, 1));
+                                   && atRest(window, 1, state));
                     },
                     settle);
         }
@@ -165,7 +174,8 @@ int main(int argc, char *argv[])
                 QMetaObject::invokeMethod(reader, "goToPage",
                                           Q_ARG(QVariant, parser.value(u"page"_s)));
             const int page = parser.value(u"page"_s).toInt();
-            (void)QTest::qWaitFor([window, page] { return atRest(window, page); }, settle);
+            (void)QTest::qWaitFor([window, page, state] { return atRest(window, page, state); },
+                                  settle);
         }
     }
     const QString dialogName = parser.value(u"dialog"_s);
@@ -195,6 +205,11 @@ int main(int argc, char *argv[])
             QMetaObject::invokeMethod(bar, "show", Q_ARG(QVariant, parser.value(u"message"_s)));
         (void)QTest::qWaitFor([window] { return popupOpened(window, u"messageBar"_s); }, settle);
     }
+    // One frame drawn first: a text changed since the last frame is laid out as the window
+    // polishes for its next frame, which the grab alone does not wait for.
+    QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
+    window->update();
+    (void)drawn.wait(settle);
     const QImage shot = window->grabWindow();
     return shot.save(parser.value(u"out"_s)) ? 0 : 3;
 }
