@@ -27,6 +27,8 @@ POLL = 0.010
 FAST_TURN = 0.2
 # The page the go-to-page dialog is sent to, from the last page of the 1,000-page book.
 GO_TO_PAGE = 500
+# How long after idle the settled memory is read: a page being read, not turned.
+SETTLE = 3.0
 
 
 class Screen:
@@ -472,6 +474,9 @@ def run_reader(args, name):
         # read once the processes have used no CPU for half a second (or after 10 s).
         out['idle_wait_ms'] = until_idle(s.app.pid)
         out['mem_100_idle'] = memory_mb(s.app.pid)
+        # And once settled, as a person reading the page leaves it: SETTLE seconds later.
+        time.sleep(SETTLE)
+        out['mem_100_settled'] = memory_mb(s.app.pid)
         s.shot(settle.final, 'page100')
         out['page100_same_place'] = same_place(fifth, settle.final, s.screen)
         if name in SORINS:

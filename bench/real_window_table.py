@@ -71,6 +71,7 @@ lines = [
     ('proportional memory (PSS) +100 pages, highest over the 90 turns, MB', lambda d: d.get('pss_peak_100')),
     ('proportional memory (PSS) +100 pages once idle, MB', lambda d: pss(d, 'mem_100_idle') if 'mem_100_idle' in d else None),
     ('+100 pages: waited for idle, ms', lambda d: d.get('idle_wait_ms')),
+    ('proportional memory (PSS) +100 pages, settled (3 s after idle), MB', lambda d: pss(d, 'mem_100_settled') if 'mem_100_settled' in d else None),
     ('paging back 4 pages from page 100: slowest drawn, ms', lambda d: max(d['back_ms']) if 'back_ms' in d else None),
     ('paging back 4 pages: screens between', lambda d: sum(d['back_between']) if 'back_between' in d else None),
     ('page 100 where page 5 was', lambda d: d['page100_same_place']),

@@ -5,6 +5,7 @@
 #include "bitmaps/pdf_shared_bitmaps.h"
 #include "documents/pdf_document_password.h"
 #include "messages/packet_socket.h"
+#include "mupdf/pdf_render_budget.h"
 
 #include <QScopeGuard>
 
@@ -24,6 +25,11 @@ using Message = RenderChildMessage;
 
 /// How long the child waits for more work before readying memory for later bitmaps.
 constexpr std::chrono::milliseconds kIdleBeforeWarmUp{50};
+/// How long the child then waits for more before it gives back all it keeps between pages (the
+/// store, its kept bitmaps and files): its reader has stopped paging. While a reader pages, even
+/// at a page every two seconds, each of its two children is given a page within it and reuses
+/// that memory; a reader reading a page leaves its children with nothing they keep.
+constexpr std::chrono::milliseconds kIdleBeforeGivingBack{1000};
 /// The memory readied for the first page, of each kind.
 constexpr qsizetype kFirstPageBytes = qsizetype(4) << 20;
 
@@ -105,6 +111,15 @@ void RenderChildServer::work()
             PdfSharedBitmaps::warmUp();
             // What the pages' decoders freed goes back, not kept in this child's heaps.
             PdfBitmapMemory::returnFreedMemory();
+            bool paused = false;
+            {
+                std::unique_lock lock(m_mutex);
+                paused = !m_jobAdded.wait_for(lock, kIdleBeforeGivingBack, hasWork);
+            }
+            // The next pages, after a pause, take fresh memory; the pages around the one in view
+            // are rendered ahead, so that none of them is waited for.
+            if (paused)
+                PdfRenderBudget::giveBackWhatIsKept();
         }
         {
             std::unique_lock lock(m_mutex);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // The bitmap pools' one policy: a block of exactly the bytes asked for, the one kept last first,
 // else one cut from the reserve; blocks given back kept only within the budget, the reserve
-// counted in it or beside it; a lowered budget hands the oldest blocks back.
+// counted in it or beside it; a lowered budget hands the oldest blocks back; everything taken
+// leaves nothing kept.
 
 #include "bitmaps/pdf_block_pool.h"
 
@@ -67,6 +68,8 @@ private Q_SLOTS:
     void giveBack();
     void lowerBudgetHandsTheOldestBack();
     void oneReserveAtATime();
+    void everythingTakenLeavesTheBudget_data();
+    void everythingTakenLeavesTheBudget();
 };
 
 void TestPdfBlockPool::take_data()
@@ -202,6 +205,31 @@ void TestPdfBlockPool::oneReserveAtATime()
     QVERIFY(!beside.setReserve({kReserveId, 5000}));
     QCOMPARE(beside.keptBytes(), size_t(300));
     QCOMPARE(beside.setReserve({kReserveId + 1, 1})->id, kReserveId + 1);
+}
+
+void TestPdfBlockPool::everythingTakenLeavesTheBudget_data()
+{
+    QTest::addColumn<Pool::Reserve>("counted");
+    QTest::newRow("reserve in the budget") << Pool::Reserve::InBudget;
+    QTest::newRow("reserve beside it") << Pool::Reserve::Beside;
+}
+
+// What a render child whose reader has stopped paging frees: every block and the reserve, so
+// that nothing is counted as kept; the budget stays for the next pages.
+void TestPdfBlockPool::everythingTakenLeavesTheBudget()
+{
+    QFETCH(Pool::Reserve, counted);
+    Pool pool = poolWith(400, counted, {100, 50}, 200);
+    QList<int> ids;
+    for (const Block &block : pool.takeEverything())
+        ids.append(block.id);
+    QCOMPARE(ids, QList<int>({0, 1, kReserveId}));
+    QCOMPARE(pool.keptBytes(), size_t(0));
+    QCOMPARE(pool.reservedBytes(), size_t(0));
+    QVERIFY(!pool.hasReserve());
+    QCOMPARE(pool.room(), size_t(400));
+    QVERIFY(pool.takeEverything().empty());
+    QVERIFY(!pool.giveBack({2, 400}));
 }
 
 QTEST_GUILESS_MAIN(TestPdfBlockPool)

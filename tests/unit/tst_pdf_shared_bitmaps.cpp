@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // A render child's bitmaps in shared memory files: a file the reader gives back serves the next
 // bitmap of its byte size, and only then; a file is never resized once handed over; the files
-// kept and those awaited are bounded; the reserve and the spare serve the first bitmaps.
+// kept and those awaited are bounded; the reserve and the spare serve the first bitmaps; a child
+// that gives back what it keeps spares what is in use.
 
+#include "bitmaps/pdf_bitmap_memory.h"
 #include "bitmaps/pdf_shared_bitmaps.h"
 #include "mupdf/pdf_render_budget.h"
 
@@ -141,6 +143,54 @@ private Q_SLOTS:
         QCOMPARE(PdfSharedBitmaps::keptBytes(), keptBefore + 336 * 222);
         const QImage next = grey(333, 222);
         QCOMPARE(PdfSharedBitmaps::keptBytes(), keptBefore);
+    }
+
+    // A render child whose reader stopped paging gives back what it keeps, of both kinds and the
+    // reserves, but a file for the next page; no bitmap still in use, nor a file the reader still
+    // maps; and it keeps again.
+    void givingBackWhatIsKeptSparesWhatIsInUse()
+    {
+        const qsizetype keptBefore = PdfSharedBitmaps::keptBytes(); // by the tests before
+        PdfBitmapMemory::reserve(PdfBitmapMemory::kReserveBytes);
+        QImage fromReserve = PdfBitmapMemory::allocate(QSize(256, 100), QImage::Format_Grayscale8);
+        PdfBitmapMemory::allocate(QSize(512, 100), QImage::Format_Grayscale8); // let go: kept
+        QImage awaited = grey(123, 45);
+        QVERIFY(PdfSharedBitmaps::handOver(awaited, 4001) >= 0);
+        awaited.fill(5);
+        // Three pages' files given back, of two sizes; the next page takes one of them.
+        QList<QImage> pages{grey(99, 45), grey(99, 45), grey(77, 45)};
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(PdfSharedBitmaps::handOver(pages[i], 4002 + i) >= 0);
+        pages.clear();
+        for (int i = 0; i < 3; ++i)
+            PdfSharedBitmaps::givenBack(4002 + i);
+        const QImage next = grey(99, 45);
+        QVERIFY(PdfSharedBitmaps::handOver(next, 4005) >= 0);
+        PdfSharedBitmaps::reserve(1 << 20);
+        QVERIFY(PdfBitmapMemory::keptBytes() > 0);
+        QVERIFY(PdfBitmapMemory::reservedBytes() > 0);
+        QCOMPARE(PdfSharedBitmaps::keptBytes(), keptBefore + 100 * 45 + 80 * 45);
+        const int awaitedBefore = PdfSharedBitmaps::awaitedFiles();
+
+        PdfRenderBudget::giveBackWhatIsKept();
+        QCOMPARE(PdfBitmapMemory::keptBytes(), 0);
+        QCOMPARE(PdfBitmapMemory::reservedBytes(), 0);
+        QCOMPARE(PdfSharedBitmaps::keptBytes(), 100 * 45);
+        QCOMPARE(PdfSharedBitmaps::reservedBytes(), 0);
+        QCOMPARE(PdfSharedBitmaps::awaitedFiles(), awaitedBefore);
+        // One file of the last page's size is left. The bitmap cut from the reserve and the file
+        // handed over are still whole.
+        fromReserve.fill(3);
+        QCOMPARE(fromReserve.constScanLine(99)[255], uchar(3));
+        QCOMPARE(awaited.constScanLine(44)[122], uchar(5));
+
+        // Let go afterwards, both are kept again for the next pages.
+        fromReserve = QImage();
+        QCOMPARE(PdfBitmapMemory::keptBytes(), 256 * 100);
+        awaited = QImage();
+        PdfSharedBitmaps::givenBack(4001);
+        QCOMPARE(PdfSharedBitmaps::keptBytes(), 100 * 45 + 124 * 45);
+        PdfRenderBudget::giveBackWhatIsKept();
     }
 
     // Last: it fills the kept files up to their bound.

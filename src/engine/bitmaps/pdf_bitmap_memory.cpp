@@ -188,6 +188,17 @@ void keepAtMost(qsizetype bytes)
         release(block);
 }
 
+void freeKept()
+{
+    std::vector<Block> freed;
+    {
+        std::lock_guard lock(g_mutex);
+        freed = g_pool.takeEverything();
+    }
+    for (const Block &block : freed)
+        release(block);
+}
+
 void returnFreedMemory()
 {
 #if defined(__GLIBC__)

@@ -24,6 +24,10 @@ inline constexpr qsizetype kKeptBytes = qsizetype(16) << 20;
 /// now is freed.
 SORIN_ENGINE_EXPORT void keepAtMost(qsizetype bytes);
 
+/// Frees every let-go bitmap kept and what is left of the reserve; the limit stays, and later
+/// let-go bitmaps are kept again.
+SORIN_ENGINE_EXPORT void freeKept();
+
 /// A bitmap of `size` in `format` (uninitialised), in memory let go by an earlier bitmap of the
 /// same byte size when there is some; null when it cannot be allocated.
 SORIN_ENGINE_EXPORT QImage allocate(QSize size, QImage::Format format);

@@ -114,6 +114,17 @@ public:
         return taken;
     }
 
+    /// Every kept block and the reserve (last, when there is one) taken out, to be freed: nothing
+    /// is kept afterwards, and the budget stays.
+    std::vector<Block> takeEverything()
+    {
+        std::vector<Block> taken = std::exchange(m_kept, {});
+        if (m_reserve)
+            taken.push_back(*std::exchange(m_reserve, std::nullopt));
+        m_keptBytes = 0;
+        return taken;
+    }
+
     bool hasReserve() const { return m_reserve.has_value(); }
     /// Bytes of the reserve not yet cut into blocks.
     size_t reservedBytes() const { return m_reserve ? m_reserve->bytes : 0; }

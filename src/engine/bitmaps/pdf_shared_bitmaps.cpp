@@ -57,7 +57,8 @@ std::deque<Awaited> g_awaited; ///< oldest first
 /// The given-back and spare files, up to keepAtMost's bound, and the reserve beside it (not
 /// sealed: shrunk to the bitmap cut from it).
 PdfBlockPool<File> g_pool(size_t(kKeptBytes), PdfBlockPool<File>::Reserve::Beside);
-size_t g_lastHandedOverBytes = 0;
+size_t g_lastHandedOverBytes = 0; ///< for warmUp's spare, which takes it
+size_t g_lastPageBytes = 0; ///< the byte size of the bitmap last handed over
 
 constexpr unsigned kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
 
@@ -212,6 +213,7 @@ int handOver(const QImage &bitmap, quint64 id)
         return -1;
     found->second->id = id;
     g_lastHandedOverBytes = found->second->file.bytes;
+    g_lastPageBytes = found->second->file.bytes;
     return found->second->file.fd;
 }
 
@@ -294,6 +296,24 @@ void keepAtMost(qsizetype bytes)
         closeFile(file);
 }
 
+void closeKeptButOne()
+{
+    std::vector<File> closed;
+    {
+        std::lock_guard lock(g_mutex);
+        closed = g_pool.takeEverything();
+        // The latest of the last page's size stays (not the reserve, unsealed).
+        for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
+            if (it->sealed && it->bytes == g_lastPageBytes && !g_pool.giveBack(*it)) {
+                closed.erase(std::next(it).base());
+                break;
+            }
+        }
+    }
+    for (File &file : closed)
+        closeFile(file);
+}
+
 qsizetype keptBytes()
 {
     std::lock_guard lock(g_mutex);
@@ -330,6 +350,7 @@ void givenBack(quint64) { }
 void reserve(qsizetype) { }
 void warmUp() { }
 void keepAtMost(qsizetype) { }
+void closeKeptButOne() { }
 qsizetype keptBytes()
 {
     return 0;

@@ -24,6 +24,12 @@ inline constexpr qsizetype kKeptBytes = qsizetype(12) << 20;
 /// From now on at most `bytes` (up to kKeptBytes) of given-back and spare files are kept: a render
 /// child's share, beside the other children. What is kept beyond it now is closed.
 SORIN_ENGINE_EXPORT void keepAtMost(qsizetype bytes);
+/// Closes the given-back and spare files kept, and the reserve, all but one file of the byte size
+/// last handed over: the next page's, likeliest, which a far jump then draws without a fault a
+/// page (a tenth of a colour page's render, here). The limit stays, and later given-back files are
+/// kept again. Files handed over and not yet given back are not touched.
+SORIN_ENGINE_EXPORT void closeKeptButOne();
+
 /// At most this many handed-over files are held for their return: past it, the oldest is closed
 /// (its memory stays the reader's as long as the reader maps it).
 inline constexpr int kAwaitedFiles = 64;

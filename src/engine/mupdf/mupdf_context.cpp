@@ -22,6 +22,8 @@ Q_LOGGING_CATEGORY(lcEngine, "sorin.pdf.engine", QtWarningMsg)
 // MuPDF keeps decoded images, fonts and parsed objects in one store shared by every context, up
 // to PdfRenderBudget::kStoreBytes, or a render child's share of it.
 std::atomic<size_t> g_storeLimit{PdfRenderBudget::kStoreBytes};
+/// Whether base() has made the context, and with it the store.
+std::atomic<bool> g_storeMade{false};
 
 // Memory MuPDF may hold at once, all documents and threads together. A page that needs more fails
 // to render instead of taking the machine's memory: decompression bombs (a few kilobytes of image
@@ -188,6 +190,7 @@ fz_context *base()
         if (ctx) {
             fz_set_warning_callback(ctx, logWarning, nullptr);
             fz_set_error_callback(ctx, logWarning, nullptr);
+            g_storeMade.store(true);
         }
         return ctx;
     }();
@@ -197,6 +200,19 @@ fz_context *base()
 void setStoreLimit(std::size_t bytes)
 {
     g_storeLimit.store(bytes);
+}
+
+void emptyStore()
+{
+    if (!g_storeMade.load())
+        return;
+    // A clone of its own: the base context is not for use on more than one thread at once, and
+    // the clone shares its store.
+    fz_context *ctx = fz_clone_context(base());
+    if (!ctx)
+        return;
+    fz_empty_store(ctx);
+    fz_drop_context(ctx);
 }
 
 std::size_t allocationsRefused()

@@ -17,6 +17,10 @@ fz_context *base();
 /// nothing.
 void setStoreLimit(std::size_t bytes);
 
+/// Drops all that the store holds and nothing else holds (decoded pictures, fonts and parsed
+/// objects no render uses now); the limit stays. Does nothing before base() has made the store.
+void emptyStore();
+
 /// How many allocations MuPDF was refused on this thread for want of memory (the shared limit, or
 /// the system's), not counting those failed on purpose for a cancelled render.
 std::size_t allocationsRefused();

@@ -14,4 +14,12 @@ void takeOneCopysShare()
     PdfSharedBitmaps::keepAtMost(PdfSharedBitmaps::kKeptBytes / kCopies);
 }
 
+void giveBackWhatIsKept()
+{
+    MuPdfContext::emptyStore();
+    PdfBitmapMemory::freeKept();
+    PdfSharedBitmaps::closeKeptButOne();
+    PdfBitmapMemory::returnFreedMemory();
+}
+
 } // namespace sorin::PdfRenderBudget

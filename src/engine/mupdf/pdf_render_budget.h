@@ -29,6 +29,14 @@ inline constexpr qsizetype kStoreBytes = qsizetype(16) << 20;
 /// before it opens a document.
 SORIN_ENGINE_EXPORT void takeOneCopysShare();
 
+/// Gives back to the system all that this process keeps between pages: the store's contents, the
+/// kept bitmaps and shared memory files but one file for the next page (see
+/// PdfSharedBitmaps::closeKeptButOne), and the allocator's free memory. The bounds stay, and the
+/// next pages fill them again. For a render child whose reader has stopped paging: the
+/// pages rendered ahead around the one in view hide what the next renders pay for fresh memory.
+/// Slow; call it while nothing renders.
+SORIN_ENGINE_EXPORT void giveBackWhatIsKept();
+
 } // namespace PdfRenderBudget
 
 } // namespace sorin
