@@ -86,6 +86,25 @@ QByteArray hugeScanPdf(QSize scan)
 
 /// A document of `pages` pages, 595 x 842 pt, each filled by its own copy of the JPEG 2000 scan
 /// `codestream` of `scan` pixels: every page's picture is decoded anew.
+/// `jp2` (a JP2 file of one tile) said to be `factor` times as wide and high, in its header and
+/// its codestream's: its decoder then asks for that much memory for its samples.
+QByteArray enlargedJpeg2000(QByteArray jp2, int factor)
+{
+    const auto put32 = [&jp2](qsizetype at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            jp2[at + i] = char(value >> (24 - 8 * i));
+    };
+    const auto get32 = [&jp2](qsizetype at) {
+        return quint32(uchar(jp2[at])) << 24 | quint32(uchar(jp2[at + 1])) << 16
+               | quint32(uchar(jp2[at + 2])) << 8 | quint32(uchar(jp2[at + 3]));
+    };
+    const qsizetype header = jp2.indexOf("ihdr") + 4; // height, width
+    const qsizetype siz = jp2.indexOf("\xff\x4f\xff\x51") + 8; // image, offset, tile sizes
+    for (const qsizetype at : {header, header + 4, siz, siz + 4, siz + 16, siz + 20})
+        put32(at, get32(at) * quint32(factor));
+    return jp2;
+}
+
 QByteArray jpeg2000ScansPdf(const QByteArray &codestream, QSize scan, int pages)
 {
     const QByteArray content = "q 595 0 0 842 0 0 cm /Scan Do Q";
@@ -411,13 +430,9 @@ private Q_SLOTS:
         // takes over a hundred megabytes for a page and allocates outside the rendering library's
         // own count. Each page is decoded in the same child, so whatever the decoder left mapped
         // after one page counts against the child's data limit for the next.
-        QFile scan(qEnvironmentVariable("SORIN_TEST_DATA") + u"/engine/jpeg2000-scan.jp2"_s);
-        QVERIFY(scan.open(QIODevice::ReadOnly));
         constexpr int kPages = 4;
-        QVERIFY(pdftest::writeFile(m_dir.filePath(u"jpeg2000.pdf"_s),
-                                   jpeg2000ScansPdf(scan.readAll(), QSize(2480, 3508), kPages)));
         QString error;
-        const auto copy = openInChild(u"jpeg2000.pdf"_s, &error);
+        const auto copy = openJpeg2000Book(1, kPages, &error);
         QVERIFY2(copy, qPrintable(error));
         const QSize size(639, 904);
         for (int index = 0; index < kPages; ++index) {
@@ -433,7 +448,41 @@ private Q_SLOTS:
         QVERIFY(!copy->isLost());
     }
 
+    void jpeg2000PictureBeyondAChildsMemoryFailsForWantOfIt()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitized build runs its children without a data limit");
+#endif
+        // The scan said to be three times as wide and high: its decoder asks for about 900 MB for
+        // its samples, past a child's data limit. The page fails for want of memory, which the
+        // reader tries again in a fresh child, not as a plain failure, which stays.
+        QString error;
+        const auto copy = openJpeg2000Book(3, 1, &error);
+        QVERIFY2(copy, qPrintable(error));
+        const QImage image =
+                copy->renderPage(0, QSize(639, 904), true, {}, QImage::Format_RGB32, nullptr);
+        QVERIFY(image.isNull());
+        QVERIFY(copy->ranOutOfMemory());
+        QVERIFY(!copy->isLost());
+    }
+
 private:
+    /// A book of `pages` copies of the JPEG 2000 scan, enlarged `factor` times, in a render child;
+    /// null, with `error` saying why, when it does not open.
+    std::unique_ptr<PdfChildDocument> openJpeg2000Book(int factor, int pages, QString *error) const
+    {
+        QFile scan(qEnvironmentVariable("SORIN_TEST_DATA") + u"/engine/jpeg2000-scan.jp2"_s);
+        const QString name = u"jpeg2000-%1x.pdf"_s.arg(factor);
+        if (!scan.open(QIODevice::ReadOnly)
+            || !pdftest::writeFile(m_dir.filePath(name),
+                                   jpeg2000ScansPdf(enlargedJpeg2000(scan.readAll(), factor),
+                                                    QSize(2480, 3508) * factor, pages))) {
+            *error = u"%1 cannot be written"_s.arg(name);
+            return nullptr;
+        }
+        return openInChild(name, error);
+    }
+
     /// A copy of the book `name` (in the test's folder) in a render child, opened from the file as
     /// the pool of copies opens one; null, with `error` saying why, when it does not open.
     std::unique_ptr<PdfChildDocument> openInChild(const QString &name, QString *error) const

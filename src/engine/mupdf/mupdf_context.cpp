@@ -161,6 +161,20 @@ void *limitedRealloc(void *, void *pointer, size_t size)
 // What MuPdfContext::picturesPadded() and picturesUndecoded() report.
 thread_local size_t t_picturesPadded = 0;
 thread_local size_t t_picturesUndecoded = 0;
+thread_local size_t t_decodersOutOfMemory = 0;
+
+/// Whether `message` is the JPEG 2000 decoder's, saying it had no memory for a picture: its words
+/// for a failed allocation, and for a picture's samples larger than it could allocate.
+bool isDecoderOutOfMemory(const char *message)
+{
+    if (!std::strstr(message, "openjpeg error:"))
+        return false;
+    for (const char *words : {"memory", "Memory", "exceeds system limits"}) {
+        if (std::strstr(message, words))
+            return true;
+    }
+    return false;
+}
 
 void logWarning(void *, const char *message)
 {
@@ -173,6 +187,11 @@ void logWarning(void *, const char *message)
     if (std::strstr(message, "Failed to read JPX header")
         || std::strstr(message, "Failed to decode JPX image"))
         ++t_picturesUndecoded;
+    // That decoder allocates outside the count above, within what the process may have: a
+    // picture it had no memory for may decode where more is free (a render child that has given
+    // memory back, or a new one).
+    if (isDecoderOutOfMemory(message))
+        ++t_decodersOutOfMemory;
     qCDebug(lcEngine, "%s", message);
 }
 
@@ -228,6 +247,11 @@ std::size_t picturesPadded()
 std::size_t picturesUndecoded()
 {
     return t_picturesUndecoded;
+}
+
+std::size_t decodersOutOfMemory()
+{
+    return t_decodersOutOfMemory;
 }
 
 CancellableAllocations::CancellableAllocations(int *abortFlag, pdf_document *document)

@@ -30,6 +30,9 @@ std::size_t picturesPadded();
 /// How many JPEG 2000 pictures MuPDF could not decode on this thread (broken data, or its
 /// decoder, which takes memory of its own, out of it).
 std::size_t picturesUndecoded();
+/// How many times a picture's decoder on this thread said it had no memory for the picture: the
+/// JPEG 2000 decoder, which allocates outside MuPDF's count (within the process's own limit).
+std::size_t decodersOutOfMemory();
 
 /// Ties this thread's allocations to a render's abort flag while the render runs: once the render
 /// is cancelled, MuPDF's allocations on this thread fail.

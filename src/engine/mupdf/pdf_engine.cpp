@@ -224,6 +224,7 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
     const size_t refusedBefore = MuPdfContext::allocationsRefused();
     const size_t paddedBefore = MuPdfContext::picturesPadded();
     const size_t undecodedBefore = MuPdfContext::picturesUndecoded();
+    const size_t decodersOutOfMemoryBefore = MuPdfContext::decodersOutOfMemory();
     bool outOfMemory = false;
     QImage image = draw(pageIndex, pixelSize, region, antialias, cookie, errorString, &outOfMemory);
     // A page read from a file changed meanwhile may draw as an empty page, or as another book's:
@@ -246,6 +247,13 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
     if (!image.isNull() && MuPdfContext::picturesUndecoded() != undecodedBefore) {
         image = QImage();
         setError(errorString, u"A picture could not be decoded"_s);
+    }
+    // A page whose picture's decoder ran out of memory failed for want of memory, whatever the
+    // rendering library made of it.
+    if (image.isNull() && !(cookie && cookie->isAborted())
+        && MuPdfContext::decodersOutOfMemory() != decodersOutOfMemoryBefore) {
+        outOfMemory = true;
+        setError(errorString, u"A picture could not be decoded for want of memory"_s);
     }
     m_outOfMemory = image.isNull() && !(cookie && cookie->isAborted()) && (outOfMemory || refused);
     return image;
