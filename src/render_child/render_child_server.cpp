@@ -26,9 +26,10 @@ using Message = RenderChildMessage;
 /// How long the child waits for more work before readying memory for later bitmaps.
 constexpr std::chrono::milliseconds kIdleBeforeWarmUp{50};
 /// How long the child then waits for more before it gives back all it keeps between pages (the
-/// store, its kept bitmaps and files): its reader has stopped paging. While a reader pages, even
-/// at a page every two seconds, each of its two children is given a page within it and reuses
-/// that memory; a reader reading a page leaves its children with nothing they keep.
+/// store, its kept bitmaps and files): its reader has stopped paging. While a reader turns a page
+/// a second or faster, the child rendering the pages ahead is given one within it and reuses that
+/// memory; slower, a page rendered ahead takes fresh memory, which no one waits for; a reader
+/// reading a page leaves its children with nothing they keep.
 constexpr std::chrono::milliseconds kIdleBeforeGivingBack{1000};
 /// The memory readied for the first page, of each kind.
 constexpr qsizetype kFirstPageBytes = qsizetype(4) << 20;
