@@ -164,12 +164,13 @@ thread_local size_t t_picturesUndecoded = 0;
 thread_local size_t t_decodersOutOfMemory = 0;
 
 /// Whether `message` is the JPEG 2000 decoder's, saying it had no memory for a picture: its words
-/// for a failed allocation, and for a picture's samples larger than it could allocate.
+/// for a failed allocation ("Not enough memory ...", "Cannot allocate ...", "Error allocating ..."),
+/// and for a picture's samples larger than it could allocate.
 bool isDecoderOutOfMemory(const char *message)
 {
     if (!std::strstr(message, "openjpeg error:"))
         return false;
-    for (const char *words : {"memory", "Memory", "exceeds system limits"}) {
+    for (const char *words : {"memory", "Memory", "alloc", "exceeds system limits"}) {
         if (std::strstr(message, words))
             return true;
     }

@@ -225,6 +225,9 @@ QImage PdfEngineDocument::render(int pageIndex, QSize pixelSize, bool antialias,
     const size_t paddedBefore = MuPdfContext::picturesPadded();
     const size_t undecodedBefore = MuPdfContext::picturesUndecoded();
     const size_t decodersOutOfMemoryBefore = MuPdfContext::decodersOutOfMemory();
+    // MuPDF reports a warning repeated word for word only once, until its warnings are flushed:
+    // flushed here, each render's pictures are counted by the warnings of that render.
+    fz_flush_warnings(m_handles->ctx);
     bool outOfMemory = false;
     QImage image = draw(pageIndex, pixelSize, region, antialias, cookie, errorString, &outOfMemory);
     // A page read from a file changed meanwhile may draw as an empty page, or as another book's:
