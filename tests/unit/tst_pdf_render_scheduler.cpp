@@ -7,11 +7,14 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(sorin::PdfRenderScheduler::Outcome)
+Q_DECLARE_METATYPE(sorin::PdfRenderScheduler::Failure)
 
 using namespace Qt::StringLiterals;
 using namespace sorin;
 
 namespace {
+
+using Failure = PdfRenderScheduler::Failure;
 
 PdfRenderRequest page(int pageNumber)
 {
@@ -35,7 +38,7 @@ QStringList serveOneByOne(PdfRenderScheduler &scheduler)
         served.append(describe(*work));
         if (work->kind == PdfRenderScheduler::Work::Kind::PageSize)
             scheduler.pageSizeDone();
-        else if (scheduler.renderDone(work->request, work->ticket, false, false)
+        else if (scheduler.renderDone(work->request, work->ticket, false, Failure::None)
                  != PdfRenderScheduler::Outcome::Done)
             return served << u"not done"_s;
     }
@@ -54,6 +57,8 @@ private Q_SLOTS:
     void renderToStopForThePageInView_data();
     void renderToStopForThePageInView();
     void outOfReachRendersAreStopped();
+    void failureTriedAgain_data();
+    void failureTriedAgain();
     void renderOutcome_data();
     void renderOutcome();
     void retryWaitsForOtherWork();
@@ -158,7 +163,7 @@ void TestPdfRenderScheduler::renderToStopForThePageInView()
         return;
     // The stopped render goes back to waiting, and the page in view takes its worker first.
     const quint64 ticket = pageOfTicket.key(stopped);
-    QCOMPARE(scheduler.renderDone(page(stopped), ticket, true, false),
+    QCOMPARE(scheduler.renderDone(page(stopped), ticket, true, Failure::None),
              PdfRenderScheduler::Outcome::Waits);
     const auto next = scheduler.next();
     QVERIFY(next);
@@ -176,7 +181,7 @@ void TestPdfRenderScheduler::outOfReachRendersAreStopped()
     scheduler.addRender(page(12), false);
     const auto first = scheduler.next();
     QVERIFY(first);
-    scheduler.renderDone(first->request, first->ticket, false, false);
+    scheduler.renderDone(first->request, first->ticket, false, Failure::None);
     const auto second = scheduler.next();
     QVERIFY(second);
     QCOMPARE(second->request, page(12));
@@ -184,7 +189,7 @@ void TestPdfRenderScheduler::outOfReachRendersAreStopped()
     QCOMPARE(scheduler.setFocusPage(2), QList<quint64>{second->ticket});
     QCOMPARE(scheduler.setFocusPage(3), QList<quint64>());
     // Stopped, it waits out of reach, and resumes when the reader comes back.
-    scheduler.renderDone(second->request, second->ticket, true, false);
+    scheduler.renderDone(second->request, second->ticket, true, Failure::None);
     QVERIFY(!scheduler.next());
     QVERIFY(!scheduler.hasWaitingWork());
     scheduler.setFocusPage(11);
@@ -193,31 +198,59 @@ void TestPdfRenderScheduler::outOfReachRendersAreStopped()
     QCOMPARE(resumed->request, page(12));
 }
 
+void TestPdfRenderScheduler::failureTriedAgain_data()
+{
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<int>("triedAgain"); // times tried again before this failure
+    QTest::addColumn<bool>("again");
+
+    QTest::newRow("drawn") << Failure::None << 0 << false;
+    QTest::newRow("broken page: fails at once") << Failure::Broken << 0 << false;
+    QTest::newRow("out of memory: tried once more") << Failure::OutOfMemory << 0 << true;
+    QTest::newRow("out of memory twice: fails") << Failure::OutOfMemory << 1 << false;
+    QTest::newRow("child died mid-page: tried once more") << Failure::CopyLost << 0 << true;
+    QTest::newRow("child died twice: fails") << Failure::CopyLost << 1 << false;
+    QTest::newRow("after a stopped render: tried once more") << Failure::AfterStop << 0 << true;
+    QTest::newRow("after a stopped render, twice: fails") << Failure::AfterStop << 1 << false;
+}
+
+void TestPdfRenderScheduler::failureTriedAgain()
+{
+    QFETCH(Failure, failure);
+    QFETCH(int, triedAgain);
+    QFETCH(bool, again);
+    QCOMPARE(PdfRenderScheduler::triesAgain(failure, triedAgain), again);
+}
+
 void TestPdfRenderScheduler::renderOutcome_data()
 {
     QTest::addColumn<bool>("aborted");
-    QTest::addColumn<bool>("mayNotLast");
+    QTest::addColumn<Failure>("failure");
     QTest::addColumn<bool>("failedBefore"); // failed once in a way that may not last
     QTest::addColumn<bool>("cancelled");
     QTest::addColumn<PdfRenderScheduler::Outcome>("outcome");
     QTest::addColumn<bool>("retrying");
 
     using Outcome = PdfRenderScheduler::Outcome;
-    QTest::newRow("rendered") << false << false << false << false << Outcome::Done << false;
+    QTest::newRow("rendered") << false << Failure::None << false << false << Outcome::Done << false;
     QTest::newRow("stopped part-way: waits again")
-            << true << false << false << false << Outcome::Waits << false;
+            << true << Failure::None << false << false << Outcome::Waits << false;
+    QTest::newRow("broken page: done, failed")
+            << false << Failure::Broken << false << false << Outcome::Done << false;
     QTest::newRow("may not last: tried once more")
-            << false << true << false << false << Outcome::Waits << true;
+            << false << Failure::OutOfMemory << false << false << Outcome::Waits << true;
     QTest::newRow("failed again: the failure stands")
-            << false << true << true << false << Outcome::Done << false;
+            << false << Failure::OutOfMemory << true << false << Outcome::Done << false;
+    QTest::newRow("stopped on its second try: waits again, still its second")
+            << true << Failure::None << true << false << Outcome::Waits << true;
     QTest::newRow("cancelled while it ran: dropped")
-            << false << false << false << true << Outcome::Dropped << false;
+            << false << Failure::None << false << true << Outcome::Dropped << false;
 }
 
 void TestPdfRenderScheduler::renderOutcome()
 {
     QFETCH(bool, aborted);
-    QFETCH(bool, mayNotLast);
+    QFETCH(Failure, failure);
     QFETCH(bool, failedBefore);
     QFETCH(bool, cancelled);
     QFETCH(PdfRenderScheduler::Outcome, outcome);
@@ -228,7 +261,7 @@ void TestPdfRenderScheduler::renderOutcome()
     auto work = scheduler.next();
     QVERIFY(work);
     if (failedBefore) {
-        QCOMPARE(scheduler.renderDone(page(1), work->ticket, false, true),
+        QCOMPARE(scheduler.renderDone(page(1), work->ticket, false, Failure::OutOfMemory),
                  PdfRenderScheduler::Outcome::Waits);
         work = scheduler.next();
         QVERIFY(work);
@@ -236,7 +269,7 @@ void TestPdfRenderScheduler::renderOutcome()
     }
     if (cancelled)
         QCOMPARE(scheduler.removeRender(page(1)), work->ticket);
-    QCOMPARE(scheduler.renderDone(page(1), work->ticket, aborted, mayNotLast), outcome);
+    QCOMPARE(scheduler.renderDone(page(1), work->ticket, aborted, failure), outcome);
     QCOMPARE(scheduler.hasRender(page(1)), outcome == PdfRenderScheduler::Outcome::Waits);
     if (outcome == PdfRenderScheduler::Outcome::Waits) {
         const auto again = scheduler.next();
@@ -256,10 +289,10 @@ void TestPdfRenderScheduler::retryWaitsForOtherWork()
     const auto first = scheduler.next();
     const auto second = scheduler.next();
     QVERIFY(first && second);
-    scheduler.renderDone(first->request, first->ticket, false, true);
+    scheduler.renderDone(first->request, first->ticket, false, Failure::OutOfMemory);
     QVERIFY(!scheduler.next());
     scheduler.otherStarted(); // a page tree read, say, also holds memory
-    scheduler.renderDone(second->request, second->ticket, false, false);
+    scheduler.renderDone(second->request, second->ticket, false, Failure::None);
     QVERIFY(!scheduler.next());
     scheduler.otherDone();
     const auto retry = scheduler.next();

@@ -80,11 +80,14 @@ PdfDocumentPool::Claim PdfDocumentPool::claim(Purpose purpose)
     if (m_closed)
         return {};
     const auto isFree = [](const Slot &slot) { return !slot.busy && !slot.unusable; };
-    // An open copy first: opening another costs a second reading of the file's structure.
+    // An open copy first: opening another costs a second reading of the file's structure. For a
+    // fresh copy, one that is not open first: an open one is dropped by its claimer.
     auto found = std::find_if(m_slots.begin(), m_slots.end(), [&](const Slot &slot) {
+        if (purpose == Purpose::FreshCopy)
+            return isFree(slot) && !slot.document;
         return isFree(slot) && slot.document && (purpose == Purpose::AnyWork || slot.wantsPageTree);
     });
-    if (found == m_slots.end() && purpose == Purpose::AnyWork)
+    if (found == m_slots.end() && purpose != Purpose::PageTree)
         found = std::find_if(m_slots.begin(), m_slots.end(), isFree);
     if (found == m_slots.end())
         return {};

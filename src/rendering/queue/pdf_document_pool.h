@@ -41,6 +41,9 @@ public:
     enum class Purpose {
         AnyWork, ///< an open copy that is free, else one to open
         PageTree, ///< an open copy that is free and has not read its page tree
+        /// A free copy that is not open, else any free one, to be opened afresh: for a render
+        /// tried again after a failure that need not last, which another open copy may share.
+        FreshCopy,
     };
 
     /// A pool of at most `copies` copies of the document at `path`: one per render thread. With

@@ -81,7 +81,8 @@ void PdfRenderDispatcher::render(const PdfRenderScheduler::Work &work,
                                  std::shared_ptr<PdfRenderCookie> cookie)
 {
     run([work, cookie = std::move(cookie)](PdfRenderWorker &worker, Replies &replies) {
-        const PdfRenderWorker::Rendered done = worker.render(work.request, cookie.get());
+        const PdfRenderWorker::Rendered done =
+                worker.render(work.request, cookie.get(), work.retrying);
         replies.post([work, done](const Receiver &r) { r.rendered(work, done); });
     });
 }

@@ -299,7 +299,7 @@ void PdfRenderQueue::onRenderDone(const PdfRenderScheduler::Work &work,
     }
     // Stopped because the page went out of reach, or to make room for the page in view, or to be
     // tried once more: it waits for its turn again. Cancelled while it ran: nobody wants it.
-    if (m_scheduler.renderDone(work.request, work.ticket, done.aborted, done.mayNotLast)
+    if (m_scheduler.renderDone(work.request, work.ticket, done.aborted, done.failure)
         == PdfRenderScheduler::Outcome::Done)
         deliver(work.request, done.image);
     else

@@ -85,7 +85,7 @@ bool PdfRenderScheduler::mayStart(const PdfRenderRequest &request, const Job &jo
 {
     return isRunnable(request, job) && !(job.prefetchOnly && viewWork)
            && !((focusWork || m_aheadHeld) && request.pageNumber != m_focusPage)
-           && !(job.retrying && m_running > 0);
+           && !(job.triedAgain > 0 && m_running > 0);
 }
 
 std::optional<PdfRenderScheduler::Work> PdfRenderScheduler::next()
@@ -124,7 +124,7 @@ std::optional<PdfRenderScheduler::Work> PdfRenderScheduler::next()
     best->ticket = ++m_lastTicket;
     best->stopping = false;
     ++m_running;
-    return Work{Work::Kind::Render, best->ticket, 0, best.key(), best->retrying};
+    return Work{Work::Kind::Render, best->ticket, 0, best.key(), best->triedAgain > 0};
 }
 
 quint64 PdfRenderScheduler::jobToStop()
@@ -169,17 +169,32 @@ void PdfRenderScheduler::workLost(const Work &work)
     }
 }
 
+bool PdfRenderScheduler::triesAgain(Failure failure, int triedAgain)
+{
+    switch (failure) {
+    case Failure::None:
+    case Failure::Broken:
+        return false;
+    case Failure::OutOfMemory:
+    case Failure::CopyLost:
+    case Failure::AfterStop:
+        return triedAgain < kTimesTriedAgain;
+    }
+    return false;
+}
+
 PdfRenderScheduler::Outcome PdfRenderScheduler::renderDone(const PdfRenderRequest &request,
                                                            quint64 ticket, bool aborted,
-                                                           bool mayNotLast)
+                                                           Failure failure)
 {
     --m_running;
     ++m_rendersFinished;
     const auto job = m_jobs.find(request);
     if (job == m_jobs.end() || job->ticket != ticket)
         return Outcome::Dropped;
-    if ((mayNotLast && !job->retrying) || aborted) {
-        job->retrying = job->retrying || mayNotLast;
+    const bool again = !aborted && triesAgain(failure, job->triedAgain);
+    if (again || aborted) {
+        job->triedAgain += again ? 1 : 0;
         job->ticket = 0;
         job->stopping = false;
         return Outcome::Waits;

@@ -34,6 +34,26 @@ public:
         /// Failed once in a way that may not last: tried again on a fresh copy, alone.
         bool retrying = false;
     };
+    /// Why a render ended without its bitmap, as its worker saw it.
+    enum class Failure {
+        None, ///< it drew, or it was stopped part-way (it waits again)
+        Broken, ///< the page cannot be drawn as asked: its data, or a bitmap no copy can take
+        /// Memory was short: the copy's process was refused it, or the rendering library's limit
+        /// was reached (perhaps by another render's work at that moment).
+        OutOfMemory,
+        CopyLost, ///< the copy's child died or was killed (it crashed, or overran its time)
+        /// The copy saw a render stopped part-way before, which may have left its state incomplete.
+        AfterStop,
+    };
+    /// How many times a render that failed in a way that may not last is tried again.
+    static constexpr int kTimesTriedAgain = 1;
+    /// The one rule for a failed render: whether it is tried again after `failure`, having been
+    /// tried again `triedAgain` times already. A broken page fails at once. Short memory, a lost
+    /// copy and a copy a stopped render may have left incomplete need not last: the page is tried
+    /// once more, alone and on a fresh copy (its worker drops the one it failed on), and the
+    /// failure stands when that fails too.
+    static bool triesAgain(Failure failure, int triedAgain);
+
     /// What became of a render once its worker returned.
     enum class Outcome {
         Done, ///< the result goes to the views
@@ -85,10 +105,10 @@ public:
     void pageSizeDone() { --m_running; }
     /// No worker could take `work` (its copy of the document could not be used): it waits again.
     void workLost(const Work &work);
-    /// A render ended. `aborted`: it was stopped part-way; `mayNotLast`: it failed in a way that
-    /// may not last, and is tried once more (then its failure stands).
+    /// A render ended. `aborted`: it was stopped part-way; `failure`: why it has no bitmap, which
+    /// decides whether it is tried again (triesAgain).
     Outcome renderDone(const PdfRenderRequest &request, quint64 ticket, bool aborted,
-                       bool mayNotLast);
+                       Failure failure);
     /// Renders that ended, stopped ones included.
     int rendersFinished() const { return m_rendersFinished; }
 
@@ -107,7 +127,7 @@ private:
         quint64 ticket = 0; ///< of the running render; 0 while it waits
         bool stopping = false; ///< asked to stop; it still runs until its worker returns
         bool prefetchOnly = false;
-        bool retrying = false;
+        int triedAgain = 0; ///< times it was tried again after a failure that need not last
     };
     using Jobs = QHash<PdfRenderRequest, Job>;
 

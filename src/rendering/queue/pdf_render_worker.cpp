@@ -28,13 +28,16 @@ PdfRenderWorker::Opened PdfRenderWorker::open(int focusPage)
     return opened;
 }
 
-PdfDocumentPool::Claim PdfRenderWorker::claimOpen(int *usable)
+PdfDocumentPool::Claim PdfRenderWorker::claimOpen(int *usable, bool fresh)
 {
-    PdfDocumentPool::Claim claim = m_pool->claim(PdfDocumentPool::Purpose::AnyWork);
+    PdfDocumentPool::Claim claim = m_pool->claim(fresh ? PdfDocumentPool::Purpose::FreshCopy
+                                                       : PdfDocumentPool::Purpose::AnyWork);
     if (!claim) {
         *usable = m_pool->usableCopies();
         return claim;
     }
+    if (fresh)
+        claim.document.reset();
     if (!claim.document) {
         claim.document = m_pool->openCopy(nullptr);
         claim.sawCancel = false;
@@ -50,7 +53,7 @@ PdfDocumentPool::Claim PdfRenderWorker::claimOpen(int *usable)
 PdfRenderWorker::PageSize PdfRenderWorker::pageSize(int pageNumber)
 {
     PageSize read;
-    PdfDocumentPool::Claim claim = claimOpen(&read.usableCopies);
+    PdfDocumentPool::Claim claim = claimOpen(&read.usableCopies, false);
     if (!claim) {
         read.lost = true;
         return read;
@@ -63,10 +66,12 @@ PdfRenderWorker::PageSize PdfRenderWorker::pageSize(int pageNumber)
 }
 
 PdfRenderWorker::Rendered PdfRenderWorker::render(const PdfRenderRequest &request,
-                                                  PdfRenderCookie *cookie)
+                                                  PdfRenderCookie *cookie, bool retrying)
 {
     Rendered rendered;
-    PdfDocumentPool::Claim claim = claimOpen(&rendered.usableCopies);
+    // The copy the render failed on was dropped, but another may hold as much memory of its own
+    // (the pages it rendered) and fail the same way: a render tried again opens a copy for itself.
+    PdfDocumentPool::Claim claim = claimOpen(&rendered.usableCopies, retrying);
     if (!claim) {
         rendered.lost = true;
         return rendered;
@@ -82,17 +87,23 @@ PdfRenderWorker::Rendered PdfRenderWorker::render(const PdfRenderRequest &reques
     traceTiming(request.region.isEmpty() ? "render end" : "part render end", request.pageNumber,
                 traced);
     // A render that ran out of memory may have failed only because other work held most of the
-    // rendering library's shared limit at that moment, and one on a copy that saw a render stopped
-    // part-way may have failed on what that left behind. Neither failure need last, and either may
-    // have left the copy's state incomplete: the copy is dropped, to be opened afresh. So is a
-    // copy whose child was lost (it crashed, or was killed for overrunning): the page is tried
-    // once more in a new child, and fails for good when that one is lost too.
+    // rendering library's shared limit at that moment, or because its child held what earlier
+    // pages left behind; one on a copy that saw a render stopped part-way may have failed on what
+    // that left behind. Neither failure need last, and either may have left the copy's state
+    // incomplete: the copy is dropped, to be opened afresh (in a new child, with all its memory
+    // given back). So is a copy whose child was lost (it crashed, or was killed for overrunning).
+    // Whether the page is tried again is the scheduler's rule (PdfRenderScheduler::triesAgain).
+    using Failure = PdfRenderScheduler::Failure;
     rendered.aborted = cookie->isAborted();
     const bool lost = claim.document->isLost();
-    rendered.mayNotLast = rendered.image.isNull() && !rendered.aborted
-                          && (claim.document->ranOutOfMemory() || claim.sawCancel || lost);
+    if (rendered.image.isNull() && !rendered.aborted) {
+        rendered.failure = lost                               ? Failure::CopyLost
+                           : claim.document->ranOutOfMemory() ? Failure::OutOfMemory
+                           : claim.sawCancel                  ? Failure::AfterStop
+                                                              : Failure::Broken;
+    }
     claim.sawCancel = claim.sawCancel || rendered.aborted;
-    if (rendered.mayNotLast || lost) {
+    if ((rendered.failure != Failure::None && rendered.failure != Failure::Broken) || lost) {
         claim.document.reset();
         claim.sawCancel = false;
     }

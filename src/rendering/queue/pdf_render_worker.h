@@ -4,6 +4,7 @@
 #include "mupdf/pdf_engine.h"
 #include "queue/pdf_document_pool.h"
 #include "queue/pdf_render_request.h"
+#include "queue/pdf_render_scheduler.h"
 #include "sorin_app_export.h"
 
 #include <QImage>
@@ -49,9 +50,10 @@ public:
         int usableCopies = 0;
         QImage image; ///< null: the page could not be rendered, or the render was stopped
         bool aborted = false;
-        /// The render failed in a way that may not last (out of memory, or on a copy that saw a
-        /// render stopped part-way); the copy was dropped and is opened afresh for the next work.
-        bool mayNotLast = false;
+        /// Why a render that was not stopped has no bitmap. After a failure that may not last
+        /// (out of memory, a lost copy, one on a copy that saw a render stopped part-way) the copy
+        /// was dropped and is opened afresh for the next work.
+        PdfRenderScheduler::Failure failure = PdfRenderScheduler::Failure::None;
     };
 
     explicit PdfRenderWorker(std::shared_ptr<PdfDocumentPool> pool) : m_pool(std::move(pool)) { }
@@ -62,16 +64,17 @@ public:
     Opened open(int focusPage);
     PageSize pageSize(int pageNumber);
     /// Renders `request` into its format (converted here, on the render thread, into the one the
-    /// view draws), stopping early when `cookie` is aborted.
-    Rendered render(const PdfRenderRequest &request, PdfRenderCookie *cookie);
+    /// view draws), stopping early when `cookie` is aborted. A render tried again (`retrying`)
+    /// runs on a copy opened for it: in a new child, with none of the memory an earlier page left.
+    Rendered render(const PdfRenderRequest &request, PdfRenderCookie *cookie, bool retrying);
     /// Reads the page tree of a free copy that has not read it, so that a jump far into the book
     /// later does not wait for it.
     void readPageTree();
 
 private:
-    /// A claimed copy that is open, or a claim without a slot (`usable` then says how many
-    /// copies are left).
-    PdfDocumentPool::Claim claimOpen(int *usable);
+    /// A claimed copy that is open (`fresh`: opened for this claim), or a claim without a slot
+    /// (`usable` then says how many copies are left).
+    PdfDocumentPool::Claim claimOpen(int *usable, bool fresh);
 
     std::shared_ptr<PdfDocumentPool> m_pool;
 };
