@@ -6,7 +6,8 @@
 // no render; a let-go bitmap's memory serves a later page, and a held one is never drawn over; a
 // page that needs far more memory than a child keeps between pages (a huge scan, zoomed in) draws;
 // a book opened again after its file changed is drawn by children under the same time limit; a
-// JPEG 2000 book draws page after page in one child.
+// JPEG 2000 book draws page after page in one child; a JPEG 2000 page its child has not the memory
+// for draws in a fresh child, and one no child has the memory for fails after that one more try.
 
 #include "children/pdf_child_document.h"
 #include "children/pdf_render_children.h"
@@ -20,6 +21,7 @@
 #include "queue/pdf_document_pool.h"
 #include "queue/pdf_rasteriser.h"
 #include "queue/pdf_render_queue.h"
+#include "render_child_sandbox.h"
 
 #include <QFile>
 #include <QQmlComponent>
@@ -29,6 +31,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -45,21 +48,36 @@ constexpr QSize kBitmap(400, 566);
 /// Long enough for any render here, under the sanitizer too.
 constexpr int kRenderWaitMs = 60000;
 
-/// A three-page document: page 1 fills its whole box `fills` times (slow in proportion), pages 2
-/// and 3 are plain.
-QByteArray slowFirstPagePdf(int fills)
+/// A content stream that fills a page's whole box `fills` times (slow in proportion), as a
+/// FlateDecode object.
+QByteArray fillsStream(int fills)
 {
     // A zlib stream, as FlateDecode takes it: qCompress's output without its length prefix.
     const QByteArray content =
             qCompress(QByteArray("0.5 g 0 0 595 842 re f\n").repeated(fills), 1).mid(4);
+    return "<< /Length " + QByteArray::number(content.size()) + " /Filter /FlateDecode >>\nstream\n"
+           + content + "\nendstream";
+}
+
+/// The image object of the colour JPEG 2000 scan `codestream` of `scan` pixels.
+QByteArray jpeg2000Image(const QByteArray &codestream, QSize scan)
+{
+    return "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(scan.width())
+           + " /Height " + QByteArray::number(scan.height())
+           + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode /Length "
+           + QByteArray::number(codestream.size()) + " >>\nstream\n" + codestream + "\nendstream";
+}
+
+/// A three-page document: page 1 fills its whole box `fills` times (slow in proportion), pages 2
+/// and 3 are plain.
+QByteArray slowFirstPagePdf(int fills)
+{
     return pdftest::handWrittenPdf(
             {"<< /Type /Catalog /Pages 2 0 R >>",
              "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R >>",
              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
-             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
-             "<< /Length " + QByteArray::number(content.size())
-                     + " /Filter /FlateDecode >>\nstream\n" + content + "\nendstream"});
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>", fillsStream(fills)});
 }
 
 /// A one-page document, 600 x 800 pt, filled by a greyscale scan of `scan` pixels, black on its
@@ -84,8 +102,6 @@ QByteArray hugeScanPdf(QSize scan)
                      + "\nendstream"});
 }
 
-/// A document of `pages` pages, 595 x 842 pt, each filled by its own copy of the JPEG 2000 scan
-/// `codestream` of `scan` pixels: every page's picture is decoded anew.
 /// `jp2` (a JP2 file of one tile) said to be `factor` times as wide and high, in its header and
 /// its codestream's: its decoder then asks for that much memory for its samples.
 QByteArray enlargedJpeg2000(QByteArray jp2, int factor)
@@ -105,6 +121,8 @@ QByteArray enlargedJpeg2000(QByteArray jp2, int factor)
     return jp2;
 }
 
+/// A document of `pages` pages, 595 x 842 pt, each filled by its own copy of the JPEG 2000 scan
+/// `codestream` of `scan` pixels: every page's picture is decoded anew.
 QByteArray jpeg2000ScansPdf(const QByteArray &codestream, QSize scan, int pages)
 {
     const QByteArray content = "q 595 0 0 842 0 0 cm /Scan Do Q";
@@ -118,16 +136,29 @@ QByteArray jpeg2000ScansPdf(const QByteArray &codestream, QSize scan, int pages)
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents "
                        + QByteArray::number(3 + 2 * pages) + " 0 R /Resources << /XObject << /Scan "
                        + QByteArray::number(4 + 2 * i) + " 0 R >> >> >>");
-        objects.append("<< /Type /XObject /Subtype /Image /Width "
-                       + QByteArray::number(scan.width()) + " /Height "
-                       + QByteArray::number(scan.height())
-                       + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode /Length "
-                       + QByteArray::number(codestream.size()) + " >>\nstream\n" + codestream
-                       + "\nendstream");
+        objects.append(jpeg2000Image(codestream, scan));
     }
     objects.append("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
                    + "\nendstream");
     return pdftest::handWrittenPdf(objects);
+}
+
+/// A three-page document, 595 x 842 pt: page 1 fills its box until stopped (3,000,000 times),
+/// page 2 is the JPEG 2000 scan `codestream` of `scan` pixels, page 3 is plain.
+QByteArray endlessScanPlainPdf(const QByteArray &codestream, QSize scan)
+{
+    const QByteArray content = "q 595 0 0 842 0 0 cm /Scan Do Q";
+    return pdftest::handWrittenPdf(
+            {"<< /Type /Catalog /Pages 2 0 R >>",
+             "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 6 0 R >>",
+             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): the page's object on two lines
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 7 0 R"
+             " /Resources << /XObject << /Scan 8 0 R >> >> >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>", fillsStream(3000000),
+             "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                     + "\nendstream",
+             jpeg2000Image(codestream, scan)});
 }
 
 PdfRenderRequest page(int pageNumber)
@@ -138,6 +169,27 @@ PdfRenderRequest page(int pageNumber)
 bool isRunning(pid_t pid)
 {
     return ::kill(pid, 0) == 0;
+}
+
+/// The data memory `pid` holds now (VmData, what its data limit counts), or 0.
+qint64 dataBytes(pid_t pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmData:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+/// Lowers the data limit (RLIMIT_DATA) of the child `pid` to `bytes`, as a child that has less
+/// memory left than a page needs.
+bool limitData(pid_t pid, qint64 bytes)
+{
+    const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+    return ::prlimit(pid, RLIMIT_DATA, &limit, nullptr) == 0;
 }
 
 /// The file this process maps at `address` (its inode, from /proc/self/maps), or 0.
@@ -466,21 +518,110 @@ private Q_SLOTS:
         QVERIFY(!copy->isLost());
     }
 
+    // Both children near their data limit (lowered to what each holds and a little more, far less
+    // than a JPEG 2000 scan decodes to), as after many pages: the scan's page fails for want of
+    // memory in one, not as a broken page, and is tried once more, not in the other child, which
+    // would fail it the same way, but in a fresh one under the usual limit, where it draws.
+    void pageOutOfMemoryInItsChildDrawsInAFreshOne()
+    {
+        if (RenderChildSandbox::kSanitized)
+            QSKIP("The sanitized build's children have no data limit");
+        QFile scan(qEnvironmentVariable("SORIN_TEST_DATA") + u"/engine/jpeg2000-scan.jp2"_s);
+        QVERIFY(scan.open(QIODevice::ReadOnly));
+        QVERIFY(pdftest::writeFile(m_dir.filePath(u"endless-scan-plain.pdf"_s),
+                                   endlessScanPlainPdf(scan.readAll(), QSize(2480, 3508))));
+        m_rasteriser->renderChildren()->setTimeLimitMs(INT_MAX);
+        PdfRenderQueue *queue = open(u"endless-scan-plain.pdf"_s);
+        QVERIFY(queue);
+        QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+        QObject view;
+        // The endless page holds the first child; the plain page opens the book in a second one.
+        queue->request(page(1), &view);
+        QTRY_COMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 1);
+        queue->request(page(3), &view);
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, kRenderWaitMs);
+        QCOMPARE(rendered.first().at(1).value<QImage>().size(), kBitmap);
+        const std::set<pid_t> starved = m_rasteriser->renderChildren()->processIds();
+        QCOMPARE(starved.size(), size_t(2));
+        for (pid_t pid : starved) {
+            const qint64 held = dataBytes(pid);
+            QVERIFY(held > 0);
+            QVERIFY(limitData(pid, held + (16 << 20)));
+        }
+
+        // The scan's page goes to the second child; tried again, it runs alone, once the endless
+        // page is stopped.
+        const PdfRenderRequest request{2, QSize(639, 904), true};
+        queue->request(request, &view);
+        QTRY_COMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 3);
+        queue->release(page(1), &view);
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 2, kRenderWaitMs);
+        QCOMPARE(rendered.last().at(0).value<PdfRenderRequest>(), request);
+        const QImage image = rendered.last().at(1).value<QImage>();
+        QCOMPARE(image.size(), request.pixelSize);
+        // The scan: white at the top, navy at the bottom.
+        QVERIFY(qGray(image.pixel(319, 2)) > 240);
+        QVERIFY(qBlue(image.pixel(319, 900)) > 100);
+        QVERIFY(!queue->hasFailed(request));
+        QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 4);
+        std::set<pid_t> now = m_rasteriser->renderChildren()->processIds();
+        for (pid_t pid : starved)
+            now.erase(pid);
+        QVERIFY(!now.empty()); // drawn in a child started for it
+    }
+
+    // The JPEG 2000 scan said to be three times as wide and high decodes to more than a child may
+    // hold, in any child: its page fails for want of memory, is tried once more in a fresh child,
+    // fails there too and stays failed, asked for again or not.
+    void pageNoChildHasTheMemoryForFailsAfterOneMoreTry()
+    {
+        if (RenderChildSandbox::kSanitized)
+            QSKIP("The sanitized build's children have no data limit");
+        // The decoder holds four bytes a sample while it decodes.
+        QVERIFY(qint64(2480 * 3) * (3508 * 3) * 3 * 4 > RenderChildSandbox::kDataLimitBytes);
+        const QString name = writeJpeg2000Book(3, 1);
+        QVERIFY(!name.isEmpty());
+        PdfRenderQueue *queue = open(name);
+        QVERIFY(queue);
+        QSignalSpy rendered(queue, &PdfRenderQueue::pageRendered);
+        QObject view;
+        const PdfRenderRequest request{1, QSize(639, 904), true};
+        queue->request(request, &view);
+        QTRY_COMPARE_WITH_TIMEOUT(rendered.size(), 1, kRenderWaitMs);
+        QVERIFY(rendered.first().at(1).value<QImage>().isNull());
+        QVERIFY(queue->hasFailed(request));
+        QCOMPARE(PdfRenderQueueProbe(queue).rendersStarted(), 2);
+
+        PdfRenderQueueProbe(queue).setSuspended(true);
+        queue->request(request, &view);
+        QVERIFY(PdfRenderQueueProbe(queue).queuedRenders().isEmpty());
+    }
+
 private:
     /// A book of `pages` copies of the JPEG 2000 scan, enlarged `factor` times, in a render child;
     /// null, with `error` saying why, when it does not open.
     std::unique_ptr<PdfChildDocument> openJpeg2000Book(int factor, int pages, QString *error) const
     {
-        QFile scan(qEnvironmentVariable("SORIN_TEST_DATA") + u"/engine/jpeg2000-scan.jp2"_s);
-        const QString name = u"jpeg2000-%1x.pdf"_s.arg(factor);
-        if (!scan.open(QIODevice::ReadOnly)
-            || !pdftest::writeFile(m_dir.filePath(name),
-                                   jpeg2000ScansPdf(enlargedJpeg2000(scan.readAll(), factor),
-                                                    QSize(2480, 3508) * factor, pages))) {
-            *error = u"%1 cannot be written"_s.arg(name);
+        const QString name = writeJpeg2000Book(factor, pages);
+        if (name.isEmpty()) {
+            *error = u"The JPEG 2000 book cannot be written"_s;
             return nullptr;
         }
         return openInChild(name, error);
+    }
+
+    /// Writes a book of `pages` copies of the JPEG 2000 scan, enlarged `factor` times, in the
+    /// test's folder; gives its name, or nothing when it cannot be written.
+    QString writeJpeg2000Book(int factor, int pages) const
+    {
+        QFile scan(qEnvironmentVariable("SORIN_TEST_DATA") + u"/engine/jpeg2000-scan.jp2"_s);
+        QString name = u"jpeg2000-%1x.pdf"_s.arg(factor);
+        if (!scan.open(QIODevice::ReadOnly)
+            || !pdftest::writeFile(m_dir.filePath(name),
+                                   jpeg2000ScansPdf(enlargedJpeg2000(scan.readAll(), factor),
+                                                    QSize(2480, 3508) * factor, pages)))
+            return QString();
+        return name;
     }
 
     /// A copy of the book `name` (in the test's folder) in a render child, opened from the file as
